@@ -1,0 +1,94 @@
+// HTTP/1.0 client for the gateway requests: one instance per operation.
+//
+// A request connects (directly or through the HTTP proxy named in
+// httpclient.ini), sends the header and the optional body, reads until the
+// reply header is complete and then reads the body by its Content-Length.
+// Text reply bodies end up in ResponseText(); other bodies go to a temporary
+// file that is deleted with the client.
+#pragma once
+
+#include "ProxySocket.h"
+
+#include <string>
+
+namespace vantrel {
+
+class CHttpClient : public CProxySocket {
+public:
+    enum State {
+        Idle = 0,
+        Connecting = 1,
+        SendingHeader = 2,
+        SendingBody = 3,
+        ReceivingHeader = 4,
+        HeaderComplete = 5,
+    };
+
+    // Reads the proxy settings (and the wait time-out) from httpclient.ini in
+    // the host program's directory.
+    CHttpClient();
+    ~CHttpClient() override;
+
+    // Body and content type of the next POST request.
+    void SetPostData(const std::string& body, const std::string& contentType);
+
+    // 1 when a complete reply header arrived, 0 when connecting, sending or
+    // receiving failed, -1 when the URL is not an "http://" URL.
+    int Request(const std::string& method, const std::string& url);
+
+    const std::string& ResponseHeader() const { return m_responseHeader; }
+    const std::string& ResponseText() const { return m_responseText; }
+    const std::string& ResponseContentType() const { return m_responseContentType; }
+    long ContentLength() const { return m_contentLength; }
+    long BodyBytesReceived() const { return m_bodyReceived; }
+    bool IsBinaryReply() const { return m_binary; }
+    const std::string& TempFilePath() const { return m_tempFile; }
+    State GetState() const { return m_state; }
+
+    // Splits an http URL into host, port (80 when not given) and object
+    // (path with query, "/" when empty). False for any other scheme.
+    static bool SplitUrl(const std::string& url, std::string& host, int& port, std::string& object);
+
+    // Value of a reply header line found as "\r\n<name>: ", up to the next
+    // CR LF and at most 2047 characters; empty when there is no such line.
+    static std::string HeaderValue(const std::string& header, const char* name);
+
+    // The request header for the current method, target and body.
+    std::string BuildRequestHeader() const;
+
+    // Reply processing, separate from the socket so it can be driven with
+    // arbitrary packet boundaries. FeedReply returns true once the header is
+    // complete; bytes after the blank line count as body.
+    bool FeedReply(const char* data, size_t len);
+    void FeedBody(const char* data, size_t len);
+
+    // Clears the reply and removes the temporary file of a previous request.
+    void Reset();
+
+private:
+    void HeaderCompleted(size_t headerEnd);
+    void RemoveTempFile();
+
+    std::string m_method = "GET";
+    std::string m_url;
+    std::string m_host;
+    int m_port = 0;
+    std::string m_object = "/";
+    std::string m_contentType = "text/html";
+    std::string m_body;
+    std::string m_responseHeader;
+    std::string m_responseText;
+    std::string m_responseContentType;
+    long m_contentLength = 0;
+    long m_bodyReceived = 0;
+    bool m_binary = false;
+    std::string m_tempFile;
+    int m_tempFd = -1;
+    bool m_tempTried = false;
+    std::string m_cookieText;
+    State m_state = Idle;
+
+    std::string m_pending;  // reply bytes before the end of the header
+};
+
+}  // namespace vantrel
