@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+class QTextDocument;
+class DbError;
+
+// The one seam between the program's logic and modal things on the screen:
+// message boxes, file dialogs and print previews. Windows and their models
+// call UiServices::instance(); the program installs the real implementation
+// (screen boxes), tests install RecordingUiServices, which records the exact
+// text and caption and answers from a script, so nothing ever blocks.
+class UiServices
+{
+public:
+    enum class Answer { Yes, No, Cancel };
+
+    virtual ~UiServices() = default;
+
+    // Captions as the studio's staff know them.
+    static QString captionInfo() { return QStringLiteral("提示"); }
+    static QString captionQuestion() { return QStringLiteral("询问"); }
+    static QString captionWarning() { return QStringLiteral("警告"); }
+    static QString captionError() { return QStringLiteral("错误"); }
+
+    virtual void information(QWidget *parent, const QString &text, const QString &caption = captionInfo()) = 0;
+    virtual void warning(QWidget *parent, const QString &text, const QString &caption = captionWarning()) = 0;
+    virtual void error(QWidget *parent, const QString &text, const QString &caption = captionError()) = 0;
+    // Yes/No question; true for Yes.
+    virtual bool question(QWidget *parent, const QString &text, const QString &caption = captionQuestion()) = 0;
+    virtual Answer questionYesNoCancel(QWidget *parent, const QString &text, const QString &caption = captionQuestion()) = 0;
+
+    // Empty when the user cancels. `selectedFilter` receives the chosen filter.
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                                 QString *selectedFilter = nullptr) = 0;
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) = 0;
+
+    // Shows a print preview of a laid-out document, from which staff print.
+    virtual void printPreview(QWidget *parent, const QString &title, QTextDocument &document) = 0;
+
+    // A database failure that the action does not handle itself: the action
+    // stops and staff see the database's own words.
+    void databaseError(QWidget *parent, const DbError &e);
+
+    static UiServices &instance();
+    // Replaces the implementation; the caller keeps ownership. nullptr restores the screen one.
+    static void install(UiServices *services);
+};
+
+// Boxes and dialogs on the screen.
+class ScreenUiServices final : public UiServices
+{
+public:
+    void information(QWidget *parent, const QString &text, const QString &caption) override;
+    void warning(QWidget *parent, const QString &text, const QString &caption) override;
+    void error(QWidget *parent, const QString &text, const QString &caption) override;
+    bool question(QWidget *parent, const QString &text, const QString &caption) override;
+    Answer questionYesNoCancel(QWidget *parent, const QString &text, const QString &caption) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                         QString *selectedFilter) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override;
+    void printPreview(QWidget *parent, const QString &title, QTextDocument &document) override;
+};

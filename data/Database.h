@@ -1,0 +1,101 @@
+#pragma once
+
+#include "DbError.h"
+#include "DbSettings.h"
+#include "Dialect.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class QSqlQueryModel;
+
+// Named parameters of a statement, without the colon: {{"a", value}, {"orderID", id}}.
+using SqlParams = QVariantMap;
+
+// The process's one database connection, con1. Every statement of every
+// window runs through it, written in Jet SQL with its values bound as named
+// parameters (":a", ":orderID"); the connection translates the statement for
+// the engine underneath. Any failure is thrown as DbError.
+//
+//     Database &db = Database::con1();
+//     db.exec("update T_Operator set Oper_Pwd=:p where Oper_ID=:id", {{"p", hash}, {"id", id}});
+//     const QString name = db.value("SELECT Oper_Name FROM T_Operator WHERE Oper_ID=:id", {{"id", id}}).toString();
+class Database
+{
+public:
+    static constexpr const char *ConnectionName = "con1";
+
+    // Opens con1; creates the studio's tables when the database is empty and
+    // checks the schema version otherwise.
+    static Database &open(const DbSettings &settings);
+    static bool isOpen();
+    static Database &con1();
+    static void close();
+
+    const DbSettings &settings() const { return m_settings; }
+    const Dialect &dialect() const { return *m_dialect; }
+    DbSettings::Engine engine() const { return m_settings.engine; }
+    QSqlDatabase handle() const;
+
+    QString translate(const QString &jet) const;
+
+    // Runs a statement; returns the number of rows it changed.
+    int exec(const QString &jet, const SqlParams &params = {});
+    // Runs an INSERT and returns the autonumber the database gave the new row.
+    qint64 insert(const QString &jet, const SqlParams &params, const QString &keyColumn);
+    // First column of the first row; an invalid QVariant when no row comes back.
+    QVariant value(const QString &jet, const SqlParams &params = {});
+    std::optional<QSqlRecord> first(const QString &jet, const SqlParams &params = {});
+    QList<QSqlRecord> records(const QString &jet, const SqlParams &params = {});
+    // An executed query positioned before its first row, for callers that walk it.
+    QSqlQuery query(const QString &jet, const SqlParams &params = {}, bool forwardOnly = true);
+    // Points a grid's model at a statement. The model fetches rows as the grid
+    // scrolls, so a list of any length opens at once.
+    void setQuery(QSqlQueryModel *model, const QString &jet, const SqlParams &params = {});
+
+    // Bulk load: appends rows (each a list of values in column order) with
+    // multi-row INSERTs of bound values, many rows per round trip. Used by the
+    // admin tool to lay out demo and benchmark studios.
+    void insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows);
+
+    bool hasTable(const QString &table) const;
+    int schemaVersion() const;
+    void createSchema();
+
+    // Begins a transaction that rolls back unless commit() is called.
+    class Transaction
+    {
+    public:
+        explicit Transaction(Database &db);
+        ~Transaction();
+        void commit();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+
+    private:
+        Database &m_db;
+        bool m_done = false;
+    };
+
+    // Runs work in one transaction: everything or nothing is written.
+    template<typename Work>
+    void transaction(Work &&work)
+    {
+        Transaction t(*this);
+        work();
+        t.commit();
+    }
+
+private:
+    explicit Database(const DbSettings &settings);
+    QSqlQuery prepared(const QString &jet, const SqlParams &params, bool forwardOnly);
+    void ensureSchema();
+
+    DbSettings m_settings;
+    std::unique_ptr<Dialect> m_dialect;
+};

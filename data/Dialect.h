@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Schema.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class QSqlDatabase;
+
+// Everything that differs between the database engines lives behind this
+// class, one subclass per engine. The statements of the windows are written
+// in Jet SQL (the dialect the studio's database has always spoken); the
+// translator (JetSql) asks the dialect how to spell the few things that differ.
+class Dialect
+{
+public:
+    virtual ~Dialect() = default;
+
+    virtual QString name() const = 0;
+
+    // Called once after the connection opens: registers or creates the Jet
+    // functions year, month, day, len, dateadd and sets session options.
+    virtual void prepareConnection(QSqlDatabase &db) const = 0;
+
+    // Column type for a schema value type.
+    virtual QString columnType(ColumnType type) const = 0;
+
+    // Jet "#2012-05-23#": a date literal.
+    virtual QString dateLiteral(const QString &isoDateTime) const = 0;
+
+    // Jet LIKE is case-insensitive.
+    virtual QString likeOperator() const = 0;
+
+    // An alias given with AS. Engines that fold unquoted names need the
+    // captions (Chinese column titles) quoted so they come back unchanged.
+    virtual QString alias(const QString &name) const = 0;
+
+    // Values are bound as parameters; a dialect may need dates spelled in the
+    // one fixed text form so they compare correctly with stored dates.
+    virtual QVariant bindValue(const QVariant &value) const = 0;
+
+    // Statements that finish a fresh schema (functions, extra objects).
+    virtual QStringList schemaExtras() const { return {}; }
+
+    // Does the table exist?
+    virtual bool hasTable(QSqlDatabase &db, const QString &table) const = 0;
+
+    static std::unique_ptr<Dialect> forDriver(const QString &qtDriverName);
+};

@@ -1,0 +1,114 @@
+#include "PostgresDialect.h"
+
+#include "DateText.h"
+#include "DbError.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+bool isAscii(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 127)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void PostgresDialect::prepareConnection(QSqlDatabase &db) const
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SET datestyle TO 'ISO, YMD'"));
+    // A database created by an older release may lack the Jet functions.
+    if (q.exec(QStringLiteral("SELECT 1 FROM pg_proc WHERE proname='dateadd'")) && !q.next()
+        && hasTable(db, QStringLiteral("T_Customer"))) {
+        for (const QString &stmt : schemaExtras()) {
+            if (!q.exec(stmt))
+                throw DbError(q.lastError().text(), stmt);
+        }
+    }
+}
+
+QString PostgresDialect::columnType(ColumnType type) const
+{
+    switch (type) {
+    case ColumnType::AutoNumber: return QStringLiteral("SERIAL PRIMARY KEY");
+    case ColumnType::Text: return QStringLiteral("TEXT");
+    case ColumnType::Memo: return QStringLiteral("TEXT");
+    case ColumnType::Integer: return QStringLiteral("INTEGER");
+    case ColumnType::Number: return QStringLiteral("DOUBLE PRECISION");
+    case ColumnType::Date: return QStringLiteral("TIMESTAMP");
+    case ColumnType::YesNo: return QStringLiteral("BOOLEAN NOT NULL DEFAULT false");
+    case ColumnType::Picture: return QStringLiteral("BYTEA");
+    }
+    return QStringLiteral("TEXT");
+}
+
+QString PostgresDialect::dateLiteral(const QString &isoDateTime) const
+{
+    return QStringLiteral("TIMESTAMP '") + isoDateTime + QLatin1Char('\'');
+}
+
+QString PostgresDialect::alias(const QString &name) const
+{
+    // Unquoted names fold to lower case; captions keep their spelling.
+    return isAscii(name) ? name : QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QVariant PostgresDialect::bindValue(const QVariant &value) const
+{
+    if (value.isNull())
+        return value;
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+        return DateText::dayStart(value.toDate());
+    case QMetaType::QDateTime:
+        return DateText::dateTime(value.toDateTime());
+    default:
+        return value;
+    }
+}
+
+QStringList PostgresDialect::schemaExtras() const
+{
+    return {
+        QStringLiteral("CREATE OR REPLACE FUNCTION year(timestamp) RETURNS integer AS "
+                       "$$ SELECT extract(year FROM $1)::integer $$ LANGUAGE sql IMMUTABLE"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION month(timestamp) RETURNS integer AS "
+                       "$$ SELECT extract(month FROM $1)::integer $$ LANGUAGE sql IMMUTABLE"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION day(timestamp) RETURNS integer AS "
+                       "$$ SELECT extract(day FROM $1)::integer $$ LANGUAGE sql IMMUTABLE"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION len(text) RETURNS integer AS "
+                       "$$ SELECT length($1) $$ LANGUAGE sql IMMUTABLE"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION len(bigint) RETURNS integer AS "
+                       "$$ SELECT length($1::text) $$ LANGUAGE sql IMMUTABLE"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION len(double precision) RETURNS integer AS "
+                       "$$ SELECT length($1::text) $$ LANGUAGE sql IMMUTABLE"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION dateadd(text, integer, timestamp) RETURNS timestamp AS $$ "
+                       "SELECT CASE lower($1) "
+                       "WHEN 'd' THEN $3 + make_interval(days => $2) "
+                       "WHEN 'y' THEN $3 + make_interval(days => $2) "
+                       "WHEN 'w' THEN $3 + make_interval(days => $2) "
+                       "WHEN 'ww' THEN $3 + make_interval(weeks => $2) "
+                       "WHEN 'm' THEN $3 + make_interval(months => $2) "
+                       "WHEN 'q' THEN $3 + make_interval(months => 3 * $2) "
+                       "WHEN 'yyyy' THEN $3 + make_interval(years => $2) "
+                       "WHEN 'h' THEN $3 + make_interval(hours => $2) "
+                       "WHEN 'n' THEN $3 + make_interval(mins => $2) "
+                       "WHEN 's' THEN $3 + make_interval(secs => $2) "
+                       "END $$ LANGUAGE sql IMMUTABLE"),
+    };
+}
+
+bool PostgresDialect::hasTable(QSqlDatabase &db, const QString &table) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables "
+                             "WHERE table_schema = current_schema() AND table_name = lower(?)"));
+    q.addBindValue(table);
+    return q.exec() && q.next();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Dialect.h"
+
+// PostgreSQL, the shared server for studios with several workstations.
+// Jet's functions exist there as SQL functions created with the schema
+// (and again at connection time if an older database lacks them).
+class PostgresDialect final : public Dialect
+{
+public:
+    QString name() const override { return QStringLiteral("PostgreSQL"); }
+    void prepareConnection(QSqlDatabase &db) const override;
+    QString columnType(ColumnType type) const override;
+    QString dateLiteral(const QString &isoDateTime) const override;
+    QString likeOperator() const override { return QStringLiteral("ILIKE"); }
+    QString alias(const QString &name) const override;
+    QVariant bindValue(const QVariant &value) const override;
+    QStringList schemaExtras() const override;
+    bool hasTable(QSqlDatabase &db, const QString &table) const override;
+};

@@ -1,0 +1,218 @@
+#include "Schema.h"
+
+#include "Dialect.h"
+
+namespace {
+
+using T = ColumnType;
+
+QList<TableDef> buildTables()
+{
+    return {
+        // Customers and cards
+        {"T_Customer",
+         {{"Psnl_ID", T::AutoNumber},     {"Cstm_ID", T::Text},          {"Cstm_Name", T::Text},
+          {"Cstm_Sex", T::Text},          {"Cstm_Birthday", T::Date},    {"Cstm_MarryDate", T::Date},
+          {"Cstm_Vocation", T::Text},     {"Cstm_Phone", T::Text},       {"Cstm_MobilePhone", T::Text},
+          {"Cstm_MobilePhone1", T::Text}, {"Cstm_EMail", T::Text},       {"Cstm_Grade", T::Integer},
+          {"Cstm_Kind", T::Integer},      {"Cstm_Employer", T::Text},    {"Cstm_Address", T::Text},
+          {"Cstm_Introducer", T::Text},   {"Cstm_IntroID", T::Text},     {"Cstm_Area", T::Integer},
+          {"Cstm_Origin", T::Integer},    {"Cstm_pic", T::Picture},      {"Cstm_Remark", T::Memo}}},
+        {"T_LatencyClient",
+         {{"Id", T::AutoNumber},          {"Cstm_id", T::Text},          {"Cstm_name", T::Text},
+          {"Cstm_sex", T::Text},          {"Cstm_phone", T::Text},       {"Cstm_mobilephone", T::Text},
+          {"Cstm_address", T::Text},      {"Oder_phykind", T::Text},     {"Oder_money", T::Number},
+          {"Phse_name", T::Text},         {"Oder_salesmanid", T::Text},  {"Cstm_date", T::Date}}},
+        {"T_SubCard",
+         {{"Pant_Card", T::Text},         {"SubC_Card", T::Text},        {"Grnt_Date", T::Date},
+          {"Revk_Flag", T::YesNo},        {"Revk_Date", T::Date},        {"Revk_ManID", T::Text},
+          {"SubC_Remark", T::Text}}},
+        {"T_CustomerPoint",
+         {{"Cmpt_ID", T::AutoNumber},     {"Cstm_ID", T::Text},          {"Cstm_Point", T::Number},
+          {"Cmpt_Date", T::Date},         {"Cmpt_Cause", T::Memo},       {"Cmpt_OperatorID", T::Text}}},
+
+        // Classification lists
+        {"T_VariedKind",
+         {{"Kind_ID", T::AutoNumber},     {"Kind_Name", T::Text},        {"Kind_Sign", T::Integer},
+          {"Kind_Remark", T::Text}}},
+        {"T_AreaGrade",
+         {{"Argd_ID", T::AutoNumber},     {"Argd_Name", T::Text},        {"Argd_Start", T::Number},
+          {"Argd_End", T::Number},        {"Argd_Remark", T::Text}}},
+        {"T_PrinkArea",
+         {{"Pkar_ID", T::AutoNumber},     {"Pkar_Name", T::Text},        {"Argd_ID", T::Integer},
+          {"Pkar_Remark", T::Text}}},
+
+        // Staff
+        {"T_Employee",
+         {{"Empe_ID", T::Text},           {"Empe_Name", T::Text},        {"Empe_Sex", T::Text},
+          {"Empe_Birthday", T::Date},     {"Empe_Phyle", T::Text},       {"Empe_Job", T::Integer},
+          {"Empe_IDCard", T::Text},       {"Empe_Phone", T::Text},       {"Empe_MobiPhone", T::Text},
+          {"Empe_RingPhone", T::Text},    {"Empe_Address", T::Text},     {"Empe_Email", T::Text},
+          {"Empe_JoinDate", T::Date},     {"Empe_DeptID", T::Integer},   {"Empe_IsOperator", T::YesNo},
+          {"Empe_Remark", T::Text}}},
+        {"T_Operator", {{"Oper_ID", T::Text}, {"Oper_Name", T::Text}, {"Oper_Pwd", T::Text}}},
+        {"kaoqin",
+         {{"id", T::AutoNumber},          {"cstm_id", T::Text},          {"shangwuxiawu", T::Text},
+          {"shangbanxiaban", T::Text},    {"sktime", T::Text},           {"skdate", T::Date}}},
+
+        // Messages, calls and log
+        {"sms",
+         {{"Sn", T::AutoNumber},          {"Telephone", T::Text},        {"SmsMatter", T::Memo},
+          {"ReceiveTime", T::Date},       {"State", T::Text},            {"Remark", T::Text}}},
+        {"T_NoteCommUse", {{"Ncus_Style", T::Text}, {"Ncus_Content", T::Memo}}},
+        {"T_PhoneRecord", {{"PhRc_InfoID", T::AutoNumber}, {"Cstm_ID", T::Text}}},
+        {"T_Log", {{"Empe_ID", T::Text}, {"Oper_Date", T::Date}, {"Oper_Action", T::Text}}},
+
+        // Orders and packages
+        {"T_Order",
+         {{"Oder_ID", T::Text},           {"Cstm_ID", T::Text},          {"Cstm_Name", T::Text},
+          {"Phse_Name", T::Text},         {"Oder_Money", T::Number},     {"Oder_Agio", T::Number},
+          {"Oder_MoneyFact", T::Number},  {"Oder_Earnest", T::Number},   {"Oder_RegDate", T::Date},
+          {"Oder_PhyKind", T::Text},      {"Oder_Introducer", T::Text},  {"Oder_IntroID", T::Text},
+          {"Oder_marrydate", T::Date},    {"Oder_Service", T::Memo},     {"Oder_SalesManID", T::Text},
+          {"Oder_OperatorID", T::Text},   {"Oder_Sign", T::YesNo},       {"Oder_ls", T::YesNo},
+          {"Oder_FetchManID", T::Text},   {"Oder_Remark", T::Text}}},
+        {"T_OrderDetails",
+         {{"Dtal_ID", T::AutoNumber},     {"Oder_ID", T::Text},          {"Cstm_ID", T::Text},
+          {"Phse_ID", T::Integer},        {"Phse_Name", T::Text},        {"Sele_SN", T::Integer},
+          {"Elmt_ID", T::Integer},        {"Elmt_Name", T::Text},        {"Elmt_FileName", T::Text},
+          {"Elmt_Count", T::Integer},     {"Elmt_OldName", T::Text},     {"Elmt_Sign", T::Text},
+          {"Dtal_Remark", T::Text}}},
+        {"T_tmp_OrderDetails",
+         {{"Oder_ID", T::Text},           {"Cstm_ID", T::Text},          {"Phse_ID", T::Integer},
+          {"Phse_Name", T::Text},         {"Elmt_ID", T::Integer},       {"Elmt_Name", T::Text},
+          {"Elmt_Count", T::Integer}}},
+        {"T_PhotoSeries",
+         {{"Phse_ID", T::AutoNumber},     {"Phse_Name", T::Text},        {"Phse_Price", T::Number},
+          {"Phse_Service", T::Memo}}},
+        {"T_PhSMembers",
+         {{"Phse_ID", T::Integer},        {"Phdt_ID", T::Integer},       {"Phdt_Name", T::Text},
+          {"Phdt_MembersCut", T::Integer}}},
+        {"T_PhotoProducts",
+         {{"Phdt_ID", T::Integer},        {"Phdt_Name", T::Text},        {"Phdt_Size", T::Text},
+          {"Phdt_UnitPrice", T::Number}}},
+        {"T_ImportPhoto",
+         {{"Impt_ID", T::AutoNumber},     {"Oder_ID", T::Text},          {"Impt_FileName", T::Text},
+          {"Impt_Date", T::Date}}},
+
+        // Money
+        {"T_ChargeItem", {{"id", T::AutoNumber}, {"charge_Item", T::Text}, {"charge_money", T::Number}}},
+        {"T_OughtChargeTotal",
+         {{"Octl_ID", T::AutoNumber},     {"Cstm_ID", T::Text},          {"Cstm_Name", T::Text},
+          {"Oder_ID", T::Text},           {"Chtl_ItemID", T::Integer},   {"Chtl_Item", T::Text},
+          {"Chtl_Money", T::Number},      {"Chtl_Agio", T::Number},      {"Chtl_MoneyFact", T::Number},
+          {"Chtl_Charged", T::Number},    {"Chtl_Balance", T::Number},   {"Chtl_OperatorID", T::Text},
+          {"Chtl_OperateDate", T::Date},  {"Chtl_Sign", T::Integer},     {"Chtl_saleid", T::Text},
+          {"Chtl_Remark", T::Text},       {"Dept_ID", T::Text}}},
+        {"T_ChargeTotal",
+         {{"Chtl_ID", T::AutoNumber},     {"Chtl_Log", T::Text},         {"Cstm_ID", T::Text},
+          {"Cstm_Name", T::Text},         {"Oder_ID", T::Text},          {"Chtl_ItemID", T::Integer},
+          {"Chtl_Item", T::Text},         {"Chtl_Money", T::Number},     {"Chtl_Agio", T::Number},
+          {"Chtl_MoneyFact", T::Number},  {"Chtl_OperatorID", T::Text},  {"Chtl_OperateDate", T::Date},
+          {"Chtl_Date", T::Date},         {"Chtl_TreasurerID", T::Text}, {"Chtl_Remark", T::Text},
+          {"Dept_ID", T::Text},           {"Chtl_Sign", T::Integer},     {"Chtl_saleid", T::Text},
+          {"Chtl_print", T::YesNo}}},
+
+        // Schedule and follow-ups
+        {"T_RemindData",
+         {{"Rmdt_ID", T::AutoNumber},     {"Oder_ID", T::Text},          {"Rmdt_Date", T::Date},
+          {"Rmdt_dateend", T::Date},      {"Rmdt_area", T::Integer},     {"Rmdt_Action", T::Text},
+          {"Rmdt_EmployeeID", T::Text},   {"Rmdt_SyId", T::Text},        {"Rmdt_SyzlId", T::Text},
+          {"Rmdt_HzId", T::Text},         {"Rmdt_HzzlId", T::Text},      {"Rmdt_remark", T::Text},
+          {"Rmdt_bit", T::YesNo}}},
+        {"ZhuiDanJiLu",
+         {{"id", T::AutoNumber},          {"Oder_id", T::Text},          {"Cstm_id", T::Text},
+          {"Zd_mode", T::Text},           {"Zd_yg", T::Text},            {"Zd_date", T::Date}}},
+
+        // Analysis tables. Targets and rates are kept as typed, as text.
+        {"mbsd",
+         {{"id", T::AutoNumber},          {"ygbh", T::Text},             {"ygxm", T::Text},
+          {"yf", T::Text},                {"mb_ds", T::Text},            {"ds_wcl", T::Text},
+          {"mb_dj", T::Text},             {"dj_wcl", T::Text},           {"mb_ps", T::Text},
+          {"ps_wcl", T::Text},            {"mb_je", T::Text},            {"je_wcl", T::Text},
+          {"mb_ecxf", T::Text},           {"ecxf_wcl", T::Text}}},
+        // LS_datetime is a day; it is kept as a date so that both engines agree on it.
+        {"T_LSYJ",
+         {{"LS_datetime", T::Date},       {"LS_name", T::Text},          {"LS_Dmoney", T::Number},
+          {"LS_Jmoney", T::Number},       {"LS_remark", T::Text}}},
+        {"T_WZYJ",
+         {{"LS_datetime", T::Date},       {"LS_name", T::Text},          {"LS_Dmoney", T::Number},
+          {"LS_Jmoney", T::Number},       {"LS_Qmoney", T::Number},      {"LS_remark", T::Text}}},
+    };
+}
+
+QList<IndexDef> buildIndexes()
+{
+    return {
+        {"ix_customer_card", "T_Customer", {"Cstm_ID"}},
+        {"ix_customer_name", "T_Customer", {"Cstm_Name"}},
+        {"ix_latency_card", "T_LatencyClient", {"Cstm_id"}},
+        {"ix_subcard_mother", "T_SubCard", {"Pant_Card"}},
+        {"ix_subcard_card", "T_SubCard", {"SubC_Card"}},
+        {"ix_point_card", "T_CustomerPoint", {"Cstm_ID"}},
+        {"ix_kind_sign", "T_VariedKind", {"Kind_Sign"}},
+        {"ix_employee_id", "T_Employee", {"Empe_ID"}},
+        {"ix_operator_id", "T_Operator", {"Oper_ID"}},
+        {"ix_kaoqin_date", "kaoqin", {"skdate"}},
+        {"ix_sms_state", "sms", {"State"}},
+        {"ix_sms_phone", "sms", {"Telephone"}},
+        {"ix_log_date", "T_Log", {"Oper_Date"}},
+        {"ix_order_id", "T_Order", {"Oder_ID"}},
+        {"ix_order_card", "T_Order", {"Cstm_ID"}},
+        {"ix_order_regdate", "T_Order", {"Oder_RegDate"}},
+        {"ix_details_order", "T_OrderDetails", {"Oder_ID"}},
+        {"ix_details_card", "T_OrderDetails", {"Cstm_ID"}},
+        {"ix_members_series", "T_PhSMembers", {"Phse_ID"}},
+        {"ix_importphoto_order", "T_ImportPhoto", {"Oder_ID"}},
+        {"ix_ought_card", "T_OughtChargeTotal", {"Cstm_ID"}},
+        {"ix_ought_order", "T_OughtChargeTotal", {"Oder_ID"}},
+        {"ix_charge_card", "T_ChargeTotal", {"Cstm_ID"}},
+        {"ix_charge_order", "T_ChargeTotal", {"Oder_ID"}},
+        {"ix_charge_date", "T_ChargeTotal", {"Chtl_Date"}},
+        {"ix_charge_opdate", "T_ChargeTotal", {"Chtl_OperateDate"}},
+        {"ix_remind_order", "T_RemindData", {"Oder_ID"}},
+        {"ix_remind_date", "T_RemindData", {"Rmdt_Date"}},
+        {"ix_remind_dateend", "T_RemindData", {"Rmdt_dateend"}},
+        {"ix_zhuidan_order", "ZhuiDanJiLu", {"Oder_id"}},
+        {"ix_zhuidan_card", "ZhuiDanJiLu", {"Cstm_id"}},
+    };
+}
+
+} // namespace
+
+const QList<TableDef> &Schema::tables()
+{
+    static const QList<TableDef> t = buildTables();
+    return t;
+}
+
+const QList<IndexDef> &Schema::indexes()
+{
+    static const QList<IndexDef> i = buildIndexes();
+    return i;
+}
+
+const TableDef *Schema::table(const QString &name)
+{
+    for (const TableDef &t : tables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QStringList Schema::createStatements(const Dialect &dialect)
+{
+    QStringList out;
+    for (const TableDef &t : tables()) {
+        QStringList cols;
+        for (const ColumnDef &c : t.columns)
+            cols << c.name + QLatin1Char(' ') + dialect.columnType(c.type);
+        out << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
+    }
+    for (const IndexDef &i : indexes())
+        out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(i.name, i.table, i.columns.join(QStringLiteral(", ")));
+    out << QStringLiteral("CREATE TABLE %1 (version INTEGER NOT NULL)").arg(QLatin1String(VersionTable));
+    out << dialect.schemaExtras();
+    out << QStringLiteral("INSERT INTO %1 (version) VALUES (%2)").arg(QLatin1String(VersionTable)).arg(CurrentVersion);
+    return out;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Dialect;
+
+// Value types of the studio's tables, as the windows use them.
+enum class ColumnType {
+    AutoNumber, // integer key assigned by the database on insert
+    Text,
+    Memo,       // long text
+    Integer,
+    Number,     // floating-point amount
+    Date,       // date and time; "yyyy-MM-dd HH:mm:ss" when written as text
+    YesNo,      // boolean, false unless set
+    Picture,    // binary image data (JPEG)
+};
+
+struct ColumnDef
+{
+    QString name;
+    ColumnType type;
+};
+
+struct TableDef
+{
+    QString name;
+    QList<ColumnDef> columns;
+};
+
+struct IndexDef
+{
+    QString name;
+    QString table;
+    QStringList columns;
+};
+
+// The one place where the studio's tables and columns are defined. Names are
+// kept exactly as the statements of the windows write them; both engines match
+// them without regard to case.
+namespace Schema {
+
+// Bumped whenever a release changes the tables; migrations run from the
+// stored version up to this one.
+constexpr int CurrentVersion = 1;
+constexpr const char *VersionTable = "lumenta_schema";
+
+const QList<TableDef> &tables();
+const QList<IndexDef> &indexes();
+const TableDef *table(const QString &name); // case-insensitive lookup; nullptr when unknown
+
+// CREATE statements for an empty database, in order.
+QStringList createStatements(const Dialect &dialect);
+
+} // namespace Schema

@@ -1,0 +1,177 @@
+#include "SqliteDialect.h"
+
+#include "DateText.h"
+#include "DbError.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace {
+
+bool isAscii(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 127)
+            return false;
+    return true;
+}
+
+QDateTime argDateTime(sqlite3_value *v)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    if (!text)
+        return {};
+    return DateText::toDateTime(QString::fromUtf8(text));
+}
+
+template<int Part>
+void datePart(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QDateTime dt = argDateTime(argv[0]);
+    if (!dt.isValid()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QDate d = dt.date();
+    sqlite3_result_int(ctx, Part == 0 ? d.year() : Part == 1 ? d.month() : d.day());
+}
+
+// Jet len(): characters of the value's text; null stays null.
+void lenFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    sqlite3_result_int(ctx, int(QString::fromUtf8(text ? text : "").size()));
+}
+
+// Jet dateadd(interval, number, date) for the intervals a studio uses.
+void dateAddFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const auto *interval = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QDateTime dt = argDateTime(argv[2]);
+    if (!interval || !dt.isValid() || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int n = sqlite3_value_int(argv[1]);
+    const QString unit = QString::fromUtf8(interval).toLower();
+    QDateTime r;
+    if (unit == QLatin1String("d") || unit == QLatin1String("y") || unit == QLatin1String("w"))
+        r = dt.addDays(n);
+    else if (unit == QLatin1String("ww"))
+        r = dt.addDays(7 * qint64(n));
+    else if (unit == QLatin1String("m"))
+        r = dt.addMonths(n);
+    else if (unit == QLatin1String("q"))
+        r = dt.addMonths(3 * n);
+    else if (unit == QLatin1String("yyyy"))
+        r = dt.addYears(n);
+    else if (unit == QLatin1String("h"))
+        r = dt.addSecs(3600 * qint64(n));
+    else if (unit == QLatin1String("n"))
+        r = dt.addSecs(60 * qint64(n));
+    else if (unit == QLatin1String("s"))
+        r = dt.addSecs(n);
+    if (!r.isValid()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray out = DateText::dateTime(r).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void nowFunction(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const QByteArray out = DateText::dateTime(QDateTime::currentDateTime()).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+void SqliteDialect::prepareConnection(QSqlDatabase &db) const
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("SQLite 连接不可用"));
+    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.data());
+    if (!h)
+        throw DbError(QStringLiteral("SQLite 连接不可用"));
+
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(h, "year", 1, flags, nullptr, datePart<0>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "month", 1, flags, nullptr, datePart<1>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "day", 1, flags, nullptr, datePart<2>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "len", 1, flags, nullptr, lenFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "dateadd", 3, flags, nullptr, dateAddFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr, nullptr);
+
+    // Several workstations' programs and the SMS platform share the file.
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+}
+
+QString SqliteDialect::columnType(ColumnType type) const
+{
+    switch (type) {
+    case ColumnType::AutoNumber: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case ColumnType::Text: return QStringLiteral("TEXT");
+    case ColumnType::Memo: return QStringLiteral("TEXT");
+    case ColumnType::Integer: return QStringLiteral("INTEGER");
+    case ColumnType::Number: return QStringLiteral("DOUBLE");
+    case ColumnType::Date: return QStringLiteral("DATETIME");
+    case ColumnType::YesNo: return QStringLiteral("BOOLEAN NOT NULL DEFAULT 0");
+    case ColumnType::Picture: return QStringLiteral("BLOB");
+    }
+    return QStringLiteral("TEXT");
+}
+
+QString SqliteDialect::dateLiteral(const QString &isoDateTime) const
+{
+    return QLatin1Char('\'') + isoDateTime + QLatin1Char('\'');
+}
+
+QString SqliteDialect::alias(const QString &name) const
+{
+    return isAscii(name) ? name : QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QVariant SqliteDialect::bindValue(const QVariant &value) const
+{
+    if (value.isNull())
+        return value;
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+        return DateText::dayStart(value.toDate());
+    case QMetaType::QDateTime:
+        return DateText::dateTime(value.toDateTime());
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::QString: {
+        // A bare day given as text means midnight of that day, as it does for
+        // a date column on the server; stored dates carry their time part.
+        static const QRegularExpression day(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
+        const QString s = value.toString();
+        if (s.size() == 10 && day.match(s).hasMatch())
+            return s + QStringLiteral(" 00:00:00");
+        return value;
+    }
+    default:
+        return value;
+    }
+}
+
+bool SqliteDialect::hasTable(QSqlDatabase &db, const QString &table) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)"));
+    q.addBindValue(table);
+    return q.exec() && q.next();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+class Database;
+
+// Content for new studio databases, written by the admin tool.
+namespace StudioData {
+
+// The password every operator of the demo studio logs in with.
+constexpr const char *DemoPassword = "1234";
+
+// A small believable studio: staff and operator accounts, lists, packages,
+// couples, leads, orders with their money and schedule, SMS, templates.
+// Dates are laid around today so that reminders and schedules show entries.
+void createDemo(Database &db);
+
+// A large studio for benchmarks: `couples` couples, one order each with its
+// details, owed charge, three receipts and six schedule entries. The same
+// count always gives the same rows (dates are laid from a fixed day).
+void seed(Database &db, int couples, const std::function<void(int done, int total)> &progress = {});
+
+} // namespace StudioData

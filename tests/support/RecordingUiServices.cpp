@@ -1,0 +1,9 @@
+#include "RecordingUiServices.h"
+
+#include <QTextDocument>
+
+void RecordingUiServices::printPreview(QWidget *, const QString &title, QTextDocument &document)
+{
+    previewTitles << title;
+    previewTexts << document.toPlainText();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QString>
+#include <QStringList>
+
+// Database fixtures for tests. Every database test runs once per engine:
+// SQLite in a temporary folder always, and the PostgreSQL server that the
+// test script starts (its URL in LUMENTA_TEST_PG). Without that variable
+// the PostgreSQL rows are skipped with a message saying so.
+namespace TestDb {
+
+QStringList engines();                 // "sqlite", and "postgres" when a server is configured
+bool postgresConfigured();
+// QTest data rows, one per engine, in a column named "engine".
+void addEngineRows();
+// Opens con1 on a brand-new empty database of that engine, with every table.
+Database &openFresh(const QString &engine);
+// Opens a fresh database and fills it with the demo studio.
+Database &openDemo(const QString &engine);
+
+} // namespace TestDb
+
+// Skips the current data row when its engine is not available.
+#define LUMENTA_REQUIRE_ENGINE(engine)                                                        \
+    do {                                                                                      \
+        if ((engine) == QLatin1String("postgres") && !TestDb::postgresConfigured())           \
+            QSKIP("PostgreSQL test server not configured (LUMENTA_TEST_PG)");                 \
+    } while (false)
