@@ -1,0 +1,61 @@
+#include "WindowRegistry.h"
+
+#include <QHash>
+
+namespace {
+
+QHash<QString, WindowRegistry::Opener> &openers()
+{
+    static QHash<QString, WindowRegistry::Opener> map;
+    return map;
+}
+
+WindowRegistry::WorkspaceFactory &factory()
+{
+    static WindowRegistry::WorkspaceFactory f;
+    return f;
+}
+
+} // namespace
+
+void WindowRegistry::addOpener(const QString &command, Opener opener)
+{
+    openers().insert(command, std::move(opener));
+}
+
+bool WindowRegistry::hasOpener(const QString &command)
+{
+    return openers().contains(command);
+}
+
+bool WindowRegistry::open(const QString &command, QWidget *mainWindow)
+{
+    const auto it = openers().constFind(command);
+    if (it == openers().constEnd())
+        return false;
+    (*it)(mainWindow);
+    return true;
+}
+
+void WindowRegistry::clear()
+{
+    openers().clear();
+    factory() = {};
+    workspace() = WorkspaceState();
+}
+
+void WindowRegistry::setWorkspaceFactory(WorkspaceFactory f)
+{
+    factory() = std::move(f);
+}
+
+WindowRegistry::WorkspaceFactory WindowRegistry::workspaceFactory()
+{
+    return factory();
+}
+
+WindowRegistry::WorkspaceState &WindowRegistry::workspace()
+{
+    static WorkspaceState state;
+    return state;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSqlRecord>
+#include <QString>
+#include <functional>
+
+class QMainWindow;
+class QWidget;
+
+// How the main window reaches windows that live in other subsystems without
+// knowing them: each subsystem registers an opener under the command's
+// caption ("员工资料", "部门信息", ...) from its register function, which the
+// program calls at start (see app/main.cpp). The main window writes the
+// command's log entry and runs its guard, then calls the opener. A command
+// with no opener registered stays disabled.
+namespace WindowRegistry {
+
+using Opener = std::function<void(QWidget *mainWindow)>;
+
+void addOpener(const QString &command, Opener opener);
+bool hasOpener(const QString &command);
+// Runs the opener; false when none is registered.
+bool open(const QString &command, QWidget *mainWindow);
+void clear(); // for tests
+
+// The customer workspace lives inside the main window. Its subsystem
+// registers a factory; the main window creates the workspace once, in its
+// dock site, the first time it is needed.
+using WorkspaceFactory = std::function<QWidget *(QMainWindow *mainWindow)>;
+void setWorkspaceFactory(WorkspaceFactory factory);
+WorkspaceFactory workspaceFactory();
+
+// What the workspace publishes for the rest of the program.
+struct WorkspaceState
+{
+    bool customerDockOpen = false;  // commands that need a customer refuse while it is closed
+    // The selected row of the customer list, read by the business windows by
+    // its column captions (客户卡号, 客户姓名, 手机, ...). Empty record when none.
+    std::function<QSqlRecord()> currentCustomer;
+};
+WorkspaceState &workspace();
+
+} // namespace WindowRegistry
