@@ -1,4 +1,6 @@
+#include "CustomerWindows.h"
 #include "Database.h"
+#include "StaffWindows.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -14,6 +16,9 @@ int main(int argc, char **argv)
         QMessageBox::critical(nullptr, QStringLiteral("错误"), e.message());
         return 1;
     }
+    registerStaffWindows();
+    registerCustomerWindows();
+
     QMainWindow w;
     w.setWindowTitle(QStringLiteral("影楼婚纱摄影客户端 - 最适合影楼婚纱摄影行业的客服管理系统"));
     w.resize(1024, 700);

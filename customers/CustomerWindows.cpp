@@ -1,0 +1,5 @@
+#include "CustomerWindows.h"
+
+void registerCustomerWindows()
+{
+}

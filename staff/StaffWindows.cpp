@@ -1,0 +1,5 @@
+#include "StaffWindows.h"
+
+void registerStaffWindows()
+{
+}

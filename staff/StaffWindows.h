@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the staff windows (employees, departments, job types,
+// attendance) with the main window's commands.
+void registerStaffWindows();
