@@ -17,12 +17,13 @@ public:
     static constexpr size_t kSendPiece = 1024;
 
     CHiSocket() = default;
-    virtual ~CHiSocket();
     CHiSocket(const CHiSocket&) = delete;
     CHiSocket& operator=(const CHiSocket&) = delete;
 
+    // Virtual operations, in slot order: connect, destroy.
     // Opens a connection to host (a dotted IPv4 address or a name) and port.
     virtual bool Connect(const std::string& host, int port);
+    virtual ~CHiSocket();
 
     bool Create();
     void Close();
