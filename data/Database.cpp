@@ -106,6 +106,13 @@ QSqlQuery Database::prepared(const QString &jet, const SqlParams &params, bool f
     const QString sql = translate(jet);
     QSqlQuery q(handle());
     q.setForwardOnly(forwardOnly);
+    if (params.isEmpty()) {
+        // Nothing to bind: run it directly (one round trip, and the server
+        // accepts statements of every kind this way).
+        if (!q.exec(sql))
+            throw DbError(errorText(q.lastError()), jet);
+        return q;
+    }
     if (!q.prepare(sql))
         throw DbError(errorText(q.lastError()), jet);
     for (auto it = params.cbegin(); it != params.cend(); ++it) {

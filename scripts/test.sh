@@ -13,7 +13,7 @@ pgdir=$(mktemp -d /tmp/lumenta-pg.XXXXXX)
 chmod 755 "$pgdir"
 trap 'bash scripts/pg-test-server.sh stop "$pgdir"' EXIT
 LUMENTA_TEST_PG=$(bash scripts/pg-test-server.sh start "$pgdir" "${LUMENTA_TEST_PG_PORT:-54329}")
-export LUMENTA_TEST_PG
+export LUMENTA_TEST_PG LUMENTA_REQUIRE_PG=1
 export QT_QPA_PLATFORM=offscreen
 
 status=0

@@ -335,8 +335,9 @@ void StudioData::createDemo(Database &db)
     });
 }
 
-void StudioData::seed(Database &db, int couples, const std::function<void(int, int)> &progress)
+void StudioData::seed(Database &db, int customers, const std::function<void(int, int)> &progress)
 {
+    const int couples = (customers + 1) / 2;
     Sequence s(0x5eed);
     const QDate base(2020, 1, 1);
 
@@ -370,7 +371,7 @@ void StudioData::seed(Database &db, int couples, const std::function<void(int, i
     const int chunk = 2000;
     for (int startCouple = 0; startCouple < couples; startCouple += chunk) {
         const int end = qMin(couples, startCouple + chunk);
-        QList<QVariantList> customers, orders, details, ought, receipts, schedule;
+        QList<QVariantList> rowsOfCustomers, orders, details, ought, receipts, schedule;
         for (int c = startCouple; c < end; ++c) {
             const QString card = QString::number(1000000 + c);
             const QString order = QStringLiteral("S%1").arg(c + 1, 8, 10, QLatin1Char('0'));
@@ -381,10 +382,12 @@ void StudioData::seed(Database &db, int couples, const std::function<void(int, i
             const double price = 1299 + 1000 * s.below(9);
             const QString sales = QStringLiteral("%1").arg(1 + s.below(3), 3, 10, QLatin1Char('0'));
             const int area = 1 + s.below(4);
-            customers << QVariantList{card, groom, QStringLiteral("男"), QDate(1985 + s.below(12), 1 + s.below(12), 1 + s.below(28)),
-                                      marry, mobile(s), 1 + s.below(4), 1 + s.below(8), area}
-                      << QVariantList{card, bride, QStringLiteral("女"), QDate(1987 + s.below(12), 1 + s.below(12), 1 + s.below(28)),
+            rowsOfCustomers << QVariantList{card, groom, QStringLiteral("男"), QDate(1985 + s.below(12), 1 + s.below(12), 1 + s.below(28)),
                                       marry, mobile(s), 1 + s.below(4), 1 + s.below(8), area};
+            const QVariantList brideRow{card, bride, QStringLiteral("女"), QDate(1987 + s.below(12), 1 + s.below(12), 1 + s.below(28)),
+                                        marry, mobile(s), 1 + s.below(4), 1 + s.below(8), area};
+            if (2 * c + 1 < customers) // an odd count ends with a groom alone
+                rowsOfCustomers << brideRow;
             const QString names = groom + QLatin1Char(',') + bride;
             orders << QVariantList{order, card, names, QStringLiteral("套系%1").arg(1 + s.below(5)), price, 1.0, price, 1000.0,
                                    reg, QStringLiteral("婚纱照"), sales, sales, false, false};
@@ -412,7 +415,7 @@ void StudioData::seed(Database &db, int couples, const std::function<void(int, i
             db.insertRows(QStringLiteral("T_Customer"),
                           {"Cstm_ID", "Cstm_Name", "Cstm_Sex", "Cstm_Birthday", "Cstm_MarryDate", "Cstm_MobilePhone", "Cstm_Grade",
                            "Cstm_Kind", "Cstm_Area"},
-                          customers);
+                          rowsOfCustomers);
             db.insertRows(QStringLiteral("T_Order"),
                           {"Oder_ID", "Cstm_ID", "Cstm_Name", "Phse_Name", "Oder_Money", "Oder_Agio", "Oder_MoneyFact", "Oder_Earnest",
                            "Oder_RegDate", "Oder_PhyKind", "Oder_SalesManID", "Oder_OperatorID", "Oder_Sign", "Oder_ls"},
@@ -433,6 +436,6 @@ void StudioData::seed(Database &db, int couples, const std::function<void(int, i
                           schedule);
         });
         if (progress)
-            progress(end, couples);
+            progress(qMin(customers, 2 * end), customers);
     }
 }

@@ -15,9 +15,10 @@ constexpr const char *DemoPassword = "1234";
 // Dates are laid around today so that reminders and schedules show entries.
 void createDemo(Database &db);
 
-// A large studio for benchmarks: `couples` couples, one order each with its
-// details, owed charge, three receipts and six schedule entries. The same
-// count always gives the same rows (dates are laid from a fixed day).
-void seed(Database &db, int couples, const std::function<void(int done, int total)> &progress = {});
+// A large studio for benchmarks: `customers` customer rows as couples (groom
+// and bride share a card), one order per couple with its details, owed
+// charge, three receipts and six schedule entries. The same count always
+// gives the same rows (dates are laid from a fixed day).
+void seed(Database &db, int customers, const std::function<void(int done, int total)> &progress = {});
 
 } // namespace StudioData

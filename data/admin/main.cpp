@@ -72,10 +72,10 @@ int main(int argc, char **argv)
                 out << "演示影楼已创建: " << settings.describe() << "\n";
             } else {
                 StudioData::seed(db, customers, [&](int done, int total) {
-                    if (done % 20000 == 0 || done == total)
+                    if (done % 40000 == 0 || done == total)
                         QTextStream(stderr) << "  " << done << " / " << total << "\n";
                 });
-                out << "seeded " << customers << " couples in " << timer.elapsed() << " ms: " << settings.describe() << "\n";
+                out << "seeded " << customers << " customers in " << timer.elapsed() << " ms: " << settings.describe() << "\n";
             }
         }
         Database::close();

@@ -23,8 +23,13 @@ Database &openDemo(const QString &engine);
 } // namespace TestDb
 
 // Skips the current data row when its engine is not available.
+// The test script sets LUMENTA_REQUIRE_PG, so there a missing server fails
+// the test instead of skipping it.
 #define LUMENTA_REQUIRE_ENGINE(engine)                                                        \
     do {                                                                                      \
-        if ((engine) == QLatin1String("postgres") && !TestDb::postgresConfigured())           \
+        if ((engine) == QLatin1String("postgres") && !TestDb::postgresConfigured()) {         \
+            if (qEnvironmentVariableIsSet("LUMENTA_REQUIRE_PG"))                              \
+                QFAIL("PostgreSQL test server required but LUMENTA_TEST_PG is not set");      \
             QSKIP("PostgreSQL test server not configured (LUMENTA_TEST_PG)");                 \
+        }                                                                                     \
     } while (false)

@@ -1,0 +1,203 @@
+// lumenta-admin, driven as staff and scripts run it, against SQLite files and
+// the PostgreSQL test server.
+#include "PasswordHash.h"
+#include "Schema.h"
+#include "TestDb.h"
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+struct Run
+{
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+Run admin(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(LUMENTA_ADMIN_PATH), args);
+    p.waitForFinished(300000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QTemporaryDir &dir()
+{
+    static QTemporaryDir d;
+    return d;
+}
+
+// A location for a new, empty database of the engine: a file, or a freshly
+// created PostgreSQL database (created by opening it once through the fixture).
+QString newLocation(const QString &engine)
+{
+    static int n = 0;
+    if (engine == QLatin1String("sqlite"))
+        return dir().filePath(QStringLiteral("admin-%1.db").arg(++n));
+    Database &db = TestDb::openFresh(engine);
+    const DbSettings s = db.settings();
+    // Drop the tables again so the admin tool meets an empty database.
+    for (const TableDef &t : Schema::tables())
+        db.exec(QStringLiteral("DROP TABLE %1").arg(t.name));
+    db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(Schema::VersionTable)));
+    Database::close();
+    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(s.user).arg(s.host).arg(s.port).arg(s.database);
+}
+
+Database &reopen(const QString &location)
+{
+    return Database::open(DbSettings::fromLocation(location));
+}
+
+QStringList dump(Database &db, const QString &sql)
+{
+    QStringList rows;
+    QSqlQuery q = db.query(sql);
+    while (q.next()) {
+        QStringList cells;
+        for (int c = 0; c < q.record().count(); ++c)
+            cells << q.value(c).toString();
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestAdmin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initMakesEveryTable_data() { TestDb::addEngineRows(); }
+    void initMakesEveryTable();
+    void demoIsABelievableStudio_data() { TestDb::addEngineRows(); }
+    void demoIsABelievableStudio();
+    void seedIsDeterministicAndProportioned_data() { TestDb::addEngineRows(); }
+    void seedIsDeterministicAndProportioned();
+    void badUsage_data();
+    void badUsage();
+    void cleanupTestCase() { Database::close(); }
+};
+
+void TestAdmin::initMakesEveryTable()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    const QString location = newLocation(engine);
+    const Run r = admin({"init", location});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    Database &db = reopen(location);
+    QCOMPARE(db.schemaVersion(), Schema::CurrentVersion);
+    for (const TableDef &t : Schema::tables())
+        QVERIFY2(db.hasTable(t.name), qPrintable(t.name));
+    QCOMPARE(db.value("select count(*) from T_Customer").toInt(), 0);
+    Database::close();
+    // Running it again on the same database changes nothing and succeeds.
+    QCOMPARE(admin({"init", location}).exitCode, 0);
+}
+
+void TestAdmin::demoIsABelievableStudio()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    const QString location = newLocation(engine);
+    const Run r = admin({"demo", location});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    Database &db = reopen(location);
+    // The four fixed job types, departments, regions, message sources.
+    QCOMPARE(dump(db, "select Kind_Name from T_VariedKind where Kind_Sign=6 order by Kind_ID"),
+             QStringList({"摄影师", "化妆师", "服装师", "门市"}));
+    for (int sign : {4, 5, 9})
+        QVERIFY(db.value("select count(*) from T_VariedKind where Kind_Sign=:s", {{"s", sign}}).toInt() >= 3);
+    // Every operator is an employee marked as operator and logs in with the demo password.
+    const auto operators = db.records("select o.Oper_ID, o.Oper_Pwd, e.Empe_IsOperator from T_Operator o, T_Employee e where o.Oper_ID=e.Empe_ID");
+    QVERIFY(operators.size() >= 3);
+    for (const QSqlRecord &op : operators) {
+        QVERIFY(op.value(2).toBool());
+        QVERIFY(PasswordHash::isHash(op.value(1).toString()));
+        QVERIFY(PasswordHash::matches("1234", op.value(1).toString()));
+    }
+    // Grades cover amounts without overlapping.
+    QCOMPARE(db.value("select count(*) from T_AreaGrade a, T_AreaGrade b where a.Argd_ID<b.Argd_ID "
+                      "and a.Argd_Start<=b.Argd_End and b.Argd_Start<=a.Argd_End").toInt(), 0);
+    // Couples: two rows per card, one man and one woman.
+    QCOMPARE(db.value("select count(*) from (select Cstm_ID from T_Customer group by Cstm_ID "
+                      "having count(*)<>2 or min(Cstm_Sex)=max(Cstm_Sex)) x").toInt(), 0);
+    // Each order has its details and either an owed row or a carried-over receipt.
+    QCOMPARE(db.value("select count(*) from T_Order o where not exists (select 1 from T_OrderDetails d where d.Oder_ID=o.Oder_ID)").toInt(), 0);
+    QCOMPARE(db.value("select count(*) from T_Order o where not exists (select 1 from T_OughtChargeTotal c where c.Oder_ID=o.Oder_ID) "
+                      "and not exists (select 1 from T_ChargeTotal t where t.Oder_ID=o.Oder_ID)").toInt(), 0);
+    // A security deposit and its refund.
+    QCOMPARE(dump(db, "select Chtl_Remark, Chtl_MoneyFact from T_ChargeTotal where Chtl_Item='押金' order by Chtl_MoneyFact desc"),
+             QStringList({"押金|2000", "押金返还!|-2000"}));
+    QVERIFY(db.value("select count(*) from T_ChargeTotal where Chtl_Log like '%押金返还'").toInt() == 1);
+    // Schedule entries past and coming; SMS in every state; leads, points, sub-cards, templates, follow-ups.
+    QVERIFY(db.value("select count(*) from T_RemindData where Rmdt_Date<:d", {{"d", QDate::currentDate()}}).toInt() > 0);
+    QVERIFY(db.value("select count(*) from T_RemindData where Rmdt_Date>=:d", {{"d", QDate::currentDate()}}).toInt() > 0);
+    QCOMPARE(dump(db, "select distinct State from sms order by State"), QStringList({"0", "1", "2", "3"}));
+    for (const char *table : {"T_LatencyClient", "T_CustomerPoint", "T_SubCard", "T_NoteCommUse", "ZhuiDanJiLu", "T_PhSMembers",
+                              "T_PhotoProducts", "T_ChargeItem", "kaoqin"})
+        QVERIFY2(db.value(QStringLiteral("select count(*) from %1").arg(table)).toInt() > 0, table);
+    Database::close();
+
+    // A second demo onto the same studio is refused and writes nothing.
+    const Run again = admin({"demo", location});
+    QCOMPARE(again.exitCode, 1);
+    QCOMPARE(reopen(location).value("select count(*) from T_Customer").toInt(), 24);
+    Database::close();
+}
+
+void TestAdmin::seedIsDeterministicAndProportioned()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    QStringList first;
+    for (int round = 0; round < 2; ++round) {
+        const QString location = newLocation(engine);
+        const Run r = admin({"seed", location, "--customers", "7"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        Database &db = reopen(location);
+        QCOMPARE(db.value("select count(*) from T_Customer").toInt(), 7);
+        QCOMPARE(db.value("select count(*) from T_Order").toInt(), 4);
+        QCOMPARE(db.value("select count(*) from T_OughtChargeTotal").toInt(), 4);
+        QCOMPARE(db.value("select count(*) from T_ChargeTotal").toInt(), 12);
+        QCOMPARE(db.value("select count(*) from T_RemindData").toInt(), 24);
+        QVERIFY(db.value("select count(*) from T_OrderDetails").toInt() >= 4);
+        const QStringList rows = dump(db, "select Cstm_ID, Cstm_Name, Cstm_Sex, Cstm_Birthday from T_Customer order by Psnl_ID");
+        Database::close();
+        if (round == 0)
+            first = rows;
+        else
+            QCOMPARE(rows, first);
+    }
+}
+
+void TestAdmin::badUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("unknown command") << QStringList({"wipe", "x.db"});
+    QTest::newRow("seed without count") << QStringList({"seed", "x.db"});
+    QTest::newRow("seed with bad count") << QStringList({"seed", "x.db", "--customers", "many"});
+}
+
+void TestAdmin::badUsage()
+{
+    QFETCH(QStringList, args);
+    const Run r = admin(args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(r.err.contains("usage"));
+}
+
+QTEST_GUILESS_MAIN(TestAdmin)
+#include "tst_admin.moc"
