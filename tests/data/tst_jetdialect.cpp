@@ -39,6 +39,10 @@ void fixture(Database &db)
                       {"d", "2012-05-21 10:00:00"}, {"p", false}});
     db.exec(receipt, {{"l", "20120502090000"}, {"c", "12'3"}, {"o", "D2"}, {"i", 3}, {"item", "加片"}, {"f", 300.0},
                       {"d", "2012-05-02 09:00:00"}, {"p", false}});
+    db.exec("insert into T_SubCard (Pant_Card,SubC_Card,Grnt_Date,Revk_Flag) values ('1001','Z1',:d,true)", {{"d", "2012-05-01"}});
+    db.exec("insert into T_SubCard (Pant_Card,SubC_Card,Grnt_Date,Revk_Flag) values ('1001','Z2',:d,false)", {{"d", "2012-05-01"}});
+    db.exec("insert into T_CustomerPoint (Cstm_ID,Cstm_Point,Cmpt_Cause) values ('1001',500,'介绍积分')");
+    db.exec("insert into T_CustomerPoint (Cstm_ID,Cstm_Point,Cmpt_Cause) values ('1001',-200,'消费积分')");
     db.exec("insert into T_RemindData (Oder_ID,Rmdt_Date,Rmdt_dateend,Rmdt_Action,Rmdt_bit) values ('D1',:a,:b,'拍照(内景)',false)",
             {{"a", "2012-05-23 09:00:00"}, {"b", "2012-05-23 12:00:00"}});
     db.exec("insert into T_RemindData (Oder_ID,Rmdt_Date,Rmdt_dateend,Rmdt_Action,Rmdt_bit) values ('D1',:a,:b,'取片',false)",
@@ -138,6 +142,18 @@ void TestJetDialect::statements_data()
          "select sum(Chtl_MoneyFact) from T_ChargeTotal where Chtl_Item='押金'", {}, {"0"}},
         {"in list and is null",
          "select count(*) from T_ChargeTotal where Chtl_ItemID is null and Chtl_Item in ('定金','套系')", {}, {"2"}},
+        {"birthday reminder between months and days",
+         "select Cstm_Name FROM T_Customer where (month(Cstm_Birthday) between :a and :b)and(day(Cstm_Birthday) between :c and :d)",
+         {{"a", 5}, {"b", 5}, {"c", 1}, {"d", 31}}, {"O'Brien", "王伟"}},
+        {"customer summary: five grouped derived tables, each join in parentheses",
+         "select a.Cstm_ID as 客户卡号,a.Cstm_Name as 客户姓名,b.zks as 子卡总数,f.hss as 子卡回收数,c.jf as 积分,d.je as 交易金额,e.lds as 来电数 from "
+         "((((T_Order a left join (select Pant_Card,count(*) as zks from T_SubCard group by Pant_Card) b on a.Cstm_ID=b.Pant_Card) "
+         "left join (select Cstm_ID,sum(Cstm_Point) as jf from T_CustomerPoint group by Cstm_ID) c on a.Cstm_ID=c.Cstm_ID) "
+         "left join (select Cstm_ID,sum(Chtl_MoneyFact) as je from T_ChargeTotal where Chtl_Item<>'押金' group by Cstm_ID) d on a.Cstm_ID=d.Cstm_ID) "
+         "left join (select Cstm_ID,count(*) as lds from T_PhoneRecord group by Cstm_ID) e on a.Cstm_ID=e.Cstm_ID) "
+         "left join (select Pant_Card,count(*) as hss from T_SubCard where revk_flag =true group by Pant_Card) f on a.Cstm_ID=f.Pant_Card "
+         "group by a.Cstm_ID,a.Cstm_Name,b.zks,f.hss,c.jf,d.je,e.lds",
+         {}, {"1001|王伟,李芳|2|1|300|3000.5|null", "12'3|O'Brien|null|null|null|300|null"}},
         {"derived-table left joins in Jet's parentheses",
          "select a.Cstm_ID, b.orders, c.paid from ((select distinct Cstm_ID from T_Customer) a "
          "left join (select Cstm_ID, count(*) as orders from T_Order group by Cstm_ID) b on a.Cstm_ID=b.Cstm_ID) "
@@ -169,7 +185,12 @@ void TestJetDialect::statements()
         openEngine = engine;
     }
     try {
-        QCOMPARE(rowsOf(Database::con1(), sql, params), expected);
+        // Rows are compared as sets: statements without an order clause may
+        // return them in any order.
+        QStringList rows = rowsOf(Database::con1(), sql, params);
+        rows.sort();
+        expected.sort();
+        QCOMPARE(rows, expected);
     } catch (const DbError &e) {
         QFAIL(qPrintable(e.message() + " -- " + Database::con1().translate(sql)));
     }
