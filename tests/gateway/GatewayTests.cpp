@@ -8,8 +8,11 @@
 
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <filesystem>
 #include <iostream>
 #include <sys/stat.h>
@@ -39,6 +42,7 @@ struct Api {
 
 Api g_api;
 void* g_library = nullptr;
+std::string g_libraryPath;
 const Api& L = g_api;
 
 template <typename Fn>
@@ -52,6 +56,7 @@ bool Resolve(Fn& slot, const char* name)
 
 bool LoadLibrary(const char* path)
 {
+    g_libraryPath = path;
     g_library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (g_library == nullptr) {
         std::cout << "dlopen failed: " << ::dlerror() << std::endl;
@@ -163,6 +168,56 @@ void Pause()
     // depend on it.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
 }
+
+// The stand-in gateway on Python's http.server (python_gateway.py).
+class PythonGateway {
+public:
+    PythonGateway()
+    {
+        int out[2];
+        REQUIRE(::pipe(out) == 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string script = VANTREL_TEST_SOURCE_DIR "/python_gateway.py";
+        std::string python = "python3";
+        char* argv[] = {python.data(), script.data(), nullptr};
+        const int rc = ::posix_spawnp(&m_pid, "python3", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (rc != 0) {
+            ::close(out[0]);
+            REQUIRE(rc == 0);
+        }
+        std::string line;
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n')
+            line.push_back(c);
+        ::close(out[0]);
+        m_port = std::atoi(line.c_str());
+        if (m_port <= 0) {
+            Stop();
+            REQUIRE(m_port > 0);
+        }
+    }
+    ~PythonGateway() { Stop(); }
+    PythonGateway(const PythonGateway&) = delete;
+    PythonGateway& operator=(const PythonGateway&) = delete;
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/sms/"; }
+
+private:
+    void Stop()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = 0;
+        }
+    }
+    pid_t m_pid = 0;
+    int m_port = 0;
+};
 
 std::string RawParam(const std::string& target, const std::string& name)
 {
@@ -837,6 +892,30 @@ TEST_CASE(smsgate_ini, setup_writes_file_byte_for_byte)
     RemoveFile(path);
 }
 
+TEST_CASE(smsgate_ini, files_live_beside_the_executable)
+{
+    LoopbackServer server(Answer(HttpReply("1")));
+    const std::string elsewhere = ExeDir() + "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere);
+    const int written = L.QuickSetup(server.Url().c_str(), "u", "p");
+    const int sent = L.QuickSend("1", "x");
+    std::filesystem::current_path(previous);
+
+    CHECK_EQ(written, 1);
+    CHECK_EQ(sent, 1);
+    bool exists = false;
+    ReadFile(ExeDir() + "smsgate.ini", &exists);
+    CHECK(exists);
+    ReadFile(ExeDir() + "trace.log", &exists);
+    CHECK(exists);
+    CHECK(std::filesystem::is_empty(elsewhere));
+    CHECK(!std::filesystem::exists(std::filesystem::path(g_libraryPath).parent_path() / "smsgate.ini"));
+    RemoveFile(elsewhere);
+    RemoveFile(ExeDir() + "smsgate.ini");
+}
+
 TEST_CASE(smsgate_ini, setup_reports_file_that_cannot_be_created)
 {
     const std::string path = ExeDir() + "smsgate.ini";
@@ -1059,6 +1138,31 @@ TEST_CASE(trace_log, parallel_sessions_write_whole_lines)
             CHECK_EQ(line, std::string("<a whole trace line>"));
         pos = eol + 2;
     }
+}
+
+// =========================================================================
+// Against a gateway built on Python's standard HTTP server
+// =========================================================================
+
+TEST_CASE(interop, python_http_server_gateway)
+{
+    PythonGateway gateway;
+    const std::string url = gateway.Url();
+    Session session(url.c_str(), "studio", "secret");
+    CHECK_EQ(L.Send(session, "13800000001;13800000002", ("Hi " + kGbkNiHao).c_str(), 0), 2);
+    CHECK_EQ(L.SendEx(session, "13800000001;13800000002;13800000003", kGbkNiHao.c_str(), 0), 3);
+    CHECK_EQ(L.QueryAccount(session), 6);
+    CHECK_EQ(L.SetRelay(session, "13900000000"), 0);
+    CHECK_EQ(L.SetMyServer(session, "http://own.example/"), 0);
+    CHECK_EQ(session.Error(), std::string());
+
+    Session wrong(url.c_str(), "studio", "guess");
+    CHECK_EQ(L.Send(wrong, "13800000001", "x", 0), -4);
+    CHECK_EQ(wrong.Error(), std::string("-4: bad login"));
+
+    CHECK_EQ(L.QuickSetup(url.c_str(), "studio", "secret"), 1);
+    CHECK_EQ(L.QuickSend(("1" + kGbkFullWidthSemicolon + "2 3\r\n4").c_str(), "x"), 4);
+    RemoveFile(ExeDir() + "smsgate.ini");
 }
 
 int main(int argc, char** argv)
