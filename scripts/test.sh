@@ -17,9 +17,22 @@ export LUMENTA_TEST_PG LUMENTA_REQUIRE_PG=1
 export QT_QPA_PLATFORM=offscreen
 
 status=0
-ctest --test-dir build --output-on-failure -j2 || status=1
+log="$pgdir/ctest.log"
+ctest --test-dir build --output-on-failure -j2 2>&1 | tee "$log" || true
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+failed=$(sed -E 's/.*, ([0-9]+) tests failed.*/\1/' <<<"$summary")
+if [ -z "$summary" ]; then total=1; failed=1; fi
+passed=$((total - failed))
 
 if [ -f scripts/test-gateway-sanitized.sh ]; then
-  bash scripts/test-gateway-sanitized.sh || status=1
+  if bash scripts/test-gateway-sanitized.sh; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+  fi
 fi
+
+[ "$failed" -eq 0 ] || status=1
+echo "summary: $passed passed, $failed failed"
 exit $status
