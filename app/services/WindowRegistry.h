@@ -2,6 +2,7 @@
 
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QMainWindow;
@@ -37,6 +38,17 @@ struct WorkspaceState
     // The selected row of the customer list, read by the business windows by
     // its column captions (客户卡号, 客户姓名, 手机, ...). Empty record when none.
     std::function<QSqlRecord()> currentCustomer;
+    // The selected row of the potential-customer list (客户卡号, 客户名称, 性别,
+    // 拍摄类型 ...); empty record when none.
+    std::function<QSqlRecord()> currentLead;
+    // True while the customer tab (not the potential-customer tab) is showing.
+    std::function<bool()> customerTabCurrent;
+    // Set by the main window: the workspace changes the hint of a navigation
+    // item at run time ("请先打开客户资料", "请选择客户" ...).
+    std::function<void(const QString &command, const QString &hint)> setCommandHint;
+    // The numbers the SMS window takes as recipients when "发送短信" opens it
+    // from the customer list, in selection order.
+    QStringList smsRecipients;
 };
 WorkspaceState &workspace();
 

@@ -1,0 +1,58 @@
+#include "CardDevice.h"
+
+#include "UiServices.h"
+
+#include <QWidget>
+
+namespace {
+
+class NoDevice final : public CardDevice
+{
+public:
+    int write(int, const QByteArray &) override { return -10; }
+    int reset(int) override { return -10; }
+};
+
+CardDevice *&installed()
+{
+    static CardDevice *device = nullptr;
+    return device;
+}
+
+} // namespace
+
+CardDevice &CardDevice::instance()
+{
+    static NoDevice none;
+    return installed() ? *installed() : none;
+}
+
+void CardDevice::install(CardDevice *device)
+{
+    installed() = device;
+}
+
+QByteArray CardWriting::cardBytes(const QString &number)
+{
+    return number.toLocal8Bit();
+}
+
+int CardWriting::writeButton(QWidget *parent, const QString &number, QWidget *numberBox)
+{
+    UiServices &ui = UiServices::instance();
+    if (number.trimmed().isEmpty()) {
+        ui.error(parent, QStringLiteral("卡号不能为空！"), QStringLiteral("错误"));
+        if (numberBox && numberBox->isEnabled())
+            numberBox->setFocus();
+        return 1;
+    }
+    // The device takes at most 255 characters; a longer number would be cut
+    // and the card would carry another number.
+    if (number.size() > MaxCardText) {
+        ui.error(parent, QStringLiteral("卡号不能超过255个字符！"), QStringLiteral("错误"));
+        return 1;
+    }
+    const int result = CardDevice::instance().write(2, cardBytes(number));
+    ui.information(parent, result == 0 ? QStringLiteral("写卡成功！") : QStringLiteral("写卡失败！"));
+    return result;
+}

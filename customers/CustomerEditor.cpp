@@ -1,0 +1,190 @@
+#include "CustomerEditor.h"
+
+#include "CustomerList.h"
+#include "DbError.h"
+#include "UiServices.h"
+
+#include <QDateTime>
+#include <QSqlRecord>
+
+CustomerEditor::CustomerEditor(CustomerList &list, int currentRow, QObject *parent)
+    : QObject(parent), m_list(list), m_row(currentRow)
+{
+    loadCurrent();
+}
+
+void CustomerEditor::loadCurrent()
+{
+    m_values.clear();
+    const QSqlRecord r = m_list.record(m_row);
+    if (r.isEmpty())
+        m_row = -1;
+    for (int i = 0; i < r.count(); ++i)
+        m_values.insert(r.fieldName(i), r.value(i));
+    emit valuesChanged();
+}
+
+void CustomerEditor::setValue(const QString &caption, const QVariant &value)
+{
+    if (m_rowState == RowState::Browse)
+        return;
+    m_values.insert(caption, value);
+}
+
+void CustomerEditor::setEditing(bool editing)
+{
+    m_editing = editing;
+    emit stateChanged();
+}
+
+void CustomerEditor::startNewRow()
+{
+    m_values.clear();
+    m_rowState = RowState::Insert;
+    emit valuesChanged();
+    emit stateChanged();
+}
+
+void CustomerEditor::add()
+{
+    if (m_editing)
+        return;
+    // A row still being added or edited is posted first.
+    if (m_rowState != RowState::Browse && !save())
+        return;
+    startNewRow();
+    setEditing(true);
+}
+
+void CustomerEditor::remove()
+{
+    if (m_editing)
+        return;
+    if (m_rowState == RowState::Insert) {
+        m_rowState = RowState::Browse;
+        loadCurrent();
+        emit stateChanged();
+        return;
+    }
+    if (m_row < 0)
+        return;
+    try {
+        const int row = m_row;
+        m_list.removeRow(row);
+        m_row = qMin(row, m_list.loadedRows() - 1);
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(m_parent, e);
+    }
+    m_rowState = RowState::Browse;
+    loadCurrent();
+    emit stateChanged();
+}
+
+void CustomerEditor::modify()
+{
+    if (m_editing)
+        return;
+    if (m_rowState == RowState::Browse) {
+        // Editing an empty list starts a new row, as the list does.
+        if (m_row < 0)
+            m_values.clear();
+        m_rowState = m_row < 0 ? RowState::Insert : RowState::Edit;
+    }
+    setEditing(true);
+}
+
+bool CustomerEditor::save()
+{
+    UiServices &ui = UiServices::instance();
+    if (m_values.value(QStringLiteral("客户卡号")).toString().isEmpty()) {
+        ui.information(m_parent, QStringLiteral("客户卡号不能为空!"));
+        return false;
+    }
+    if (m_values.value(QStringLiteral("客户姓名")).toString().isEmpty()) {
+        ui.information(m_parent, QStringLiteral("客户姓名不能为空!"));
+        return false;
+    }
+    if (m_rowState != RowState::Browse && !post()) {
+        ui.information(m_parent, QStringLiteral("保存失败,请刷新客户资料列表后重试!"));
+        // The row keeps its unsaved values and 放弃 stays available.
+        setEditing(true);
+        return false;
+    }
+    setEditing(false);
+    return true;
+}
+
+bool CustomerEditor::post()
+{
+    try {
+        QVariant id;
+        if (m_rowState == RowState::Insert) {
+            id = CustomerList::insertCustomer(m_values);
+        } else {
+            id = m_values.value(QStringLiteral("个人编号"));
+            CustomerList::updateCustomer(id, m_values);
+        }
+        m_list.refresh();
+        m_row = m_list.rowOfPersonalId(id);
+        m_rowState = RowState::Browse;
+        if (m_row >= 0)
+            loadCurrent();
+        else
+            m_values.insert(QStringLiteral("个人编号"), id);
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+void CustomerEditor::cancel()
+{
+    if (!m_editing)
+        return;
+    m_rowState = RowState::Browse;
+    loadCurrent();
+    setEditing(false);
+}
+
+void CustomerEditor::addSpouse()
+{
+    if (m_rowState != RowState::Browse && !save())
+        return;
+    const QVariantMap from = m_values;
+    QVariantMap spouse;
+    for (const char *c : {"客户卡号", "住址", "介绍人", "介绍人编号"})
+        spouse.insert(QString::fromUtf8(c), from.value(QString::fromUtf8(c)));
+    for (const char *c : {"客户等级", "客户类别", "客户区域"}) {
+        const QVariant v = from.value(QString::fromUtf8(c));
+        if (!v.isNull() && !v.toString().isEmpty())
+            spouse.insert(QString::fromUtf8(c), v);
+    }
+    const QVariant married = from.value(QStringLiteral("结婚日期"));
+    spouse.insert(QStringLiteral("结婚日期"),
+                  married.isNull() || married.toString().isEmpty() ? QVariant(QDateTime::currentDateTime()) : married);
+    m_values = spouse;
+    m_rowState = RowState::Insert;
+    emit valuesChanged();
+    setEditing(true);
+}
+
+bool CustomerEditor::requestClose()
+{
+    if (m_rowState == RowState::Browse)
+        return true;
+    if (!UiServices::instance().question(m_parent, QStringLiteral("记录未保存，是否退出?"), QStringLiteral("提示")))
+        return false;
+    m_rowState = RowState::Browse;
+    m_editing = false;
+    loadCurrent();
+    return true;
+}
+
+void CustomerEditor::chooseRegion(const QVariant &kindId, const QString &name)
+{
+    if (m_rowState == RowState::Browse)
+        return;
+    m_values.insert(QStringLiteral("客户区域"), kindId);
+    m_values.insert(QStringLiteral("住址"), name);
+    emit valuesChanged();
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "LookupLists.h"
+#include "Schema.h"
+
+#include <QIdentityProxyModel>
+#include <QObject>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariantMap>
+
+// One column of the customer list: the caption staff see (and other windows
+// read the current customer by) and the T_Customer column underneath.
+struct CustomerColumn
+{
+    QString caption;
+    QString column;
+    ColumnType type;
+};
+
+// The customer list of the workspace (qry2): every T_Customer row under the
+// captions 个人编号, 客户卡号, 客户姓名 ..., ordered by card number and sex. Rows
+// are fetched as the grid scrolls, so a studio of any size opens at once.
+// The list can be narrowed by card number (a swipe) or by a field search;
+// both are statements with bound values, never text pasted into SQL.
+// Writes go straight to the database, row by row, and the list is re-run so
+// that it shows what was written.
+class CustomerList : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CustomerList(QObject *parent = nullptr);
+
+    // The columns in grid order.
+    static const QList<CustomerColumn> &columns();
+    static const CustomerColumn *columnByCaption(const QString &caption);
+    static int columnIndex(const QString &caption);
+
+    // Opens the list (and its region list); an open list is not re-run.
+    void open();
+    bool isOpen() const { return m_open; }
+    // Re-runs the statement with the current filter.
+    void refresh();
+
+    // "客户卡号=" + card: the rows of that card number.
+    void setCardFilter(const QString &card);
+    // field like %text%, field given by its caption.
+    void setFieldFilter(const QString &caption, const QString &text);
+    void clearFilter();
+    bool isFiltered() const { return m_filterKind != FilterKind::None; }
+    // The filter as staff would write it ("客户卡号=12'3"); empty when none.
+    QString filterText() const;
+
+    QSqlQueryModel *queryModel() { return &m_model; }
+    // The grid's model: the query with region, grade and category shown as names.
+    QAbstractItemModel *gridModel() { return &m_grid; }
+
+    // Rows fetched so far (more arrive as the grid scrolls).
+    int loadedRows() const { return m_model.rowCount(); }
+    bool isEmpty() const { return m_model.rowCount() == 0; }
+    QSqlRecord record(int row) const;
+    // Fetches further rows until the row with that 个人编号 is found; -1 when none.
+    int rowOfPersonalId(const QVariant &psnlId);
+
+    // The region list of the workspace (qry14), read when the list opens.
+    const QList<LookupEntry> &regions() const { return m_regions; }
+
+    // Writes. Values are keyed by caption; 个人编号 is never written.
+    static QVariant insertCustomer(const QVariantMap &values);
+    static void updateCustomer(const QVariant &psnlId, const QVariantMap &values);
+    static void deleteCustomer(const QVariant &psnlId);
+    // Deletes the row at once, without asking, and re-runs the list.
+    void removeRow(int row);
+
+    // A value as it is bound for its column: empty texts of number and date
+    // columns become null, dates become dates.
+    static QVariant storedValue(const CustomerColumn &column, const QVariant &value);
+
+signals:
+    // The list was re-run (rows and current row are gone).
+    void reloaded();
+
+private:
+    enum class FilterKind { None, Card, Field };
+    void run();
+
+    QSqlQueryModel m_model;
+    class GridModel : public QIdentityProxyModel
+    {
+    public:
+        explicit GridModel(CustomerList *list) : m_list(list) {}
+        QVariant data(const QModelIndex &index, int role) const override;
+
+    private:
+        CustomerList *m_list;
+    } m_grid{this};
+
+    bool m_open = false;
+    FilterKind m_filterKind = FilterKind::None;
+    QString m_filterCaption;
+    QString m_filterValue;
+    QList<LookupEntry> m_regions;
+};
+
+// Display text of a date column: the day, with the time only when it has one.
+QString customerDateText(const QVariant &value);

@@ -1,0 +1,274 @@
+#include "TFrmCustomEdit.h"
+
+#include "CardDevice.h"
+#include "CustomerList.h"
+#include "Database.h"
+#include "DateText.h"
+#include "UiServices.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QDate BlankDate(1900, 1, 1);
+
+QVariant dateValue(const QDateEdit *box)
+{
+    return box->date() == BlankDate ? QVariant() : QVariant(box->date());
+}
+
+} // namespace
+
+TFrmCustomEdit::TFrmCustomEdit(CustomerList &list, int currentRow, QWidget *parent)
+    : QDialog(parent), m_editor(list, currentRow)
+{
+    setWindowTitle(QStringLiteral("客户资料"));
+    m_editor.setMessageParent(this);
+
+    auto *grid = new QGridLayout;
+    int row = 0, col = 0;
+    auto place = [&](const QString &caption, QWidget *w) {
+        grid->addWidget(new QLabel(caption, this), row, col * 2);
+        grid->addWidget(w, row, col * 2 + 1);
+        if (++col == 2) {
+            col = 0;
+            ++row;
+        }
+    };
+    auto text = [&](const char *caption) {
+        auto *e = new QLineEdit(this);
+        m_texts.insert(QString::fromUtf8(caption), e);
+        place(QString::fromUtf8(caption), e);
+    };
+    auto choice = [&](const char *caption) {
+        auto *c = new QComboBox(this);
+        m_choices.insert(QString::fromUtf8(caption), c);
+        place(QString::fromUtf8(caption), c);
+    };
+    text("客户卡号");
+    text("客户姓名");
+    choice("性别");
+    m_birthday = new QDateEdit(this);
+    m_birthday->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_birthday->setMinimumDate(BlankDate);
+    m_birthday->setSpecialValueText(QStringLiteral(" "));
+    m_birthday->setCalendarPopup(true);
+    place(QStringLiteral("生日"), m_birthday);
+    text("职业");
+    text("电话");
+    text("手机");
+    text("小灵通");
+    text("电子邮件");
+    text("工作单位");
+    choice("客户等级");
+    choice("客户类别");
+    choice("客户区域");
+    choice("消息来源");
+    text("住址");
+    text("介绍人");
+    text("介绍人编号");
+    m_remark = new QPlainTextEdit(this);
+    m_remark->setMaximumHeight(60);
+    place(QStringLiteral("备注"), m_remark);
+
+    m_photo = new QLabel(this);
+    m_photo->setFixedSize(120, 150);
+    m_photo->setFrameShape(QFrame::Box);
+    m_photo->setScaledContents(true);
+    m_photo->setToolTip(QStringLiteral("点击右键添加图片"));
+    m_photo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_photo, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu menu(this);
+        QAction *load = menu.addAction(QStringLiteral("添加图片"));
+        load->setEnabled(m_editor.canEditValues());
+        if (menu.exec(m_photo->mapToGlobal(pos)) == load) {
+            const QString file = UiServices::instance().openFileName(this, QStringLiteral("添加图片"), QString(),
+                                                                     QStringLiteral("图片文件 (*.jpg *.jpeg *.bmp *.png)"));
+            if (!file.isEmpty())
+                loadPhoto(file);
+        }
+    });
+
+    auto *buttons = new QHBoxLayout;
+    auto button = [&](const char *caption, void (TFrmCustomEdit::*slot)()) {
+        auto *b = new QPushButton(QString::fromUtf8(caption), this);
+        m_buttons.insert(QString::fromUtf8(caption), b);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+    };
+    button("添加", &TFrmCustomEdit::pressAdd);
+    button("删除", &TFrmCustomEdit::pressDelete);
+    button("修改", &TFrmCustomEdit::pressModify);
+    button("保存", &TFrmCustomEdit::pressSave);
+    button("放弃", &TFrmCustomEdit::pressCancel);
+    button("添加配偶资料", &TFrmCustomEdit::pressAddSpouse);
+    button("写磁卡", &TFrmCustomEdit::pressWriteCard);
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    m_buttons.insert(QStringLiteral("关闭"), close);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(close);
+
+    auto *top = new QHBoxLayout;
+    top->addLayout(grid, 1);
+    top->addWidget(m_photo, 0, Qt::AlignTop);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+
+    fillChoices();
+    connect(m_choices.value(QStringLiteral("客户区域")), &QComboBox::activated, this, &TFrmCustomEdit::regionChosen);
+    connect(&m_editor, &CustomerEditor::valuesChanged, this, &TFrmCustomEdit::showValues);
+    connect(&m_editor, &CustomerEditor::stateChanged, this, &TFrmCustomEdit::showState);
+    // Typed values go into the row as they change.
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
+        const QString caption = it.key();
+        connect(it.value(), &QLineEdit::textEdited, this, [this, caption](const QString &t) { m_editor.setValue(caption, t); });
+    }
+    for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it) {
+        const QString caption = it.key();
+        QComboBox *box = it.value();
+        connect(box, &QComboBox::activated, this, [this, caption, box](int i) { m_editor.setValue(caption, box->itemData(i)); });
+    }
+    connect(m_birthday, &QDateEdit::dateChanged, this, [this] {
+        if (!m_showing)
+            m_editor.setValue(QStringLiteral("生日"), dateValue(m_birthday));
+    });
+    connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_showing)
+            m_editor.setValue(QStringLiteral("备注"), m_remark->toPlainText());
+    });
+    showValues();
+    showState();
+}
+
+void TFrmCustomEdit::fillChoices()
+{
+    auto fill = [&](const char *caption, const QString &sql, const char *nameCol, const char *idCol) {
+        QComboBox *box = m_choices.value(QString::fromUtf8(caption));
+        box->clear();
+        box->addItem(QString(), QVariant());
+        QSqlQuery q = Database::con1().query(sql);
+        while (q.next())
+            box->addItem(q.value(QString::fromUtf8(nameCol)).toString(), q.value(QString::fromUtf8(idCol)));
+    };
+    QComboBox *sex = m_choices.value(QStringLiteral("性别"));
+    sex->addItem(QString(), QVariant());
+    sex->addItem(QStringLiteral("男"), QStringLiteral("男"));
+    sex->addItem(QStringLiteral("女"), QStringLiteral("女"));
+    try {
+        fill("客户等级", QStringLiteral("select * from T_AreaGrade"), "Argd_Name", "Argd_ID");
+        fill("客户类别", QStringLiteral("select * from T_PrinkArea"), "Pkar_Name", "Pkar_ID");
+        fill("客户区域", QStringLiteral("select * from T_VariedKind where Kind_Sign=4"), "Kind_Name", "Kind_ID");
+        fill("消息来源", QStringLiteral("select * from T_VariedKind where Kind_Sign=9"), "Kind_Name", "Kind_ID");
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(this, e);
+    }
+}
+
+void TFrmCustomEdit::showValues()
+{
+    m_showing = true;
+    const QVariantMap &v = m_editor.values();
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+        it.value()->setText(v.value(it.key()).toString());
+    for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it) {
+        const QString key = v.value(it.key()).toString();
+        int index = 0;
+        for (int i = 1; i < it.value()->count(); ++i)
+            if (!key.isEmpty() && it.value()->itemData(i).toString() == key)
+                index = i;
+        it.value()->setCurrentIndex(index);
+    }
+    const QDate birthday = DateText::toDate(v.value(QStringLiteral("生日")));
+    m_birthday->setDate(birthday.isValid() ? birthday : BlankDate);
+    m_remark->setPlainText(v.value(QStringLiteral("备注")).toString());
+    QPixmap photo;
+    photo.loadFromData(v.value(QStringLiteral("相片")).toByteArray(), "JPG");
+    m_photo->setPixmap(photo);
+    m_showing = false;
+}
+
+void TFrmCustomEdit::showState()
+{
+    const bool editing = m_editor.isEditing();
+    for (const char *c : {"添加", "删除", "修改"})
+        m_buttons.value(QString::fromUtf8(c))->setEnabled(!editing);
+    for (const char *c : {"保存", "放弃"})
+        m_buttons.value(QString::fromUtf8(c))->setEnabled(editing);
+    const bool writable = m_editor.canEditValues();
+    for (QLineEdit *e : std::as_const(m_texts))
+        e->setReadOnly(!writable);
+    for (QComboBox *c : std::as_const(m_choices))
+        c->setEnabled(writable);
+    m_birthday->setReadOnly(!writable);
+    m_remark->setReadOnly(!writable);
+}
+
+void TFrmCustomEdit::collect()
+{
+    if (!m_editor.canEditValues())
+        return;
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+        m_editor.setValue(it.key(), it.value()->text());
+    m_editor.setValue(QStringLiteral("生日"), dateValue(m_birthday));
+    m_editor.setValue(QStringLiteral("备注"), m_remark->toPlainText());
+}
+
+void TFrmCustomEdit::pressSave()
+{
+    collect();
+    m_editor.save();
+}
+
+void TFrmCustomEdit::pressWriteCard()
+{
+    CardWriting::writeButton(this, m_texts.value(QStringLiteral("客户卡号"))->text(), m_texts.value(QStringLiteral("客户卡号")));
+}
+
+void TFrmCustomEdit::regionChosen(int index)
+{
+    QComboBox *box = m_choices.value(QStringLiteral("客户区域"));
+    m_editor.chooseRegion(box->itemData(index), index > 0 ? box->itemText(index) : QString());
+    box->setFocus();
+}
+
+bool TFrmCustomEdit::loadPhoto(const QString &fileName)
+{
+    if (!m_editor.canEditValues())
+        return false;
+    QImage image(fileName);
+    if (image.isNull())
+        return false;
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPG"))
+        return false;
+    collect();
+    m_editor.setValue(QStringLiteral("相片"), jpeg);
+    QPixmap photo;
+    photo.loadFromData(jpeg, "JPG");
+    m_photo->setPixmap(photo);
+    return true;
+}
+
+void TFrmCustomEdit::done(int result)
+{
+    collect();
+    if (!m_editor.requestClose())
+        return;
+    QDialog::done(result);
+}

@@ -1,0 +1,148 @@
+#include "TFrm_qzkhzl.h"
+
+#include "Database.h"
+#include "DateText.h"
+#include "LeadList.h"
+#include "UiServices.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QDate BlankDate(1900, 1, 1);
+}
+
+TFrm_qzkhzl::TFrm_qzkhzl(LeadList &list, int currentRow, Mode mode, QWidget *parent)
+    : QDialog(parent), m_editor(list, currentRow)
+{
+    setWindowTitle(QStringLiteral("客户资料(潜在)"));
+    m_editor.setMessageParent(this);
+    auto *form = new QFormLayout;
+    auto text = [&](const char *label, const char *caption) {
+        auto *e = new QLineEdit(this);
+        m_texts.insert(QString::fromUtf8(caption), e);
+        form->addRow(QString::fromUtf8(label), e);
+    };
+    auto choice = [&](const char *label, const char *caption, const QList<QPair<QString, QVariant>> &items) {
+        auto *c = new QComboBox(this);
+        c->addItem(QString(), QVariant());
+        for (const auto &i : items)
+            c->addItem(i.first, i.second);
+        m_choices.insert(QString::fromUtf8(caption), c);
+        form->addRow(QString::fromUtf8(label), c);
+    };
+    QList<QPair<QString, QVariant>> series, staff;
+    try {
+        QSqlQuery q = Database::con1().query(QStringLiteral("select * from T_PhotoSeries"));
+        while (q.next())
+            series << qMakePair(q.value(QStringLiteral("Phse_Name")).toString(), q.value(QStringLiteral("Phse_Name")));
+        QSqlQuery e = Database::con1().query(QStringLiteral("select * from T_Employee"));
+        while (e.next())
+            staff << qMakePair(e.value(QStringLiteral("Empe_Name")).toString(), e.value(QStringLiteral("Empe_ID")));
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(this, e);
+    }
+    text("客户卡号", "客户卡号");
+    text("客户姓名", "客户名称");
+    choice("性别", "性别", {{"男", "男"}, {"女", "女"}});
+    choice("拍摄类型", "拍摄类型", {{"婚纱照", "婚纱照"}, {"艺术写真", "艺术写真"}, {"其他", "其他"}});
+    choice("较欣赏套系", "较欣赏套系", series);
+    text("预算", "预算");
+    text("联系电话", "电话");
+    text("手机", "手机");
+    text("地址", "地址");
+    choice("接洽门市", "接洽门市", staff);
+    m_date = new QDateEdit(this);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_date->setMinimumDate(BlankDate);
+    m_date->setSpecialValueText(QStringLiteral(" "));
+    m_date->setCalendarPopup(true);
+    form->addRow(QStringLiteral("时间"), m_date);
+
+    auto *buttons = new QHBoxLayout;
+    auto button = [&](const char *caption, void (TFrm_qzkhzl::*slot)()) {
+        auto *b = new QPushButton(QString::fromUtf8(caption), this);
+        m_buttons.insert(QString::fromUtf8(caption), b);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+    };
+    button("添加", &TFrm_qzkhzl::pressAdd);
+    button("删除", &TFrm_qzkhzl::pressDelete);
+    button("修改", &TFrm_qzkhzl::pressModify);
+    button("保存", &TFrm_qzkhzl::pressSave);
+    button("放弃", &TFrm_qzkhzl::pressCancel);
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    m_buttons.insert(QStringLiteral("关闭"), close);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(close);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    connect(&m_editor, &LeadEditor::valuesChanged, this, &TFrm_qzkhzl::showValues);
+    connect(&m_editor, &LeadEditor::stateChanged, this, &TFrm_qzkhzl::showState);
+    showValues();
+    showState();
+    if (mode == Mode::Add)
+        m_editor.add();
+    else
+        m_editor.modify();
+}
+
+void TFrm_qzkhzl::showValues()
+{
+    const QVariantMap &v = m_editor.values();
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
+        const QVariant value = v.value(it.key());
+        it.value()->setText(it.key() == QLatin1String("预算") && !value.isNull() ? QString::number(value.toDouble(), 'g', 15)
+                                                                                 : value.toString());
+    }
+    for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it) {
+        const QString key = v.value(it.key()).toString();
+        int index = 0;
+        for (int i = 1; i < it.value()->count(); ++i)
+            if (!key.isEmpty() && it.value()->itemData(i).toString() == key)
+                index = i;
+        it.value()->setCurrentIndex(index);
+    }
+    const QDate d = DateText::toDate(v.value(QStringLiteral("录入时间")));
+    m_date->setDate(d.isValid() ? d : BlankDate);
+}
+
+void TFrm_qzkhzl::showState()
+{
+    const bool editing = m_editor.isEditing();
+    for (const char *c : {"添加", "删除", "修改"})
+        m_buttons.value(QString::fromUtf8(c))->setEnabled(!editing);
+    for (const char *c : {"保存", "放弃"})
+        m_buttons.value(QString::fromUtf8(c))->setEnabled(editing);
+    for (QLineEdit *e : std::as_const(m_texts))
+        e->setReadOnly(!editing);
+    for (QComboBox *c : std::as_const(m_choices))
+        c->setEnabled(editing);
+    m_date->setEnabled(editing);
+}
+
+void TFrm_qzkhzl::collect()
+{
+    if (!m_editor.isEditing())
+        return;
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+        m_editor.setValue(it.key(), it.value()->text());
+    for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it)
+        m_editor.setValue(it.key(), it.value()->currentData());
+    m_editor.setValue(QStringLiteral("录入时间"), m_date->date() == BlankDate ? QVariant() : QVariant(m_date->date()));
+}
+
+void TFrm_qzkhzl::done(int result)
+{
+    if (!m_editor.requestClose())
+        return;
+    QDialog::done(result);
+}
