@@ -1,27 +1,36 @@
 #include "CustomerWindows.h"
 #include "Database.h"
+#include "Session.h"
 #include "StaffWindows.h"
+#include "StartupSequence.h"
+#include "TFrm_setdate.h"
+#include "TFrmMain.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMessageBox>
 
 int main(int argc, char **argv)
 {
+    StartupSequence::markProcessStart();
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("婚纱影楼"));
-    try {
-        Database::open(DbSettings::fromLocation(QString()));
-    } catch (const DbError &e) {
-        QMessageBox::critical(nullptr, QStringLiteral("错误"), e.message());
+    QApplication::setApplicationName(QStringLiteral("Lumenta"));
+    QApplication::setApplicationDisplayName(Session::applicationTitle());
+
+    // No connection, no program: say why and stop.
+    if (!StartupSequence::openDatabase(nullptr))
         return 1;
-    }
+
     registerStaffWindows();
     registerCustomerWindows();
+    registerCareWindows();
 
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("影楼婚纱摄影客户端 - 最适合影楼婚纱摄影行业的客服管理系统"));
-    w.resize(1024, 700);
-    w.show();
-    return app.exec();
+    // Creating the main window applies the stored style and reads the studio's name.
+    StartupSequence::applyConfiguration();
+    int status = 0;
+    {
+        TFrmMain mainWindow(true);
+        mainWindow.show();
+        status = app.exec();
+    }
+    Database::close();
+    return status;
 }

@@ -1,0 +1,115 @@
+#include "LoginController.h"
+
+#include "Database.h"
+#include "PasswordHash.h"
+#include "Session.h"
+#include "UiServices.h"
+
+QStringList LoginController::operatorNumbers() const
+{
+    const QString column = QStringLiteral("Oper_ID"), table = QStringLiteral("T_Operator");
+    QStringList out;
+    QSqlQuery q = Database::con1().query(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table);
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+bool LoginController::numberExists(const QString &number) const
+{
+    const QString column = QStringLiteral("Oper_ID"), table = QStringLiteral("T_Operator");
+    return Database::con1()
+        .first(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + column
+                   + QStringLiteral(" =:sValue"),
+               {{"sValue", number}})
+        .has_value();
+}
+
+std::optional<QString> LoginController::nameForNumber(const QString &number) const
+{
+    if (number.trimmed().isEmpty() || !numberExists(number))
+        return std::nullopt;
+    return Database::con1().value(QStringLiteral("SELECT Oper_Name FROM T_Operator WHERE Oper_ID=:operID"), {{"operID", number}}).toString();
+}
+
+bool LoginController::checkRequired(QWidget *parent, const QString &number, const QString &name) const
+{
+    if (!number.trimmed().isEmpty() && !name.trimmed().isEmpty())
+        return true;
+    UiServices::instance().information(parent, QStringLiteral("请输入用户姓名。"), QStringLiteral("提示"));
+    return false;
+}
+
+LoginController::Outcome LoginController::login(QWidget *parent, const QString &number, const QString &name,
+                                                const QString &password) const
+{
+    if (!checkRequired(parent, number, name))
+        return Outcome::FocusNumber;
+    if (!numberExists(number)) {
+        UiServices::instance().information(parent, QStringLiteral("用户编号不存在，请重新输入。"), QStringLiteral("提示"));
+        return Outcome::FocusNumber;
+    }
+    Database &db = Database::con1();
+    const QString stored = db.value(QStringLiteral("SELECT Oper_pwd FROM T_Operator WHERE Oper_ID=:operatorID"),
+                                    {{"operatorID", number}}).toString();
+    if (!PasswordHash::matches(password, stored)) {
+        UiServices::instance().error(parent, QStringLiteral("密码错误，请重新输入！"), QStringLiteral("错误"));
+        return Outcome::FocusPassword;
+    }
+    if (!stored.isEmpty() && !PasswordHash::isHash(stored)) {
+        // A password an older release kept in clear text: it was right, so
+        // keep it from now on as a salted hash.
+        try {
+            db.exec(QStringLiteral("update T_Operator set Oper_Pwd=:p where Oper_ID=:id and Oper_Pwd=:old"),
+                    {{"p", PasswordHash::hash(password)}, {"id", number}, {"old", stored}});
+        } catch (const DbError &) {
+            // The login stands; the value is upgraded at a later login.
+        }
+    }
+    Session &s = Session::current();
+    s.operatorId = number;
+    s.operatorName = name;
+    return Outcome::LoggedIn;
+}
+
+QString FirstOperator::create(const QString &number, const QString &name, const QString &password, const QString &confirmation)
+{
+    const QString id = number.trimmed();
+    const QString n = name.trimmed();
+    if (id.isEmpty() || n.isEmpty())
+        return QStringLiteral("请输入员工编号和姓名。");
+    if (password != confirmation)
+        return QStringLiteral("两次输入的密码不一致，请重新输入。");
+    Database &db = Database::con1();
+    db.transaction([&] {
+        if (db.first(QStringLiteral("SELECT Empe_ID FROM T_Employee WHERE Empe_ID=:id"), {{"id", id}}))
+            db.exec(QStringLiteral("update T_Employee set Empe_IsOperator=true where Empe_ID=:id"), {{"id", id}});
+        else
+            db.exec(QStringLiteral("insert into T_Employee (Empe_ID,Empe_Name,Empe_IsOperator) values (:id,:n,true)"),
+                    {{"id", id}, {"n", n}});
+        db.exec(QStringLiteral("insert into T_Operator (Oper_ID,Oper_Name,Oper_Pwd) values (:id,:n,:p)"),
+                {{"id", id}, {"n", n}, {"p", password.isEmpty() ? QString() : PasswordHash::hash(password)}});
+    });
+    return {};
+}
+
+bool PasswordChange::change(QWidget *parent, const QString &operatorName, const QString &oldPassword,
+                            const QString &newPassword, const QString &confirmation)
+{
+    Database &db = Database::con1();
+    const auto row = db.first(QStringLiteral("SELECT * FROM [T_Operator] where Oper_Name =:name"), {{"name", operatorName}});
+    if (!row || !PasswordHash::matches(oldPassword, row->value(QStringLiteral("Oper_Pwd")).toString())) {
+        UiServices::instance().error(parent, QStringLiteral("请检查你的口令是否正确!"), QStringLiteral("错误"));
+        return false;
+    }
+    if (newPassword != confirmation) {
+        UiServices::instance().error(parent, QStringLiteral("请检查你的新口令是否正确!"), QStringLiteral("错误"));
+        return false;
+    }
+    db.exec(QStringLiteral("update T_Operator set Oper_Pwd=:p where Oper_ID=:id and Oper_Name=:name"),
+            {{"p", newPassword.isEmpty() ? QString() : PasswordHash::hash(newPassword)},
+             {"id", row->value(QStringLiteral("Oper_ID"))},
+             {"name", operatorName}});
+    UiServices::instance().information(parent, QStringLiteral("修改口令成功!"), QStringLiteral("提示"));
+    return true;
+}

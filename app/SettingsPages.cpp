@@ -1,0 +1,116 @@
+#include "SettingsPages.h"
+
+#include "DbError.h"
+#include "LoginController.h"
+#include "OperationLogModel.h"
+#include "Session.h"
+#include "UiServices.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QWidget *settingsPageHeader(const QString &title, const QString &line, QWidget *parent)
+{
+    auto *box = new QFrame(parent);
+    box->setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(box);
+    auto *t = new QLabel(title, box);
+    QFont f = t->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 3);
+    t->setFont(f);
+    layout->addWidget(t);
+    layout->addWidget(new QLabel(line, box));
+    return box;
+}
+
+TF_caozuorizhi::TF_caozuorizhi(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TF_caozuorizhi"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(settingsPageHeader(QStringLiteral("系统日志"), QStringLiteral("显示出所有用户的操作日志!"), this));
+    auto *bar = new QToolBar(this);
+    btnShow = new QToolButton(bar);
+    btnShow->setText(QStringLiteral("显示日志"));
+    btnClear = new QToolButton(bar);
+    btnClear->setText(QStringLiteral("清空日志"));
+    bar->addWidget(btnShow);
+    bar->addWidget(btnClear);
+    layout->addWidget(bar);
+    grid = new QTableView(this);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->hide();
+    m_model = new OperationLogModel(this);
+    grid->setModel(m_model);
+    layout->addWidget(grid, 1);
+    connect(btnShow, &QToolButton::clicked, this, &TF_caozuorizhi::btnShowClick);
+    connect(btnClear, &QToolButton::clicked, this, &TF_caozuorizhi::btnClearClick);
+}
+
+void TF_caozuorizhi::setWidths()
+{
+    grid->setColumnWidth(1, 111);
+    grid->setColumnWidth(2, 249);
+}
+
+void TF_caozuorizhi::btnShowClick()
+{
+    try {
+        m_model->reload();
+        setWidths();
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(this, e);
+    }
+}
+
+void TF_caozuorizhi::btnClearClick()
+{
+    try {
+        if (m_model->clearAll(this))
+            setWidths();
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(this, e);
+    }
+}
+
+TF_changePWD::TF_changePWD(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TF_changePWD"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(settingsPageHeader(QStringLiteral("密码修改"), QStringLiteral("修改当前用户的登录密码!"), this));
+    auto *form = new QFormLayout;
+    edtOld = new QLineEdit(this);
+    edtNew = new QLineEdit(this);
+    edtConfirm = new QLineEdit(this);
+    for (QLineEdit *e : {edtOld, edtNew, edtConfirm})
+        e->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("原口令:"), edtOld);
+    form->addRow(QStringLiteral("新口令:"), edtNew);
+    form->addRow(QStringLiteral("口令确认:"), edtConfirm);
+    layout->addLayout(form);
+    auto *row = new QHBoxLayout;
+    btnOk = new QPushButton(QStringLiteral("确定"), this);
+    row->addStretch();
+    row->addWidget(btnOk);
+    layout->addLayout(row);
+    layout->addStretch();
+    connect(btnOk, &QPushButton::clicked, this, &TF_changePWD::btnOkClick);
+}
+
+void TF_changePWD::btnOkClick()
+{
+    try {
+        PasswordChange::change(this, Session::current().operatorName, edtOld->text(), edtNew->text(), edtConfirm->text());
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(this, e);
+    }
+}

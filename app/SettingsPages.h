@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+class OperationLogModel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+// "操作日志" page of the settings window: "显示日志" fills the grid, "清空日志"
+// empties the log after asking.
+class TF_caozuorizhi : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TF_caozuorizhi(QWidget *parent = nullptr);
+
+    QTableView *grid = nullptr;
+    QToolButton *btnShow = nullptr;
+    QToolButton *btnClear = nullptr;
+    OperationLogModel *model() const { return m_model; }
+
+public slots:
+    void btnShowClick();
+    void btnClearClick();
+
+private:
+    void setWidths();
+    OperationLogModel *m_model = nullptr;
+};
+
+// "修改密码" page: the logged-in operator changes the password.
+class TF_changePWD : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TF_changePWD(QWidget *parent = nullptr);
+
+    QLineEdit *edtOld = nullptr;
+    QLineEdit *edtNew = nullptr;
+    QLineEdit *edtConfirm = nullptr;
+    QPushButton *btnOk = nullptr;
+
+public slots:
+    void btnOkClick();
+};
+
+// The heading of a settings page: a title and one line under it.
+QWidget *settingsPageHeader(const QString &title, const QString &line, QWidget *parent);

@@ -1,0 +1,130 @@
+#include "StartupSequence.h"
+
+#include "AppConfig.h"
+#include "CloseWindowByTitle.h"
+#include "Database.h"
+#include "Hce300Api.h"
+#include "LookupLists.h"
+#include "OperationLog.h"
+#include "Session.h"
+#include "StyleStore.h"
+#include "UiServices.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+QString clockText(const QDateTime &time)
+{
+    return QLatin1Char('[') + time.toString(QStringLiteral("yyyy年MM月dd日 HH时mm分ss秒")) + QLatin1Char(']');
+}
+
+QString CompanionProgram::locate()
+{
+    const QString name = QString::fromLatin1(FileName);
+    const QFileInfo here(QDir::current().filePath(name));
+    if (here.isFile() && here.isExecutable())
+        return here.absoluteFilePath();
+    return QStandardPaths::findExecutable(name);
+}
+
+bool CompanionProgram::start()
+{
+    const QString program = locate();
+    if (program.isEmpty())
+        return false;
+    QProcess p;
+    p.setProgram(program);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    return p.startDetached();
+}
+
+namespace {
+QElapsedTimer &processClock()
+{
+    static QElapsedTimer t;
+    return t;
+}
+} // namespace
+
+bool StartupSequence::openDatabase(QWidget *parent)
+{
+    const DbSettings settings = AppConfig::dbSettings();
+    try {
+        Database::open(settings);
+        return true;
+    } catch (const DbError &e) {
+        UiServices::instance().error(parent, QStringLiteral("无法打开数据库 %1，程序不能继续运行。\n\n%2")
+                                                 .arg(settings.describe(), e.message()));
+        return false;
+    }
+}
+
+void StartupSequence::applyConfiguration()
+{
+    StyleStore::apply(AppConfig::styleNumber());
+    Session::current().companyName = AppConfig::companyName();
+}
+
+void StartupSequence::openCardDevice(QWidget *parent)
+{
+    const int result = HCE300_Open(1);
+    QString text;
+    switch (result) {
+    case -1: text = QStringLiteral("操作错误！可能该COM口已被占用！"); break;
+    case -10: text = QStringLiteral("设备未打开！"); break;
+    case -12: text = QStringLiteral("设备未联机！"); break;
+    default: return;
+    }
+    UiServices::instance().error(parent, text, QStringLiteral("错误"));
+}
+
+void StartupSequence::loadLookupLists()
+{
+    LookupLists::instance().load(Database::con1());
+}
+
+bool StartupSequence::needsFirstOperator()
+{
+    return !Database::con1().first(QStringLiteral("SELECT Oper_ID FROM T_Operator")).has_value();
+}
+
+bool StartupSequence::startupTimerTick()
+{
+    Session::current().smsRouteMode = AppConfig::smsRouteModeAtStartup();
+    if (Session::current().smsRouteMode != QLatin1String("内网"))
+        return false;
+    CompanionProgram::start(); // a missing program is not reported here
+    return true;
+}
+
+void StartupSequence::exitSteps()
+{
+    OperationLog::write(QStringLiteral("退出了系统"));
+    HCE300_Close();
+    CloseWindowByTitle(QString::fromUtf8(CompanionProgram::WindowTitle));
+}
+
+void StartupSequence::cancelSteps()
+{
+    CloseWindowByTitle(QString::fromUtf8(CompanionProgram::WindowTitle));
+}
+
+bool StartupSequence::exitAtLogin()
+{
+    return qEnvironmentVariableIntValue("LUMENTA_EXIT_AT_LOGIN") == 1;
+}
+
+void StartupSequence::markProcessStart()
+{
+    processClock().start();
+}
+
+qint64 StartupSequence::millisecondsSinceStart()
+{
+    return processClock().isValid() ? processClock().elapsed() : 0;
+}

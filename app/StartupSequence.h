@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class QWidget;
+
+// The status-bar clock: "[2012年05月23日 14时05分09秒]".
+QString clockText(const QDateTime &time);
+
+// The companion SMS platform program, started hidden in mode "内网".
+namespace CompanionProgram {
+constexpr const char *FileName = "porvale.exe";
+constexpr const char *WindowTitle = "短信发送模块";
+// Looks for the program like a command typed without a path: the current
+// directory first, then PATH. Empty when it is nowhere.
+QString locate();
+// Starts it detached, without arguments; false when it could not be started.
+bool start();
+} // namespace CompanionProgram
+
+// The steps of start-up and exit that are not windows, in the order the
+// program runs them. main() and the main window call them; tests call them
+// one by one.
+namespace StartupSequence {
+
+// Opens con1 with the [Database] settings of Config.ini. When that fails the
+// program says so (an error box through UiServices) and returns false: it
+// does not go on without its connection.
+bool openDatabase(QWidget *parent);
+
+// Main window creation: the stored interface style is applied and the
+// studio's name read into the session.
+void applyConfiguration();
+
+// First show, before the login: opens the card device (its failures are
+// shown and start-up goes on) ...
+void openCardDevice(QWidget *parent);
+// ... and reads the lookup lists (the orders are not read here: the order
+// list loads them when it is opened).
+void loadLookupLists();
+
+// True when no operator exists at all: the program then asks for the first one.
+bool needsFirstOperator();
+
+// The start-up timer's tick: reads the send mode ([NoteSendNET] model, default
+// "内网") into the session and, in "内网", starts the SMS platform program.
+// Returns true when it tried to start the program.
+bool startupTimerTick();
+
+// Exit: log "退出了系统", close the card device, close the SMS platform's window.
+void exitSteps();
+// Cancelling the login: only the SMS platform's window is closed.
+void cancelSteps();
+
+// Set by the benchmark: quit as soon as the login dialog is shown, printing
+// the time since the process started.
+bool exitAtLogin();
+qint64 millisecondsSinceStart();
+void markProcessStart();
+
+} // namespace StartupSequence

@@ -1,0 +1,44 @@
+#include "StyleStore.h"
+
+#include "AppConfig.h"
+
+#include <QApplication>
+#include <QFile>
+
+namespace {
+int &currentIndex()
+{
+    static int index = -1;
+    return index;
+}
+} // namespace
+
+QString StyleStore::styleSheet(int index)
+{
+    if (index < 0 || index >= Count)
+        index = 0;
+    QFile f(QStringLiteral(":/styles/style%1.qss").arg(index));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+void StyleStore::apply(int index)
+{
+    currentIndex() = index;
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        app->setStyleSheet(styleSheet(index));
+}
+
+int StyleStore::current()
+{
+    return currentIndex();
+}
+
+void StyleStore::choose(int index)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    apply(index);
+    AppConfig::writeInteger(QStringLiteral("skin"), QStringLiteral("number"), index);
+    QApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "LoginController.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// The login dialog: operator number (editable list), name, password. Enter
+// moves to the next control. Accepted on a successful login; rejected by
+// "取 消" and by any other close request, which the program treats alike
+// (it ends without a login).
+class TfrmLogin : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmLogin(QWidget *parent = nullptr);
+
+    QComboBox *cmbUserID = nullptr;
+    QLineEdit *edtUserName = nullptr;
+    QLineEdit *edtUserPswd = nullptr;
+    QPushButton *btnLogin = nullptr;
+    QPushButton *btnExit = nullptr;
+
+public slots:
+    void btnLoginClick();
+    void btnExitClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void numberChanged(const QString &number);
+
+    LoginController m_controller;
+    bool m_filled = false;
+};
+
+// Asks for the first employee and operator of a studio that has none.
+class TFrmFirstOperator : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmFirstOperator(QWidget *parent = nullptr);
+
+    QLineEdit *edtNumber = nullptr;
+    QLineEdit *edtName = nullptr;
+    QLineEdit *edtPassword = nullptr;
+    QLineEdit *edtConfirm = nullptr;
+
+public slots:
+    void btnOkClick();
+};

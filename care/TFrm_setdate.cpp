@@ -1,0 +1,141 @@
+#include "TFrm_setdate.h"
+
+#include "SettingsPages.h"
+#include "TF_JM.h"
+#include "TFrmMain.h"
+#include "UiServices.h"
+#include "WindowRegistry.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+struct AddedPage
+{
+    QString group;
+    QString item;
+    TFrm_setdate::PageFactory factory;
+};
+
+QList<AddedPage> &addedPages()
+{
+    static QList<AddedPage> pages;
+    return pages;
+}
+
+} // namespace
+
+void TFrm_setdate::addPage(const QString &group, const QString &item, PageFactory factory)
+{
+    addedPages() << AddedPage{group, item, std::move(factory)};
+}
+
+void TFrm_setdate::clearAddedPages()
+{
+    addedPages().clear();
+}
+
+TFrm_setdate::TFrm_setdate(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFrm_setdate"));
+    setWindowTitle(QStringLiteral("设置"));
+    resize(720, 500);
+
+    struct Item
+    {
+        QString group, item;
+        Entry entry;
+    };
+    QList<Item> items = {
+        {QStringLiteral("安全"), QStringLiteral("操作日志"), {[](QWidget *p) { return new TF_caozuorizhi(p); }, {}}},
+        {QStringLiteral("安全"), QStringLiteral("修改密码"), {[](QWidget *p) { return new TF_changePWD(p); }, {}}},
+        {QStringLiteral("服务"), QStringLiteral("版本信息"),
+         {{}, [](QWidget *w) { UiServices::instance().information(w, QStringLiteral("VER:2.1.4.06"), QStringLiteral("版本信息")); }}},
+        {QStringLiteral("服务"), QStringLiteral("界面"), {[](QWidget *p) { return new TF_JM(p); }, {}}},
+        {QStringLiteral("服务"), QStringLiteral("联系开发商"),
+         {{}, [](QWidget *w) {
+              TFrmAbout about(w);
+              about.exec();
+          }}},
+    };
+    for (const AddedPage &p : addedPages())
+        items << Item{p.group, p.item, {p.factory, {}}};
+
+    auto *layout = new QVBoxLayout(this);
+    auto *body = new QHBoxLayout;
+    m_tree = new QTreeWidget(this);
+    m_tree->setHeaderHidden(true);
+    m_tree->setFixedWidth(180);
+    QHash<QString, QTreeWidgetItem *> groups;
+    for (const Item &i : items) {
+        QTreeWidgetItem *g = groups.value(i.group);
+        if (!g) {
+            g = new QTreeWidgetItem(m_tree, {i.group});
+            groups.insert(i.group, g);
+        }
+        new QTreeWidgetItem(g, {i.item});
+        m_entries.insert(i.item, i.entry);
+    }
+    m_tree->sortItems(0, Qt::AscendingOrder);
+    m_tree->expandAll();
+    body->addWidget(m_tree);
+    m_area = new QStackedWidget(this);
+    body->addWidget(m_area, 1);
+    layout->addLayout(body, 1);
+    auto *row = new QHBoxLayout;
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    row->addStretch();
+    row->addWidget(close);
+    layout->addLayout(row);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item, int) { itemClicked(item); });
+}
+
+void TFrm_setdate::itemClicked(QTreeWidgetItem *item)
+{
+    if (!item || !item->parent())
+        return; // a group
+    const QString text = item->text(0);
+    const auto it = m_entries.constFind(text);
+    if (it == m_entries.constEnd())
+        return;
+    if (it->action) {
+        it->action(this);
+        return;
+    }
+    QWidget *page = m_pages.value(text);
+    if (!page) {
+        page = it->page(m_area);
+        page->setObjectName(page->objectName().isEmpty() ? text : page->objectName());
+        m_area->addWidget(page);
+        m_pages.insert(text, page);
+    }
+    m_area->setCurrentWidget(page);
+}
+
+bool TFrm_setdate::chooseItem(const QString &item)
+{
+    const auto found = m_tree->findItems(item, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        return false;
+    m_tree->setCurrentItem(found.first());
+    itemClicked(found.first());
+    return true;
+}
+
+QWidget *TFrm_setdate::currentPage() const
+{
+    return m_area->count() ? m_area->currentWidget() : nullptr;
+}
+
+void registerCareWindows()
+{
+    WindowRegistry::addOpener(QStringLiteral("设置"), [](QWidget *mainWindow) {
+        TFrm_setdate settings(mainWindow);
+        settings.exec();
+    });
+}
