@@ -96,7 +96,7 @@ bool StartupSequence::needsFirstOperator()
 bool StartupSequence::startupTimerTick()
 {
     Session::current().smsRouteMode = AppConfig::smsRouteModeAtStartup();
-    if (Session::current().smsRouteMode != QLatin1String("内网"))
+    if (Session::current().smsRouteMode != QStringLiteral("内网"))
         return false;
     CompanionProgram::start(); // a missing program is not reported here
     return true;

@@ -11,7 +11,7 @@ PACKAGES=(
   libsqlite3-dev libx11-dev
   postgresql postgresql-client
   fonts-noto-cjk
-  python3 python3-openpyxl
+  python3 python3-openpyxl python3-xlrd
   curl clang libclang-rt-14-dev
   xvfb
 )

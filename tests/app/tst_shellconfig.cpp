@@ -1,0 +1,280 @@
+// Config.ini, the status-bar clock and the start-up and exit steps.
+#include "AppConfig.h"
+#include "Database.h"
+#include "Hce300Api.h"
+#include "OperationLog.h"
+#include "RecordingUiServices.h"
+#include "Session.h"
+#include "StartupSequence.h"
+#include "StyleStore.h"
+#include "TestDb.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class ShellConfigTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString configText() const
+    {
+        QFile f(AppConfig::filePath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        AppConfig::setDirectory(m_dir.path());
+        QFile::remove(AppConfig::filePath());
+        Session::current().reset();
+        Hce300Simulator::reset();
+    }
+    void cleanupTestCase() { AppConfig::setDirectory(QString()); }
+
+    void configLivesBesideTheExecutable()
+    {
+        AppConfig::setDirectory(QString());
+        QCOMPARE(QFileInfo(AppConfig::filePath()).absolutePath(), QCoreApplication::applicationDirPath());
+        QCOMPARE(QFileInfo(AppConfig::filePath()).fileName(), QStringLiteral("Config.ini"));
+    }
+
+    void defaultsWithoutConfigFile()
+    {
+        QCOMPARE(AppConfig::styleNumber(), 0);
+        QCOMPARE(AppConfig::companyName(), QString());
+        QCOMPARE(AppConfig::smsRouteModeAtStartup(), QStringLiteral("内网"));
+        QCOMPARE(AppConfig::readString("NoteSendNET", "address"), QString());
+        QCOMPARE(AppConfig::readBool("客户生日提醒", "启用提醒", false), false);
+        QCOMPARE(AppConfig::readInteger("客户生日提醒", "提前发送天数", 7), 7);
+        const DbSettings db = AppConfig::dbSettings();
+        QCOMPARE(db.engine, DbSettings::Engine::Sqlite);
+        QCOMPARE(db.database, QStringLiteral("qorimdata.db"));
+        // Reading never creates the file.
+        QVERIFY(!QFile::exists(AppConfig::filePath()));
+    }
+
+    void writesKeepOtherContentAndReadBack()
+    {
+        QFile f(AppConfig::filePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF; studio settings\r\n[SKIN]\r\nNumber = 3\r\ncompony=\"星光婚纱摄影\"\r\n\r\n[客户生日提醒]\r\n启用提醒=1\r\n");
+        f.close();
+        QCOMPARE(AppConfig::styleNumber(), 3);            // section and key names ignore case
+        QCOMPARE(AppConfig::companyName(), QStringLiteral("星光婚纱摄影"));
+        QCOMPARE(AppConfig::readBool("客户生日提醒", "启用提醒", false), true);
+
+        QVERIFY(AppConfig::writeInteger("skin", "number", 7));
+        QVERIFY(AppConfig::writeString("客户生日提醒", "提醒内容", "祝您生日快乐\n幸福美满"));
+        QVERIFY(AppConfig::writeString("NoteSendNET", "model", "外网"));
+        QCOMPARE(AppConfig::styleNumber(), 7);
+        QCOMPARE(AppConfig::readString("客户生日提醒", "提醒内容"), QStringLiteral("祝您生日快乐 幸福美满"));
+        QCOMPARE(AppConfig::smsRouteModeAtStartup(), QStringLiteral("外网"));
+        const QString text = configText();
+        QVERIFY(text.contains("; studio settings"));
+        QVERIFY(text.contains("compony=\"星光婚纱摄影\""));
+        QCOMPARE(text.count("[SKIN]"), 1);
+        QCOMPARE(text.count("umber"), 1);
+        // The new key joins its own section, before the next one.
+        QVERIFY(text.indexOf("提醒内容=") > text.indexOf("[客户生日提醒]"));
+        QVERIFY(text.indexOf("提醒内容=") < text.indexOf("[NoteSendNET]"));
+    }
+
+    void firstWriteCreatesTheFile()
+    {
+        QVERIFY(!QFile::exists(AppConfig::filePath()));
+        QVERIFY(AppConfig::writeInteger("skin", "number", 2));
+        QCOMPARE(configText(), QStringLiteral("[skin]\r\nnumber=2\r\n"));
+    }
+
+    void databaseSettingsFromConfig_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("described");
+        QTest::newRow("default file") << "" << "qorimdata.db";
+        QTest::newRow("other file") << "[Database]\ndriver=QSQLITE\nfile=/srv/studio/影楼.db\n" << "/srv/studio/影楼.db";
+        QTest::newRow("server") << "[Database]\ndriver=QPSQL\nhost=10.1.1.5\nport=5433\nname=studio\nuser=front\npassword=secret\n"
+                                << "postgresql://front@10.1.1.5:5433/studio";
+    }
+    void databaseSettingsFromConfig()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, described);
+        QFile f(AppConfig::filePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ini.toUtf8());
+        f.close();
+        const DbSettings s = AppConfig::dbSettings();
+        QCOMPARE(s.describe(), described);
+        QVERIFY(!s.describe().contains("secret"));
+    }
+
+    void clock_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("example") << QDateTime(QDate(2012, 5, 23), QTime(14, 5, 9)) << "[2012年05月23日 14时05分09秒]";
+        QTest::newRow("minutes, not month") << QDateTime(QDate(2012, 1, 2), QTime(3, 45, 0)) << "[2012年01月02日 03时45分00秒]";
+        QTest::newRow("24 hour") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)) << "[2026年12月31日 23时59分59秒]";
+    }
+    void clock()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, text);
+        QCOMPARE(clockText(time), text);
+    }
+
+    void configurationAppliedAtCreation_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("company");
+        QTest::newRow("no Config.ini") << QString() << 0 << QString();
+        QTest::newRow("stored") << "[skin]\nnumber=4\ncompony=幸福时光影楼\n" << 4 << "幸福时光影楼";
+    }
+    void configurationAppliedAtCreation()
+    {
+        QFETCH(QString, ini);
+        QFETCH(int, style);
+        QFETCH(QString, company);
+        if (!ini.isEmpty()) {
+            QFile f(AppConfig::filePath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ini.toUtf8());
+        }
+        StartupSequence::applyConfiguration();
+        QCOMPARE(StyleStore::current(), style);
+        QCOMPARE(qApp->styleSheet(), StyleStore::styleSheet(style));
+        QCOMPARE(Session::current().companyName, company);
+    }
+
+    // The start-up timer reads the send mode and starts the SMS platform
+    // program from the current directory in "内网" only.
+    void startupTimerStartsCompanionInLocalMode_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("no Config.ini") << QString() << "内网" << true;
+        QTest::newRow("内网") << "[NoteSendNET]\nmodel=内网\n" << "内网" << true;
+        QTest::newRow("外网") << "[NoteSendNET]\nmodel=外网\n" << "外网" << false;
+    }
+    void startupTimerStartsCompanionInLocalMode()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, mode);
+        QFETCH(bool, started);
+        if (!ini.isEmpty()) {
+            QFile f(AppConfig::filePath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ini.toUtf8());
+        }
+        QTemporaryDir work;
+        const QString marker = work.filePath("started");
+        QFile program(work.filePath("porvale.exe"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+        program.close();
+        program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        const bool tried = StartupSequence::startupTimerTick();
+        QDir::setCurrent(old);
+        QCOMPARE(Session::current().smsRouteMode, mode);
+        QCOMPARE(tried, started);
+        if (started)
+            QTRY_VERIFY(QFile::exists(marker));
+        else
+            QVERIFY(!QFile::exists(marker));
+    }
+
+    void missingCompanionIsNotReported()
+    {
+        RecordingUiServices ui;
+        QTemporaryDir work;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", work.path().toUtf8());
+        QVERIFY(StartupSequence::startupTimerTick());
+        qputenv("PATH", path);
+        QDir::setCurrent(old);
+        QVERIFY(ui.messages.isEmpty());
+    }
+
+    void cardDeviceMessages_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("opened") << 0 << QString();
+        QTest::newRow("port in use") << -1 << "操作错误！可能该COM口已被占用！";
+        QTest::newRow("not opened") << -10 << "设备未打开！";
+        QTest::newRow("not connected") << -12 << "设备未联机！";
+        QTest::newRow("other code counts as opened") << 7 << QString();
+    }
+    void cardDeviceMessages()
+    {
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        RecordingUiServices ui;
+        Hce300Simulator::setOpenResult(result);
+        StartupSequence::openCardDevice(nullptr);
+        QCOMPARE(Hce300Simulator::openCount(), 1);
+        QCOMPARE(Hce300Simulator::lastPort(), 1);
+        if (message.isEmpty()) {
+            QVERIFY(ui.messages.isEmpty());
+        } else {
+            QCOMPARE(ui.messages.size(), 1);
+            QCOMPARE(ui.last().kind, QStringLiteral("error"));
+            QCOMPARE(ui.last().caption, QStringLiteral("错误"));
+            QCOMPARE(ui.last().text, message);
+        }
+    }
+
+    void unopenableDatabaseStopsWithAMessage()
+    {
+        RecordingUiServices ui;
+        QFile f(AppConfig::filePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Database]\nfile=%1/no/such/folder/qorimdata.db\n").arg(m_dir.path()).toUtf8());
+        f.close();
+        QVERIFY(!StartupSequence::openDatabase(nullptr));
+        QVERIFY(!Database::isOpen());
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.last().kind, QStringLiteral("error"));
+        QVERIFY(ui.last().text.contains("无法打开数据库"));
+        QVERIFY(ui.last().text.contains("qorimdata.db"));
+    }
+
+    void firstRunAndExitSteps_data() { TestDb::addEngineRows(); }
+    void firstRunAndExitSteps()
+    {
+        QFETCH(QString, engine);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        Database &db = TestDb::openFresh(engine);
+        QVERIFY(StartupSequence::needsFirstOperator());
+        db.exec("insert into T_Operator (Oper_ID,Oper_Name,Oper_Pwd) values ('001','周经理','')");
+        QVERIFY(!StartupSequence::needsFirstOperator());
+
+        Session::current().operatorId = "001";
+        HCE300_Open(1);
+        QVERIFY(Hce300Simulator::isOpen());
+        StartupSequence::exitSteps();
+        QVERIFY(!Hce300Simulator::isOpen());
+        QCOMPARE(Hce300Simulator::closeCount(), 1);
+        const auto rows = db.records("select Empe_ID,Oper_Action from T_Log");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value(0).toString(), QStringLiteral("001"));
+        QCOMPARE(rows[0].value(1).toString(), QStringLiteral("退出了系统"));
+    }
+};
+
+QTEST_MAIN(ShellConfigTest)
+#include "tst_shellconfig.moc"
