@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QSqlQueryModel>
+#include <QTableView>
 
 // ---- EditButtonBar ----
 
@@ -197,6 +199,26 @@ QWidget *RecordBinder::editor(const QString &column) const
         if (b.column.compare(column, Qt::CaseInsensitive) == 0)
             return b.widget;
     return nullptr;
+}
+
+// ---- list columns ----
+
+void setListColumns(QTableView *view, const QList<int> &shown)
+{
+    auto apply = [view, shown] {
+        QAbstractItemModel *model = view->model();
+        if (!model)
+            return;
+        QHeaderView *header = view->horizontalHeader();
+        for (int c = 0; c < model->columnCount(); ++c)
+            view->setColumnHidden(c, !shown.contains(c));
+        for (int i = 0; i < shown.size(); ++i)
+            if (shown[i] < model->columnCount())
+                header->moveSection(header->visualIndex(shown[i]), i);
+    };
+    apply();
+    if (QAbstractItemModel *model = view->model())
+        QObject::connect(model, &QAbstractItemModel::modelReset, view, apply);
 }
 
 // ---- EditListBinding ----

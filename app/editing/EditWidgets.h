@@ -17,6 +17,7 @@ class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTableView;
 
 // The widget side of the editing pattern (see EditController.h for the whole
 // picture): the button bar, the detail boxes bound to columns, and the link
@@ -110,6 +111,10 @@ private:
     };
     QList<Binding> m_bindings;
 };
+
+// Shows the columns `shown` of a list's model in that order and hides the
+// others, again every time the model is reloaded (a reset forgets them).
+void setListColumns(QTableView *view, const QList<int> &shown);
 
 // Keeps a list (a view over a QSqlQueryModel, directly or through proxy
 // models), the bound boxes and the controller together: the list is enabled
