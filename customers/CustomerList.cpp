@@ -103,11 +103,11 @@ void CustomerList::run()
         const CustomerColumn *c = columnByCaption(m_filterCaption);
         // Names shown through a list are searched by the name staff see.
         const QList<LookupEntry> *names = nullptr;
-        if (c->caption == QLatin1String("客户区域"))
+        if (c->caption == QStringLiteral("客户区域"))
             names = &m_regions;
-        else if (c->caption == QLatin1String("客户等级"))
+        else if (c->caption == QStringLiteral("客户等级"))
             names = &LookupLists::instance().grades();
-        else if (c->caption == QLatin1String("客户类别"))
+        else if (c->caption == QStringLiteral("客户类别"))
             names = &LookupLists::instance().serviceAreas();
         if (names) {
             QStringList marks;
@@ -274,11 +274,11 @@ QVariant CustomerList::GridModel::data(const QModelIndex &index, int role) const
         return QIdentityProxyModel::data(index, role);
     const QVariant raw = QIdentityProxyModel::data(index, Qt::EditRole);
     const CustomerColumn &c = CustomerList::columns().at(index.column());
-    if (c.caption == QLatin1String("客户区域"))
+    if (c.caption == QStringLiteral("客户区域"))
         return LookupLists::nameOf(m_list->regions(), raw);
-    if (c.caption == QLatin1String("客户等级"))
+    if (c.caption == QStringLiteral("客户等级"))
         return LookupLists::nameOf(LookupLists::instance().grades(), raw);
-    if (c.caption == QLatin1String("客户类别"))
+    if (c.caption == QStringLiteral("客户类别"))
         return LookupLists::nameOf(LookupLists::instance().serviceAreas(), raw);
     if (c.type == ColumnType::Date)
         return customerDateText(raw);

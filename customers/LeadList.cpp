@@ -10,13 +10,13 @@ namespace {
 
 QString displayOf(const QString &caption, const QVariant &v)
 {
-    if (caption == QLatin1String("录入时间")) {
+    if (caption == QStringLiteral("录入时间")) {
         const QDateTime dt = DateText::toDateTime(v);
         return dt.isValid() ? DateText::date(dt.date()) : QString();
     }
-    if (caption == QLatin1String("接洽门市"))
+    if (caption == QStringLiteral("接洽门市"))
         return LookupLists::instance().employeeName(v);
-    if (caption == QLatin1String("预算"))
+    if (caption == QStringLiteral("预算"))
         return v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 15);
     return v.toString();
 }
@@ -93,7 +93,7 @@ QVariant LeadList::data(const QModelIndex &index, int role) const
         return {};
     const Row &r = m_rows.at(index.row());
     const QString caption = gridCaptions().at(index.column());
-    if (caption == QLatin1String("状态")) {
+    if (caption == QStringLiteral("状态")) {
         if (role != Qt::DisplayRole)
             return {};
         return r.change == Change::Inserted ? QStringLiteral("新增")
@@ -181,9 +181,9 @@ bool LeadList::hasPendingChanges() const
 
 QVariant LeadList::bound(const QString &caption, const QVariant &value)
 {
-    if (caption == QLatin1String("预算"))
+    if (caption == QStringLiteral("预算"))
         return value.isNull() || value.toString().trimmed().isEmpty() ? QVariant() : QVariant(value.toDouble());
-    if (caption == QLatin1String("录入时间")) {
+    if (caption == QStringLiteral("录入时间")) {
         const QDateTime dt = DateText::toDateTime(value);
         return dt.isValid() ? QVariant(QDateTime(dt.date(), QTime(0, 0))) : QVariant();
     }

@@ -100,7 +100,7 @@ void TFrm_qzkhzl::showValues()
     const QVariantMap &v = m_editor.values();
     for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
         const QVariant value = v.value(it.key());
-        it.value()->setText(it.key() == QLatin1String("预算") && !value.isNull() ? QString::number(value.toDouble(), 'g', 15)
+        it.value()->setText(it.key() == QStringLiteral("预算") && !value.isNull() ? QString::number(value.toDouble(), 'g', 15)
                                                                                  : value.toString());
     }
     for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it) {

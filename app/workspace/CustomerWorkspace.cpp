@@ -621,30 +621,31 @@ void CustomerWorkspace::sideDockCommand(SideDockPanel *panel, const QString &com
     const int row = panel->currentRow();
     const QString card = currentCustomer().value(QStringLiteral("客户卡号")).toString();
     try {
-        if (command == QLatin1String("编辑")) {
-            if (currentCustomer().value(QStringLiteral("客户等级")).toString().isEmpty()) {
+        if (command == QStringLiteral("编辑")) {
+            const QVariant grade = currentCustomer().value(QStringLiteral("客户等级"));
+            if (grade.isNull() || grade.toString().isEmpty()) {
                 UiServices::instance().information(this, QStringLiteral("该客户的等级资料没有填写,不能继续!"),
                                                    QStringLiteral("提示"));
                 return;
             }
             WindowRegistry::open(QStringLiteral("摄控添加"), window());
-        } else if (command == QLatin1String("删除") || command == QLatin1String("删除子卡")
-                   || command == QLatin1String("删除积分")) {
+        } else if (command == QStringLiteral("删除") || command == QStringLiteral("删除子卡")
+                   || command == QStringLiteral("删除积分")) {
             model.removeRowNow(row);
-        } else if (command == QLatin1String("保存")) {
+        } else if (command == QStringLiteral("保存")) {
             model.save();
-        } else if (command == QLatin1String("放弃")) {
+        } else if (command == QStringLiteral("放弃")) {
             model.cancel();
-        } else if (command == QLatin1String("发放子卡")) {
+        } else if (command == QStringLiteral("发放子卡")) {
             const int r = model.appendRow(SideDocks::newSubCard(card, Session::current().operatorId));
             panel->grid()->setCurrentIndex(model.index(r, 1));
-        } else if (command == QLatin1String("添加积分")) {
+        } else if (command == QStringLiteral("添加积分")) {
             const int r = model.appendRow(SideDocks::newPoints(card, Session::current().operatorId));
             panel->grid()->setCurrentIndex(model.index(r, 2));
-        } else if (command == QLatin1String("修改子卡") || command == QLatin1String("修改积分")) {
+        } else if (command == QStringLiteral("修改子卡") || command == QStringLiteral("修改积分")) {
             if (panel->grid()->currentIndex().isValid())
                 panel->grid()->edit(panel->grid()->currentIndex());
-        } else if (command == QLatin1String("开始发送")) {
+        } else if (command == QStringLiteral("开始发送")) {
             WindowRegistry::open(QStringLiteral("开始发送"), window());
         }
     } catch (const DbError &e) {

@@ -1,0 +1,500 @@
+// Customer and potential-customer records on a real database of each engine:
+// the customer window's rules, the lead window's pending changes, the
+// detail view and the customer field search.
+#include "CustomerEditor.h"
+#include "CustomerList.h"
+#include "Database.h"
+#include "LeadEditor.h"
+#include "LeadList.h"
+#include "LookupLists.h"
+#include "RecordingUiServices.h"
+#include "Session.h"
+#include "TFrmCustomEdit.h"
+#include "TFrm_finddate.h"
+#include "TFrm_khzlck.h"
+#include "TFrm_qzkhzl.h"
+#include "TestDb.h"
+
+#include "DateText.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Ids
+{
+    qint64 region = 0, region2 = 0, grade = 0, kind = 0;
+};
+
+Ids fixture(Database &db)
+{
+    Ids ids;
+    ids.region = db.insert("insert into T_VariedKind (Kind_Name,Kind_Sign) values ('城东区',4)", {}, "Kind_ID");
+    ids.region2 = db.insert("insert into T_VariedKind (Kind_Name,Kind_Sign) values ('O''Hare',4)", {}, "Kind_ID");
+    ids.grade = db.insert("insert into T_AreaGrade (Argd_Name,Argd_Start,Argd_End) values ('金卡',0,9999)", {}, "Argd_ID");
+    ids.kind = db.insert("insert into T_PrinkArea (Pkar_Name,Argd_ID) values ('室内',:g)", {{"g", ids.grade}}, "Pkar_ID");
+    db.exec("insert into T_Employee (Empe_ID,Empe_Name) values ('001','周经理')");
+    const QString person = "insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex,Cstm_Address,Cstm_Area,Cstm_Grade,Cstm_Kind,"
+                           "Cstm_Introducer,Cstm_IntroID,Cstm_MarryDate,Cstm_Birthday) values (:c,:n,:s,:a,:r,:g,:k,:i,:ii,:m,:b)";
+    db.exec(person, {{"c", "1001"}, {"n", "王伟"}, {"s", "男"}, {"a", "东街1号"}, {"r", ids.region}, {"g", ids.grade}, {"k", ids.kind},
+                     {"i", "老张"}, {"ii", "0900"}, {"m", QDate(2026, 10, 1)}, {"b", QDate(1990, 5, 23)}});
+    db.exec(person, {{"c", "12'3"}, {"n", "O'Brien"}, {"s", "男"}, {"a", "西街"}, {"r", QVariant()}, {"g", QVariant()}, {"k", QVariant()},
+                     {"i", ""}, {"ii", ""}, {"m", QVariant()}, {"b", QVariant()}});
+    return ids;
+}
+
+enum { Wang = 0, OBrien = 1 };
+
+// Types a text into a box as staff would (keyClicks knows no Chinese).
+void type(QLineEdit *box, const QString &text)
+{
+    box->setText(box->text() + text);
+    emit box->textEdited(box->text());
+}
+
+} // namespace
+
+class TestCustomers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_ui = new RecordingUiServices; }
+    void cleanup() { delete m_ui; }
+    void cleanupTestCase() { Database::close(); }
+
+    void saveRefusesEmptyCardOrName_data();
+    void saveRefusesEmptyCardOrName();
+    void addAndEditAreSavedWithQuotes_data() { TestDb::addEngineRows(); }
+    void addAndEditAreSavedWithQuotes();
+    void newRowFromTheListOpensInBrowsingState_data() { TestDb::addEngineRows(); }
+    void newRowFromTheListOpensInBrowsingState();
+    void addSpouseCopiesTheCouple_data() { TestDb::addEngineRows(); }
+    void addSpouseCopiesTheCouple();
+    void choosingARegionOverwritesTheAddress_data() { TestDb::addEngineRows(); }
+    void choosingARegionOverwritesTheAddress();
+    void closingWhileEditingAsks_data() { TestDb::addEngineRows(); }
+    void closingWhileEditingAsks();
+    void deleteInTheWindowDoesNotAsk_data() { TestDb::addEngineRows(); }
+    void deleteInTheWindowDoesNotAsk();
+    void photoIsStoredAsJpeg_data() { TestDb::addEngineRows(); }
+    void photoIsStoredAsJpeg();
+    void detailViewShowsGroomAndBride_data() { TestDb::addEngineRows(); }
+    void detailViewShowsGroomAndBride();
+    void deletedLeadReappearsAfterCancel_data() { TestDb::addEngineRows(); }
+    void deletedLeadReappearsAfterCancel();
+    void leadCheckNeedsOnlyFiveFields_data();
+    void leadCheckNeedsOnlyFiveFields();
+    void leadWindowAsksBeforeClosingUnsaved_data() { TestDb::addEngineRows(); }
+    void leadWindowAsksBeforeClosingUnsaved();
+    void fieldSearch_data();
+    void fieldSearch();
+
+private:
+    Ids open(const QString &engine);
+    RecordingUiServices *m_ui = nullptr;
+    CustomerList *m_list = nullptr;
+};
+
+Ids TestCustomers::open(const QString &engine)
+{
+    Database &db = TestDb::openFresh(engine);
+    const Ids ids = fixture(db);
+    LookupLists::instance().clear();
+    LookupLists::instance().load(db);
+    delete m_list;
+    m_list = new CustomerList(this);
+    m_list->open();
+    return ids;
+}
+
+void TestCustomers::saveRefusesEmptyCardOrName_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    for (const QString engine : {"sqlite", "postgres"}) {
+        QTest::newRow(qPrintable(engine + ": no card")) << engine << "" << "新人" << "客户卡号不能为空!";
+        QTest::newRow(qPrintable(engine + ": no name")) << engine << "2002" << "" << "客户姓名不能为空!";
+        QTest::newRow(qPrintable(engine + ": neither")) << engine << "" << "" << "客户卡号不能为空!";
+    }
+}
+
+void TestCustomers::saveRefusesEmptyCardOrName()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, card);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    TFrmCustomEdit window(*m_list, Wang);
+    window.button("添加")->click();
+    QVERIFY(window.button("保存")->isEnabled());
+    type(window.textBox("客户卡号"), card);
+    type(window.textBox("客户姓名"), name);
+    window.button("保存")->click();
+    QCOMPARE(m_ui->lastText(), message);
+    QCOMPARE(m_ui->last().caption, QStringLiteral("提示"));
+    // Nothing written, the buttons as they were.
+    QVERIFY(window.button("保存")->isEnabled());
+    QVERIFY(window.button("放弃")->isEnabled());
+    QVERIFY(!window.button("添加")->isEnabled());
+    QCOMPARE(window.editor().rowState(), CustomerEditor::RowState::Insert);
+    QCOMPARE(Database::con1().value("select count(*) from T_Customer").toInt(), 2);
+}
+
+void TestCustomers::addAndEditAreSavedWithQuotes()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    TFrmCustomEdit window(*m_list, Wang);
+    window.button("添加")->click();
+    type(window.textBox("客户卡号"), "77'7");
+    type(window.textBox("客户姓名"), "D'Arcy");
+    window.choiceBox("性别")->setCurrentIndex(2);
+    emit window.choiceBox("性别")->activated(2);
+    window.button("保存")->click();
+    QVERIFY(m_ui->messages.isEmpty());
+    QVERIFY(window.button("添加")->isEnabled());
+    QVERIFY(!window.button("保存")->isEnabled());
+    QCOMPARE(m_list->loadedRows(), 3);
+    // The list shows the new row as current, and it is in the database.
+    const int row = window.editor().currentRow();
+    QCOMPARE(m_list->record(row).value("客户姓名").toString(), QStringLiteral("D'Arcy"));
+    QCOMPARE(Database::con1().value("select Cstm_Sex from T_Customer where Cstm_ID=:c", {{"c", "77'7"}}).toString(),
+             QStringLiteral("女"));
+
+    // Edit O'Brien through the window opened on his row.
+    TFrmCustomEdit edit(*m_list, m_list->rowOfPersonalId(m_list->record(OBrien).value(0)));
+    QCOMPARE(edit.textBox("客户姓名")->text(), QStringLiteral("O'Brien"));
+    QVERIFY(edit.textBox("客户姓名")->isReadOnly());
+    edit.button("修改")->click();
+    QVERIFY(!edit.textBox("客户姓名")->isReadOnly());
+    edit.textBox("手机")->setText("139'00");
+    emit edit.textBox("手机")->textEdited("139'00");
+    edit.button("保存")->click();
+    QCOMPARE(Database::con1().value("select Cstm_MobilePhone from T_Customer where Cstm_Name=:n", {{"n", "O'Brien"}}).toString(),
+             QStringLiteral("139'00"));
+}
+
+void TestCustomers::newRowFromTheListOpensInBrowsingState()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    TFrmCustomEdit window(*m_list, Wang);
+    window.editor().startNewRow();
+    QVERIFY(window.button("添加")->isEnabled());
+    QVERIFY(!window.button("保存")->isEnabled());
+    QCOMPARE(window.textBox("客户姓名")->text(), QString());
+    // 修改 on the new row keeps it a new row; 保存 inserts it.
+    window.button("修改")->click();
+    QCOMPARE(window.editor().rowState(), CustomerEditor::RowState::Insert);
+    type(window.textBox("客户卡号"), "3003");
+    type(window.textBox("客户姓名"), "新人");
+    window.button("保存")->click();
+    QCOMPARE(Database::con1().value("select count(*) from T_Customer").toInt(), 3);
+    QCOMPARE(window.editor().rowState(), CustomerEditor::RowState::Browse);
+}
+
+void TestCustomers::addSpouseCopiesTheCouple()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    const Ids ids = open(engine);
+
+    // Groom with grade, category, region and a wedding date.
+    CustomerEditor wang(*m_list, Wang);
+    wang.addSpouse();
+    QVERIFY(wang.isEditing());
+    QCOMPARE(wang.value("客户卡号").toString(), QStringLiteral("1001"));
+    QCOMPARE(wang.value("住址").toString(), QStringLiteral("东街1号"));
+    QCOMPARE(wang.value("介绍人").toString(), QStringLiteral("老张"));
+    QCOMPARE(wang.value("介绍人编号").toString(), QStringLiteral("0900"));
+    QCOMPARE(wang.value("客户等级").toLongLong(), ids.grade);
+    QCOMPARE(wang.value("客户类别").toLongLong(), ids.kind);
+    QCOMPARE(wang.value("客户区域").toLongLong(), ids.region);
+    QCOMPARE(DateText::toDate(wang.value("结婚日期")), QDate(2026, 10, 1));
+    QVERIFY(wang.value("客户姓名").toString().isEmpty());
+    wang.setValue("客户姓名", "李芳");
+    wang.setValue("性别", "女");
+    QVERIFY(wang.save());
+    QCOMPARE(Database::con1().value("select count(*) from T_Customer where Cstm_ID='1001'").toInt(), 2);
+
+    // Without a wedding date the new row gets now; empty grade stays out.
+    const int row = m_list->rowOfPersonalId(Database::con1().value("select Psnl_ID from T_Customer where Cstm_Name=:n", {{"n", "O'Brien"}}));
+    CustomerEditor obrien(*m_list, row);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    obrien.addSpouse();
+    const QDateTime married = DateText::toDateTime(obrien.value("结婚日期"));
+    QVERIFY(married >= before && married <= QDateTime::currentDateTime().addSecs(1));
+    QVERIFY(!obrien.values().contains("客户等级"));
+    QCOMPARE(obrien.value("客户卡号").toString(), QStringLiteral("12'3"));
+    obrien.setValue("客户姓名", "Mrs O'Brien");
+    QVERIFY(obrien.save());
+    const auto saved = Database::con1().first("select * from T_Customer where Cstm_Name=:n", {{"n", "Mrs O'Brien"}});
+    QVERIFY(saved);
+    QCOMPARE(saved->value("Cstm_ID").toString(), QStringLiteral("12'3"));
+    QVERIFY(DateText::toDateTime(saved->value("Cstm_MarryDate")).isValid());
+}
+
+void TestCustomers::choosingARegionOverwritesTheAddress()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    const Ids ids = open(engine);
+    TFrmCustomEdit window(*m_list, OBrien);
+    window.button("修改")->click();
+    window.textBox("住址")->setText("typed first");
+    emit window.textBox("住址")->textEdited("typed first");
+    QComboBox *region = window.choiceBox("客户区域");
+    const int index = region->findData(ids.region2);
+    QVERIFY(index > 0);
+    region->setCurrentIndex(index);
+    emit region->activated(index);
+    QCOMPARE(window.textBox("住址")->text(), QStringLiteral("O'Hare"));
+    window.button("保存")->click();
+    const auto saved = Database::con1().first("select * from T_Customer where Cstm_Name=:n", {{"n", "O'Brien"}});
+    QCOMPARE(saved->value("Cstm_Address").toString(), QStringLiteral("O'Hare"));
+    QCOMPARE(saved->value("Cstm_Area").toLongLong(), ids.region2);
+}
+
+void TestCustomers::closingWhileEditingAsks()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    TFrmCustomEdit window(*m_list, Wang);
+    window.show();
+    window.button("修改")->click();
+    window.textBox("客户姓名")->setText("changed");
+    emit window.textBox("客户姓名")->textEdited("changed");
+    m_ui->answers.enqueue(UiServices::Answer::No);
+    window.reject();
+    QVERIFY(window.isVisible());
+    QCOMPARE(m_ui->lastText(), QStringLiteral("记录未保存，是否退出?"));
+    QCOMPARE(m_ui->last().caption, QStringLiteral("提示"));
+    window.reject(); // OK this time: closes without saving
+    QVERIFY(!window.isVisible());
+    QCOMPARE(Database::con1().value("select count(*) from T_Customer where Cstm_Name='王伟'").toInt(), 1);
+}
+
+void TestCustomers::deleteInTheWindowDoesNotAsk()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    TFrmCustomEdit window(*m_list, OBrien);
+    window.button("删除")->click();
+    QVERIFY(m_ui->messages.isEmpty());
+    QCOMPARE(Database::con1().value("select count(*) from T_Customer").toInt(), 1);
+    QCOMPARE(window.textBox("客户姓名")->text(), QStringLiteral("王伟"));
+}
+
+void TestCustomers::photoIsStoredAsJpeg()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    QTemporaryDir dir;
+    QImage image(40, 50, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString file = dir.filePath("photo.png");
+    QVERIFY(image.save(file));
+    TFrmCustomEdit window(*m_list, Wang);
+    QVERIFY(!window.loadPhoto(file)); // not while browsing
+    window.button("修改")->click();
+    QVERIFY(window.loadPhoto(file));
+    window.button("保存")->click();
+    const QByteArray stored = Database::con1().value("select Cstm_pic from T_Customer where Cstm_Name='王伟'").toByteArray();
+    QVERIFY(stored.startsWith("\xFF\xD8")); // JPEG
+    QCOMPARE(QImage::fromData(stored, "JPG").size(), QSize(40, 50));
+}
+
+void TestCustomers::detailViewShowsGroomAndBride()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    const Ids ids = open(engine);
+    Database &db = Database::con1();
+    const QString person = "insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex,Cstm_Grade,Cstm_Area) values (:c,:n,:s,:g,:a)";
+    db.exec(person, {{"c", "1001"}, {"n", "李芳"}, {"s", "女"}, {"g", 999}, {"a", ids.region}});
+    db.exec(person, {{"c", "1001"}, {"n", "第三人"}, {"s", "男"}, {"g", QVariant()}, {"a", QVariant()}});
+    db.exec(person, {{"c", "12'3"}, {"n", "Second O'Brien"}, {"s", "男"}, {"g", QVariant()}, {"a", QVariant()}});
+
+    TFrm_khzlck view("1001");
+    QCOMPARE(view.windowTitle(), QStringLiteral("客户详细资料"));
+    QCOMPARE(view.groomPanel()->title(), QStringLiteral("男客户资料 客户卡号1001"));
+    QCOMPARE(view.bridePanel()->title(), QStringLiteral("女客户资料 客户卡号1001"));
+    QCOMPARE(view.box(0, "姓名")->text(), QStringLiteral("王伟")); // the first of two grooms
+    QCOMPARE(view.box(0, "生日")->text(), QStringLiteral("1990-05-23"));
+    QCOMPARE(view.box(0, "客户等级")->text(), QStringLiteral("金卡"));
+    QCOMPARE(view.box(0, "客户类别")->text(), QStringLiteral("室内"));
+    QCOMPARE(view.box(0, "客户区域")->text(), QStringLiteral("城东区"));
+    QCOMPARE(view.box(1, "姓名")->text(), QStringLiteral("李芳"));
+    QCOMPARE(view.box(1, "生日")->text(), QString());
+    QCOMPARE(view.box(1, "客户等级")->text(), QString()); // a grade that names nothing
+    QCOMPARE(view.box(1, "客户区域")->text(), QStringLiteral("城东区"));
+
+    // Two rows of the same sex: the first returned; no bride: the panel stays empty.
+    const CoupleDetail quoted = CoupleDetail::load("12'3");
+    QCOMPARE(quoted.groom.name, QStringLiteral("O'Brien"));
+    QVERIFY(!quoted.bride.found);
+    QCOMPARE(quoted.bride.name, QString());
+}
+
+void TestCustomers::deletedLeadReappearsAfterCancel()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    Database &db = Database::con1();
+    const QString lead = "insert into T_LatencyClient (Cstm_id,Cstm_name,Cstm_sex,Oder_salesmanid,Cstm_date) values (:c,:n,'男','001',:d)";
+    db.exec(lead, {{"c", "Q'1"}, {"n", "O'Neil"}, {"d", QDate(2026, 1, 5)}});
+    db.exec(lead, {{"c", "Q2"}, {"n", "李四"}, {"d", QDate(2026, 1, 6)}});
+    LeadList leads;
+    leads.open();
+    LeadEditor editor(leads, 0);
+    editor.remove();
+    QCOMPARE(leads.rowCount(), 1);
+    QCOMPARE(db.value("select count(*) from T_LatencyClient").toInt(), 2); // pending only
+    editor.modify();
+    editor.cancel();
+    QCOMPARE(leads.rowCount(), 2);
+    QCOMPARE(leads.values(0).value("客户名称").toString(), QStringLiteral("O'Neil"));
+
+    // Delete, then a save writes the pending deletion together with the edit.
+    editor.remove();
+    editor.modify();
+    editor.setValue("电话", "010-'1");
+    QVERIFY(editor.save());
+    QCOMPARE(db.value("select count(*) from T_LatencyClient").toInt(), 1);
+    QCOMPARE(db.value("select Cstm_phone from T_LatencyClient").toString(), QStringLiteral("010-'1"));
+}
+
+void TestCustomers::leadCheckNeedsOnlyFiveFields_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<bool>("saved");
+    for (const QString engine : {"sqlite", "postgres"}) {
+        QTest::newRow(qPrintable(engine + ": all five")) << engine << "" << true;
+        for (const char *f : {"客户卡号", "客户名称", "性别", "接洽门市", "录入时间"})
+            QTest::newRow(qPrintable(engine + ": without " + f)) << engine << QString::fromUtf8(f) << false;
+    }
+}
+
+void TestCustomers::leadCheckNeedsOnlyFiveFields()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, missing);
+    QFETCH(bool, saved);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    LeadList leads;
+    leads.open();
+    TFrm_qzkhzl window(leads, -1, TFrm_qzkhzl::Mode::Add);
+    QVERIFY(window.button("保存")->isEnabled()); // 添加 performed at once
+    if (missing != "客户卡号")
+        window.textBox("客户卡号")->setText("Q'9");
+    if (missing != "客户名称")
+        window.textBox("客户名称")->setText("O'Hara");
+    if (missing != "性别")
+        window.choiceBox("性别")->setCurrentIndex(1);
+    if (missing != "接洽门市")
+        window.choiceBox("接洽门市")->setCurrentIndex(window.choiceBox("接洽门市")->findData("001"));
+    if (missing != "录入时间")
+        window.dateBox()->setDate(QDate(2026, 2, 3));
+    window.button("保存")->click();
+    Database &db = Database::con1();
+    if (saved) {
+        QVERIFY(m_ui->messages.isEmpty());
+        const auto row = db.first("select * from T_LatencyClient where Cstm_id=:c", {{"c", "Q'9"}});
+        QVERIFY(row);
+        QCOMPARE(row->value("Cstm_name").toString(), QStringLiteral("O'Hara"));
+        QCOMPARE(row->value("Oder_salesmanid").toString(), QStringLiteral("001"));
+        QCOMPARE(DateText::toDate(row->value("Cstm_date")), QDate(2026, 2, 3));
+        QVERIFY(row->value("Oder_money").isNull());
+        QVERIFY(window.button("添加")->isEnabled());
+    } else {
+        QCOMPARE(m_ui->lastText(), QStringLiteral("客户卡号,客户姓名,性别,接洽门市,时间  不能为空！"));
+        QCOMPARE(m_ui->last().caption, QStringLiteral("提示"));
+        QCOMPARE(db.value("select count(*) from T_LatencyClient").toInt(), 0);
+        QVERIFY(window.button("保存")->isEnabled());
+    }
+}
+
+void TestCustomers::leadWindowAsksBeforeClosingUnsaved()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    LeadList leads;
+    leads.open();
+    TFrm_qzkhzl window(leads, -1, TFrm_qzkhzl::Mode::Add);
+    window.show();
+    QCOMPARE(leads.rowCount(), 1); // the new row, pending
+    m_ui->answers.enqueue(UiServices::Answer::No);
+    window.reject();
+    QVERIFY(window.isVisible());
+    QCOMPARE(m_ui->last().caption, QStringLiteral("退出提示"));
+    QCOMPARE(m_ui->lastText(), QStringLiteral("记录尚未保存！您确定要退出吗?"));
+    window.reject();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(leads.rowCount(), 0);
+}
+
+void TestCustomers::fieldSearch_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    for (const QString engine : {"sqlite", "postgres"}) {
+        auto row = [&](const char *name, const char *field, const char *text, QStringList names) {
+            QTest::newRow(qPrintable(engine + ": " + name)) << engine << QString::fromUtf8(field) << QString::fromUtf8(text) << names;
+        };
+        row("name with a quote", "客户姓名", "'Bri", {"O'Brien"});
+        row("any letter case", "客户姓名", "o'b", {"O'Brien"});
+        row("card with a quote", "客户卡号", "2'3", {"O'Brien"});
+        row("region by its name", "客户区域", "城东", {"王伟"});
+        row("grade by its name", "客户等级", "金", {"王伟"});
+        row("a date column", "生日", "1990-05", {"王伟"});
+        row("nothing found", "住址", "无此地址", {});
+        row("empty text finds all", "客户姓名", "", {"王伟", "O'Brien"});
+    }
+}
+
+void TestCustomers::fieldSearch()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    TFrm_finddate dialog(*m_list);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("查找"));
+    QVERIFY(dialog.fieldBox()->findText("相片") < 0);
+    dialog.fieldBox()->setCurrentText(field);
+    type(dialog.textBox(), text);
+    dialog.findButton()->click();
+    QStringList found;
+    for (int r = 0; r < m_list->loadedRows(); ++r)
+        found << m_list->record(r).value("客户姓名").toString();
+    QCOMPARE(found, names);
+    QVERIFY(m_list->isFiltered());
+}
+
+QTEST_MAIN(TestCustomers)
+#include "tst_customers.moc"
