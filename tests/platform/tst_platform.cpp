@@ -1,0 +1,174 @@
+// The card device library (simulated device) and closing another program's
+// window by its title on a real X server (Xvfb, started here when present).
+#include "CloseWindowByTitle.h"
+#include "Hce300Api.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+
+// Xlib last: its macros (Bool, Status, None) clash with Qt's headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Bool
+#undef Status
+
+namespace {
+
+// A client window of our own, with a title and the delete protocol.
+Window makeWindow(Display *dpy, const QByteArray &utf8Title, bool netName)
+{
+    const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 100, 80, 0, 0, 0);
+    if (netName)
+        XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), XInternAtom(dpy, "UTF8_STRING", False), 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char *>(utf8Title.constData()), int(utf8Title.size()));
+    else {
+        // Only the old-style name, in the compound-text encoding X gives it.
+        char *list[] = {const_cast<char *>(utf8Title.constData())};
+        XTextProperty tp;
+        Xutf8TextListToTextProperty(dpy, list, 1, XCompoundTextStyle, &tp);
+        XSetWMName(dpy, w, &tp);
+        XFree(tp.value);
+    }
+    Atom del = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(dpy, w, &del, 1);
+    XMapWindow(dpy, w);
+    XSync(dpy, False);
+    return w;
+}
+
+// True when the window got a WM_DELETE_WINDOW request within a few seconds.
+bool gotDeleteRequest(Display *dpy, Window w)
+{
+    const Atom del = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        XEvent ev;
+        while (XCheckTypedWindowEvent(dpy, w, ClientMessage, &ev))
+            if (Atom(ev.xclient.data.l[0]) == del)
+                return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+} // namespace
+
+class PlatformTest : public QObject
+{
+    Q_OBJECT
+    QProcess m_xvfb;
+    QByteArray m_display;
+
+private slots:
+    void init() { Hce300Simulator::reset(); }
+
+    void cleanupTestCase()
+    {
+        if (m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.terminate();
+            m_xvfb.waitForFinished(5000);
+        }
+    }
+
+    void deviceResults_data()
+    {
+        QTest::addColumn<int>("openResult");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("opened") << 0 << true;
+        QTest::newRow("port in use") << -1 << false;
+        QTest::newRow("device not opened") << -10 << false;
+        QTest::newRow("not connected") << -12 << false;
+        QTest::newRow("other codes count as opened") << 3 << true;
+    }
+    void deviceResults()
+    {
+        QFETCH(int, openResult);
+        QFETCH(bool, open);
+        Hce300Simulator::setOpenResult(openResult);
+        QCOMPARE(HCE300_Open(1), openResult);
+        QCOMPARE(Hce300Simulator::isOpen(), open);
+        // Writes on a device that did not open fail with their own code.
+        const int written = HCE300_Write(2, "81001");
+        QCOMPARE(written == 0, open);
+        QCOMPARE(QByteArray::fromStdString(Hce300Simulator::lastWritten()), open ? QByteArray("81001") : QByteArray());
+        HCE300_Close();
+        QVERIFY(!Hce300Simulator::isOpen());
+        QCOMPARE(Hce300Simulator::closeCount(), 1);
+    }
+
+    void writeAndReset()
+    {
+        HCE300_Open(1);
+        QCOMPARE(HCE300_Reset(1), 0);
+        Hce300Simulator::setResetResult(-10);
+        QCOMPARE(HCE300_Reset(1), -10);
+        QCOMPARE(HCE300_Write(2, "子卡8100101"), 0);
+        QCOMPARE(Hce300Simulator::lastTrack(), 2);
+        QCOMPARE(QString::fromStdString(Hce300Simulator::lastWritten()), QStringLiteral("子卡8100101"));
+        Hce300Simulator::setWriteResult(-3);
+        QCOMPARE(HCE300_Write(2, "81002"), -3);
+        QCOMPARE(QString::fromStdString(Hce300Simulator::lastWritten()), QStringLiteral("子卡8100101"));
+        Hce300Simulator::setWriteResult(0);
+        QVERIFY(HCE300_Write(2, std::string(256, '9').c_str()) != 0); // longer than a track holds
+        QCOMPARE(HCE300_Write(2, std::string(255, '9').c_str()), 0);
+    }
+
+    void closeWithoutDisplayDoesNothing()
+    {
+        const QByteArray saved = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        QCOMPARE(CloseWindowByTitle("短信发送模块"), 0);
+        if (!saved.isEmpty())
+            qputenv("DISPLAY", saved);
+    }
+
+    void closeWindowByTitleOnX11_data()
+    {
+        QTest::addColumn<bool>("netName");
+        QTest::newRow("_NET_WM_NAME") << true;
+        QTest::newRow("WM_NAME only") << false;
+    }
+    void closeWindowByTitleOnX11()
+    {
+        QFETCH(bool, netName);
+        if (m_display.isEmpty()) {
+            const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+            if (xvfb.isEmpty())
+                QSKIP("Xvfb is not installed");
+            const int number = 90 + int(QCoreApplication::applicationPid() % 400);
+            m_xvfb.start(xvfb, {QStringLiteral(":%1").arg(number), "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+            QVERIFY(m_xvfb.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)), 10000);
+            m_display = QStringLiteral(":%1").arg(number).toUtf8();
+        }
+        const QByteArray saved = qgetenv("DISPLAY");
+        qputenv("DISPLAY", m_display);
+        Display *dpy = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dpy = XOpenDisplay(m_display.constData())) != nullptr, 10000);
+        const Window target = makeWindow(dpy, "短信发送模块", netName);
+        const Window other = makeWindow(dpy, "短信发送模块 - 日志", netName);
+
+        QCOMPARE(CloseWindowByTitle("短信发送模块"), 1);
+        QVERIFY(gotDeleteRequest(dpy, target));
+        QVERIFY(!gotDeleteRequest(dpy, other));
+        QCOMPARE(CloseWindowByTitle("没有这个窗口"), 0);
+
+        XDestroyWindow(dpy, target);
+        XDestroyWindow(dpy, other);
+        XCloseDisplay(dpy);
+        if (saved.isEmpty())
+            qunsetenv("DISPLAY");
+        else
+            qputenv("DISPLAY", saved);
+    }
+};
+
+QTEST_GUILESS_MAIN(PlatformTest)
+#include "tst_platform.moc"
