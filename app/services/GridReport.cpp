@@ -9,8 +9,14 @@ void GridReport::build(QTextDocument &document, const QAbstractItemModel &model,
 {
     // A model that fetches lazily is read whole: the report prints every row.
     auto &m = const_cast<QAbstractItemModel &>(model);
-    while (m.canFetchMore({}))
+    // A model whose statement failed may keep saying it can fetch more while
+    // fetching nothing: stop when a fetch brings no rows.
+    while (m.canFetchMore({})) {
+        const int before = m.rowCount();
         m.fetchMore({});
+        if (m.rowCount() == before)
+            break;
+    }
 
     QString html;
     html += QStringLiteral("<html><body>");

@@ -74,6 +74,9 @@ private slots:
     void printPreview_data() { TestDb::addEngineRows(); }
     void printPreview();
 
+    void listThatFailedToLoad_data() { TestDb::addEngineRows(); }
+    void listThatFailedToLoad();
+
     void cleanupTestCase() { Database::close(); }
 };
 
@@ -259,6 +262,29 @@ void TestAttendance::printPreview()
     QVERIFY(page.contains("林小雨"));
     QVERIFY(!page.contains("\nid"));
     QCOMPARE(page.count("18:0"), 6);
+}
+
+// A list whose statement fails shows the database's words; printing it then
+// gives an empty page rather than hanging.
+void TestAttendance::listThatFailedToLoad()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    db.exec("drop table kaoqin");
+    RecordingUiServices ui;
+    TFrm_kq w;
+    w.show();
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.last().kind, QString("error"));
+    pick(w.morning());
+    pick(w.arrive());
+    swipe(w, "001");
+    QCOMPARE(ui.messages.size(), 2);
+    QCOMPARE(w.swipeBox()->text(), QString("001")); // kept, nothing was recorded
+    QTest::mouseClick(w.printButton(), Qt::LeftButton);
+    QCOMPARE(ui.previewTexts.size(), 1);
+    QVERIFY(ui.previewTexts.first().startsWith("员 工 考 勤"));
 }
 
 QTEST_MAIN(TestAttendance)
