@@ -88,7 +88,7 @@ void EmployeeRecords::save(EditController::State state, const QVariantMap &value
         if (state == EditController::State::Insert)
             m_table.insert(row);
         else
-            m_table.update(current.value(QStringLiteral("Empe_ID")), row);
+            m_table.updateRow(current, row); // numbers may be shared: only this row
 
         const bool account = hasAccount(number);
         if (isOperator && !account)
@@ -106,5 +106,5 @@ bool EmployeeRecords::confirmDelete(QWidget *parent) const
 
 void EmployeeRecords::remove(const QSqlRecord &current)
 {
-    m_table.remove(current.value(QStringLiteral("Empe_ID")));
+    m_table.removeRow(current);
 }

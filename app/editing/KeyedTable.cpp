@@ -78,3 +78,56 @@ std::optional<QSqlRecord> KeyedTable::read(const QVariant &key) const
 {
     return Database::con1().first(QStringLiteral("select * from %1 where %2=:key").arg(m_table, m_key), {{"key", key}});
 }
+
+bool KeyedTable::keyShared(const QVariant &key) const
+{
+    return Database::con1()
+               .value(QStringLiteral("select count(*) from %1 where %2=:key").arg(m_table, m_key), {{"key", key}})
+               .toInt()
+        > 1;
+}
+
+QString KeyedTable::matchAll(const QSqlRecord &original, SqlParams &params)
+{
+    QStringList terms;
+    for (int i = 0; i < original.count(); ++i) {
+        const QString column = original.fieldName(i);
+        checkName(column);
+        if (original.isNull(i)) {
+            terms << column + QStringLiteral(" is null");
+        } else {
+            const QString name = QStringLiteral("w%1").arg(i);
+            terms << column + QStringLiteral("=:") + name;
+            params.insert(name, original.value(i));
+        }
+    }
+    return terms.join(QStringLiteral(" and "));
+}
+
+int KeyedTable::updateRow(const QSqlRecord &original, const QVariantMap &values) const
+{
+    const QVariant key = original.value(m_key);
+    if (values.isEmpty() || !keyShared(key))
+        return update(key, values);
+    QStringList sets;
+    SqlParams bound;
+    int i = 0;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it, ++i) {
+        checkName(it.key());
+        sets << it.key() + QStringLiteral("=:") + param(i);
+        bound.insert(param(i), it.value());
+    }
+    const QString where = matchAll(original, bound);
+    return Database::con1().exec(
+        QStringLiteral("update %1 set %2 where %3").arg(m_table, sets.join(QLatin1Char(',')), where), bound);
+}
+
+int KeyedTable::removeRow(const QSqlRecord &original) const
+{
+    const QVariant key = original.value(m_key);
+    if (!keyShared(key))
+        return remove(key);
+    SqlParams bound;
+    const QString where = matchAll(original, bound);
+    return Database::con1().exec(QStringLiteral("delete from %1 where %2").arg(m_table, where), bound);
+}

@@ -34,11 +34,20 @@ public:
     // Updates the rows whose key is `key`; returns how many changed.
     int update(const QVariant &key, const QVariantMap &values) const;
     int remove(const QVariant &key) const;
+    // For tables whose key staff may share between rows (a typed number):
+    // update or delete the one row read as `original`. When its key is
+    // unique this is update()/remove() by key; otherwise the row is found by
+    // all the values it was read with.
+    int updateRow(const QSqlRecord &original, const QVariantMap &values) const;
+    int removeRow(const QSqlRecord &original) const;
     bool exists(const QVariant &key) const;
     std::optional<QSqlRecord> read(const QVariant &key) const;
 
 private:
     static void checkName(const QString &name);
+    bool keyShared(const QVariant &key) const;
+    // "a=:w0 and b is null and ...": every column of the record.
+    static QString matchAll(const QSqlRecord &original, SqlParams &params);
 
     QString m_table;
     QString m_key;

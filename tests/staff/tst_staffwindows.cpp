@@ -140,6 +140,8 @@ void TestStaffWindows::departmentAddEditDelete()
     QCOMPARE(count("select count(*) from T_VariedKind where Kind_Sign=5 and Kind_Name='门市部' and Kind_Remark='一楼'"), 1);
     QVERIFY(!w.nameBox()->isEnabled());
     QVERIFY(w.list()->isEnabled());
+    QVERIFY(w.list()->isColumnHidden(0)); // still hidden after the list was reloaded
+    QVERIFY(w.list()->isColumnHidden(3));
 
     press(w.buttons(), Role::Modify);
     w.nameBox()->setText("前台部");
@@ -341,6 +343,18 @@ void TestStaffWindows::duplicateNumber()
     QCOMPARE(w.editor()->state(), State::Normal);
     QCOMPARE(count("select count(*) from T_Employee where Empe_ID='008'"), 2);
     QCOMPARE(count("select count(*) from T_Employee where Empe_ID='009'"), 0);
+
+    // Two employees now share 008: editing or deleting one leaves the other alone.
+    QVERIFY(w.binding()->selectWhere("Empe_Name", "吴修图"));
+    press(w.buttons(), Role::Modify);
+    type(w, "Empe_Phone", "0571-1234567");
+    press(w.buttons(), Role::Save);
+    QCOMPARE(count("select count(*) from T_Employee where Empe_Phone='0571-1234567'"), 1);
+    QCOMPARE(count("select count(*) from T_Employee where Empe_Name='孙衣橱' and Empe_Phone='0571-1234567'"), 0);
+    QVERIFY(w.binding()->selectWhere("Empe_Name", "孙衣橱"));
+    press(w.buttons(), Role::Delete);
+    QCOMPARE(count("select count(*) from T_Employee where Empe_ID='008'"), 1);
+    QCOMPARE(count("select count(*) from T_Employee where Empe_Name='吴修图'"), 1);
 }
 
 void TestStaffWindows::operatorAccount()
