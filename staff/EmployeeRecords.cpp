@@ -106,5 +106,13 @@ bool EmployeeRecords::confirmDelete(QWidget *parent) const
 
 void EmployeeRecords::remove(const QSqlRecord &current)
 {
-    m_table.removeRow(current);
+    // A person no longer on the staff must not keep a way in: the login
+    // account goes with the last employee row of that number.
+    const QString number = current.value(QStringLiteral("Empe_ID")).toString();
+    Database &db = Database::con1();
+    db.transaction([&] {
+        m_table.removeRow(current);
+        if (!numberExists(number))
+            db.exec(QStringLiteral("delete from T_Operator where Oper_ID=:id"), {{"id", number}});
+    });
 }

@@ -446,8 +446,9 @@ void TestStaffWindows::deleteEmployee()
     selectEmployee(w, "003");
     press(w.buttons(), Role::Delete);
     QCOMPARE(count("select count(*) from T_Employee where Empe_ID='003'"), 0);
-    // The login account is not touched.
-    QCOMPARE(count("select count(*) from T_Operator where Oper_ID='003'"), 1);
+    // The login account goes with the employee: a former employee cannot log in.
+    QCOMPARE(count("select count(*) from T_Operator where Oper_ID='003'"), 0);
+    QCOMPARE(count("select count(*) from T_Operator where Oper_ID='002'"), 1);
 }
 
 void TestStaffWindows::listShowsJobNameAndBoxesFollowState()
