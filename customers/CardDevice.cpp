@@ -1,16 +1,18 @@
 #include "CardDevice.h"
 
+#include "Hce300Api.h"
 #include "UiServices.h"
 
 #include <QWidget>
 
 namespace {
 
-class NoDevice final : public CardDevice
+// The HCE300 library, opened by the program at start.
+class Hce300Device final : public CardDevice
 {
 public:
-    int write(int, const QByteArray &) override { return -10; }
-    int reset(int) override { return -10; }
+    int write(int track, const QByteArray &text) override { return HCE300_Write(track, text.constData()); }
+    int reset(int port) override { return HCE300_Reset(port); }
 };
 
 CardDevice *&installed()
@@ -23,8 +25,8 @@ CardDevice *&installed()
 
 CardDevice &CardDevice::instance()
 {
-    static NoDevice none;
-    return installed() ? *installed() : none;
+    static Hce300Device device;
+    return installed() ? *installed() : device;
 }
 
 void CardDevice::install(CardDevice *device)

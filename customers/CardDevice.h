@@ -17,8 +17,7 @@ public:
     virtual int write(int track, const QByteArray &text) = 0;
     virtual int reset(int port) = 0;
 
-    // The installed device; until the program installs one, every call
-    // answers "device not opened" (-10).
+    // The installed device: the HCE300 library unless another was installed.
     static CardDevice &instance();
     // The caller keeps ownership; nullptr restores the default.
     static void install(CardDevice *device);

@@ -84,7 +84,7 @@ QVariant RecordGridModel::data(const QModelIndex &index, int role) const
 
 bool RecordGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || !(flags(index) & Qt::ItemIsEditable))
+    if (!index.isValid() || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
         return false;
     const GridColumn &c = m_columns.at(index.column());
     QVariant v = value;

@@ -1,39 +1,36 @@
 #include "ShellServices.h"
 
-#include "UiServices.h"
-
-#include <QDesktopServices>
-#include <QUrl>
+#include "ExportGrid.h"
+#include "OpenDialPad.h"
+#include "SendMailTo.h"
+#include "SystemMessage.h"
 
 void ShellServices::showSystemMessage(const QString &text)
 {
-    UiServices::instance().information(nullptr, text, QStringLiteral("系统消息"));
+    ShowSystemMessage(text);
 }
 
 bool ShellServices::hasExport()
 {
-    return false;
+    return true;
 }
 
-bool ShellServices::exportGrid(QWidget *, QAbstractItemModel &)
+bool ShellServices::exportGrid(QWidget *parent, QAbstractItemModel &model)
 {
-    return false;
+    return ExportGridToFile(parent, model);
 }
 
 void ShellServices::sendMailTo(const QString &address)
 {
-    if (address.isEmpty()) {
-        showSystemMessage(QStringLiteral("邮箱为空!"));
-        return;
-    }
-    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + address));
+    SendMailTo(address);
 }
 
 bool ShellServices::hasDialPad()
 {
-    return false;
+    return DialPad::hasDialPad();
 }
 
-void ShellServices::openDialPad(QWidget *, const QString &)
+void ShellServices::openDialPad(QWidget *parent, const QString &number)
 {
+    OpenDialPad(parent, number);
 }

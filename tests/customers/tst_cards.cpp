@@ -1,0 +1,212 @@
+// Card writing, the card-writing button of the customer window and the
+// sub-card / mother-card lookup, over the simulated card device and a real
+// database of each engine.
+#include "CardDevice.h"
+#include "CustomerList.h"
+#include "Database.h"
+#include "Hce300Api.h"
+#include "LookupLists.h"
+#include "RecordingUiServices.h"
+#include "TFrmCustomEdit.h"
+#include "TFrm_ckxr.h"
+#include "TFrm_zmkcx.h"
+#include "TestDb.h"
+#include "WindowRegistry.h"
+#include "DateText.h"
+
+#include <QSqlField>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+class TestCards : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_ui = new RecordingUiServices;
+        Hce300Simulator::reset();
+        HCE300_Open(1); // as the program does at start
+    }
+    void cleanup()
+    {
+        delete m_ui;
+        WindowRegistry::clear();
+    }
+    void cleanupTestCase() { Database::close(); }
+
+    void writeWindow_data();
+    void writeWindow();
+    void writeWindowTakesTheCurrentCustomer();
+    void resetDevice_data();
+    void resetDevice();
+    void writeButtonOfTheCustomerWindow_data() { TestDb::addEngineRows(); }
+    void writeButtonOfTheCustomerWindow();
+    void motherAndSubCardLookup_data() { TestDb::addEngineRows(); }
+    void motherAndSubCardLookup();
+    void takeBackOnAnEmptyListDoesNothing_data() { TestDb::addEngineRows(); }
+    void takeBackOnAnEmptyListDoesNothing();
+
+private:
+    RecordingUiServices *m_ui = nullptr;
+};
+
+void TestCards::writeWindow_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("device");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("monitor");
+    QTest::addColumn<QString>("written");
+    const QString card255(255, QLatin1Char('7'));
+    QTest::newRow("written") << "12'3" << 0 << "" << QStringList{"卡号：12'3已成功写入！"} << "12'3";
+    QTest::newRow("255 characters written whole") << card255 << 0 << "" << QStringList{"卡号：" + card255 + "已成功写入！"} << card255;
+    QTest::newRow("error code as a signed number") << "1001" << -10 << "-10" << QStringList{"写卡失败！"} << "";
+    QTest::newRow("other error code") << "1001" << 3 << "3" << QStringList{"写卡失败！"} << "";
+    QTest::newRow("blank number") << "   " << 0 << "卡号不能为空！" << QStringList{} << "";
+    QTest::newRow("longer than the device takes") << QString(256, QLatin1Char('7')) << 0 << "卡号不能超过255个字符！" << QStringList{} << "";
+}
+
+void TestCards::writeWindow()
+{
+    QFETCH(QString, number);
+    QFETCH(int, device);
+    QFETCH(QString, message);
+    QFETCH(QStringList, monitor);
+    QFETCH(QString, written);
+    Hce300Simulator::setWriteResult(device);
+    TFrm_ckxr window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("磁卡写入"));
+    QVERIFY(window.cardBox()->text().isEmpty());
+    window.cardBox()->setText(number);
+    window.findChild<QPushButton *>()->click(); // 写入 is the first button
+    QCOMPARE(m_ui->lastText(), message);
+    if (message == "卡号不能为空！")
+        QCOMPARE(m_ui->last().caption, QStringLiteral("错误"));
+    QCOMPARE(window.monitorLines(), monitor);
+    QCOMPARE(QString::fromStdString(Hce300Simulator::lastWritten()), written);
+    if (!written.isEmpty()) {
+        QCOMPARE(Hce300Simulator::lastTrack(), 2);
+        QVERIFY(window.cardBox()->text().isEmpty());
+    }
+}
+
+void TestCards::writeWindowTakesTheCurrentCustomer()
+{
+    QSqlRecord customer;
+    QSqlField card("客户卡号");
+    card.setValue("12'3");
+    customer.append(card);
+    auto &ws = WindowRegistry::workspace();
+    ws.currentCustomer = [customer] { return customer; };
+    ws.customerDockOpen = false;
+    QVERIFY(TFrm_ckxr().cardBox()->text().isEmpty());
+    ws.customerDockOpen = true;
+    QCOMPARE(TFrm_ckxr().cardBox()->text(), QStringLiteral("12'3"));
+}
+
+void TestCards::resetDevice_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("reset") << 0 << "复位成功！";
+    QTest::newRow("open failed") << -10 << "打开读写器错误！";
+    QTest::newRow("cannot open") << -1 << "无法打开读写器！";
+}
+
+void TestCards::resetDevice()
+{
+    QFETCH(int, device);
+    QFETCH(QString, line);
+    Hce300Simulator::setResetResult(device);
+    TFrm_ckxr window;
+    window.resetDevice();
+    QCOMPARE(window.monitorLines(), QStringList{line});
+    QCOMPARE(Hce300Simulator::lastPort(), 1);
+}
+
+void TestCards::writeButtonOfTheCustomerWindow()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values ('12''3','O''Brien','男')");
+    LookupLists::instance().clear();
+    CustomerList list;
+    list.open();
+    TFrmCustomEdit window(list, 0);
+    window.button("写磁卡")->click();
+    QCOMPARE(m_ui->lastText(), QStringLiteral("写卡成功！"));
+    QCOMPARE(QString::fromStdString(Hce300Simulator::lastWritten()), QStringLiteral("12'3"));
+    Hce300Simulator::setWriteResult(-12);
+    window.button("写磁卡")->click();
+    QCOMPARE(m_ui->lastText(), QStringLiteral("写卡失败！"));
+    // An empty number: the error, nothing written.
+    window.button("修改")->click();
+    window.textBox("客户卡号")->setText(" ");
+    m_ui->clear();
+    window.button("写磁卡")->click();
+    QCOMPARE(m_ui->lastText(), QStringLiteral("卡号不能为空！"));
+    QCOMPARE(m_ui->last().caption, QStringLiteral("错误"));
+}
+
+void TestCards::motherAndSubCardLookup()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name) values ('D1','12''3','O''Brien')");
+    db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name) values ('D2','12''3','O''Brien')");
+    db.exec("insert into T_SubCard (Pant_Card,SubC_Card,Revk_Flag,Revk_ManID) values ('12''3','S''1',false,'001')");
+    db.exec("insert into T_SubCard (Pant_Card,SubC_Card,Revk_Flag,Revk_ManID) values ('12''3','S2',false,'001')");
+    TFrm_zmkcx window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("子母卡互查"));
+    window.motherBox()->setText("12'3");
+    window.searchMother();
+    QCOMPARE(window.orders().rowCount(), 2); // one row per order
+    QCOMPARE(window.orders().value(0, "客户名称").toString(), QStringLiteral("O'Brien"));
+    QCOMPARE(window.subCards().rowCount(), 2);
+
+    window.subBox()->setText("S'1");
+    window.searchSub();
+    QCOMPARE(window.subCards().rowCount(), 1);
+    QCOMPARE(window.orders().value(0, "母卡号").toString(), QStringLiteral("12'3"));
+
+    window.subCardGrid()->setCurrentIndex(window.subCards().index(0, 1));
+    window.subCardMenu()->actions().first()->trigger(); // 回收
+    const auto row = db.first("select * from T_SubCard where SubC_Card=:s", {{"s", "S'1"}});
+    QVERIFY(row->value("Revk_Flag").toBool());
+    QVERIFY(DateText::toDateTime(row->value("Revk_Date")).isValid());
+    QCOMPARE(row->value("Revk_ManID").toString(), QStringLiteral("001"));
+    QVERIFY(!db.first("select * from T_SubCard where SubC_Card='S2'")->value("Revk_Flag").toBool());
+
+    // A sub-card nobody has: no orders.
+    window.subBox()->setText("none");
+    window.searchSub();
+    QCOMPARE(window.subCards().rowCount(), 0);
+    QCOMPARE(window.orders().rowCount(), 0);
+}
+
+void TestCards::takeBackOnAnEmptyListDoesNothing()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    db.exec("insert into T_SubCard (Pant_Card,SubC_Card,Revk_Flag) values ('1','S1',false)");
+    TFrm_zmkcx window;
+    window.takeBack(); // nothing searched yet
+    window.motherBox()->setText("nobody");
+    window.searchMother();
+    window.takeBack();
+    QVERIFY(m_ui->messages.isEmpty());
+    QCOMPARE(db.value("select count(*) from T_SubCard where Revk_Flag=true").toInt(), 0);
+}
+
+QTEST_MAIN(TestCards)
+#include "tst_cards.moc"
