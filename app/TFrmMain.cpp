@@ -362,7 +362,7 @@ void TFrmMain::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, [this] {
             if (!runStartup()) {
                 m_terminating = true;
-                QCoreApplication::exit(0);
+                emit loginCancelled();
             }
         });
     }

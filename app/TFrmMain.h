@@ -47,6 +47,10 @@ public:
     // The start-up timer (2000 ms, once per arming).
     QTimer *startupTimer() const { return m_startupTimer; }
 
+signals:
+    // The login was cancelled: the program ends without the exit steps.
+    void loginCancelled();
+
 public slots:
     void showWorkspace();
     void showBasicPanel();

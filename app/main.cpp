@@ -28,6 +28,8 @@ int main(int argc, char **argv)
     int status = 0;
     {
         TFrmMain mainWindow(true);
+        // Cancelling the login ends the program at once, without the exit steps.
+        QObject::connect(&mainWindow, &TFrmMain::loginCancelled, &app, [] { QCoreApplication::exit(0); });
         mainWindow.show();
         status = app.exec();
     }

@@ -13,6 +13,14 @@
 #include "SystemMessage.h"
 #include "TestDb.h"
 #include "TFrmMain.h"
+#include "TfrmLogin.h"
+#include "Hce300Api.h"
+#include "AppConfig.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include "WindowRegistry.h"
 
 #include <QAction>
@@ -393,6 +401,114 @@ private slots:
         OperationLog::write("打开了员工资料");
         QTest::mouseClick(page.btnShow, Qt::LeftButton);
         QCOMPARE(page.model()->rowCount(), 1);
+    }
+
+
+    // The whole start-up after the first show, driven like a user: the demo
+    // studio's operator logs in, the status bar shows them, closing logs the exit.
+    void startupLoginAndExit_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("cancel");
+        for (const char *e : {"sqlite", "postgres"}) {
+            QTest::addRow("%s login", e) << QString(e) << false;
+            QTest::addRow("%s cancel", e) << QString(e) << true;
+        }
+    }
+    void startupLoginAndExit()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, cancel);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        Database &db = TestDb::openDemo(engine);
+        db.exec("DELETE FROM [T_Log] ");
+        QTemporaryDir config;
+        AppConfig::setDirectory(config.path());
+        Session::current().reset();
+        LookupLists::instance().clear();
+        Hce300Simulator::reset();
+        RecordingUiServices ui;
+        bool sawLogin = false;
+        QTimer driver;
+        driver.setInterval(20);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            auto *login = qobject_cast<TfrmLogin *>(QApplication::activeModalWidget());
+            if (!login)
+                return;
+            driver.stop();
+            sawLogin = true;
+            if (cancel) {
+                QTest::mouseClick(login->btnExit, Qt::LeftButton);
+                return;
+            }
+            login->cmbUserID->setEditText("002");
+            QCOMPARE(login->edtUserName->text(), QStringLiteral("林小雨"));
+            login->edtUserPswd->setText("1234");
+            QTest::mouseClick(login->btnLogin, Qt::LeftButton);
+        });
+        driver.start();
+        {
+            TFrmMain w(true);
+            QSignalSpy cancelled(&w, &TFrmMain::loginCancelled);
+            w.show();
+            QTRY_VERIFY(sawLogin);
+            QCOMPARE(Hce300Simulator::openCount(), 1); // the card device opens before the login
+            QVERIFY(LookupLists::instance().isLoaded());
+            if (cancel) {
+                QTRY_COMPARE(cancelled.size(), 1);
+                QCOMPARE(Session::current().operatorId, QString());
+                QVERIFY(!w.startupTimer()->isActive());
+            } else {
+                QTRY_COMPARE(w.statusPanel(2)->text(), QStringLiteral("林小雨"));
+                QCOMPARE(Session::current().operatorId, QStringLiteral("002"));
+                QVERIFY(w.startupTimer()->isActive());
+                QCOMPARE(w.startupTimer()->interval(), 2000);
+                QCOMPARE(cancelled.size(), 0);
+                w.close();
+            }
+        }
+        QVERIFY(ui.messages.isEmpty());
+        const QStringList log = logActions(db);
+        QCOMPARE(log, cancel ? QStringList() : QStringList{"退出了系统"});
+        QCOMPARE(Hce300Simulator::closeCount(), cancel ? 0 : 1);
+        AppConfig::setDirectory(QString());
+    }
+
+    // A studio without any operator names its first one, then logs in.
+    void firstRunBeforeLogin()
+    {
+        Database &db = TestDb::openFresh("sqlite");
+        Session::current().reset();
+        RecordingUiServices ui;
+        int step = 0;
+        QTimer driver;
+        driver.setInterval(20);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *first = qobject_cast<TFrmFirstOperator *>(modal); first && step == 0) {
+                step = 1;
+                first->edtNumber->setText("100");
+                first->edtName->setText("赵店长");
+                first->edtPassword->setText("Secret9");
+                first->edtConfirm->setText("Secret9");
+                first->btnOkClick();
+            } else if (auto *login = qobject_cast<TfrmLogin *>(modal); login && step == 1) {
+                step = 2;
+                driver.stop();
+                QCOMPARE(login->cmbUserID->count(), 1);
+                login->cmbUserID->setEditText("100");
+                login->edtUserPswd->setText("Secret9");
+                login->btnLoginClick();
+            }
+        });
+        driver.start();
+        TFrmMain w(true);
+        w.show();
+        QTRY_COMPARE(step, 2);
+        QTRY_COMPARE(w.statusPanel(2)->text(), QStringLiteral("赵店长"));
+        QCOMPARE(LookupLists::instance().employeeName("100"), QStringLiteral("赵店长"));
+        QCOMPARE(db.value("select count(*) from T_Operator").toInt(), 1);
+        QVERIFY(ui.messages.isEmpty());
     }
 
     void aboutDialog()
