@@ -12,6 +12,8 @@
 #include "WindowRegistry.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -61,6 +63,60 @@ QTableView *makeGrid(QWidget *parent)
     return grid;
 }
 
+// Cells shown as names (employees, service areas) are edited by choosing a
+// name; the key is what is stored.
+class LookupDelegate : public QStyledItemDelegate
+{
+public:
+    LookupDelegate(const RecordGridModel &model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QList<LookupEntry> *list = entries(index);
+        if (!list)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto *box = new QComboBox(parent);
+        box->addItem(QString(), QVariant());
+        for (const LookupEntry &e : *list)
+            box->addItem(e.name, e.id);
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *box = qobject_cast<QComboBox *>(editor);
+        if (!box || !entries(index)) {
+            QStyledItemDelegate::setEditorData(editor, index);
+            return;
+        }
+        const QString key = index.data(Qt::EditRole).toString();
+        int at = 0;
+        for (int i = 1; i < box->count(); ++i)
+            if (!index.data(Qt::EditRole).isNull() && box->itemData(i).toString() == key)
+                at = i;
+        box->setCurrentIndex(at);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *box = qobject_cast<QComboBox *>(editor);
+        if (!box || !entries(index)) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        model->setData(index, box->currentData(), Qt::EditRole);
+    }
+
+private:
+    const QList<LookupEntry> *entries(const QModelIndex &index) const
+    {
+        switch (m_model.gridColumns().at(index.column()).kind) {
+        case GridColumn::Employee: return &LookupLists::instance().employees();
+        case GridColumn::ServiceArea: return &LookupLists::instance().serviceAreas();
+        default: return nullptr;
+        }
+    }
+    const RecordGridModel &m_model;
+};
+
 } // namespace
 
 // ---- side docks ----------------------------------------------------------
@@ -74,6 +130,7 @@ SideDockPanel::SideDockPanel(SideDocks::Kind kind, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_grid = makeGrid(body);
     m_grid->setModel(m_model.get());
+    m_grid->setItemDelegate(new LookupDelegate(*m_model, m_grid));
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     if (m_model->isReadOnly())
         m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

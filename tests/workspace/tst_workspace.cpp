@@ -6,6 +6,7 @@
 #include "LookupLists.h"
 #include "RecordingUiServices.h"
 #include "Session.h"
+#include "SystemMessage.h"
 #include "TFrmCustomEdit.h"
 #include "TestDb.h"
 #include "WindowRegistry.h"
@@ -15,6 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -72,6 +76,8 @@ private slots:
     void subCardsAndPointsAreIssuedAndSaved();
     void scheduleEditNeedsAGrade_data() { TestDb::addEngineRows(); }
     void scheduleEditNeedsAGrade();
+    void exportAndMail_data() { TestDb::addEngineRows(); }
+    void exportAndMail();
     void leadDeleteAsksAndWritesAtOnce_data() { TestDb::addEngineRows(); }
     void leadDeleteAsksAndWritesAtOnce();
 
@@ -437,6 +443,29 @@ void TestWorkspace::leadDeleteAsksAndWritesAtOnce()
     // Windows of later parts of the program stay disabled.
     QVERIFY(!m_ws->leadAction("订单")->isEnabled());
     QVERIFY(!m_ws->leadAction("添加追单记录")->isEnabled());
+}
+
+void TestWorkspace::exportAndMail()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open();
+    QTemporaryDir dir;
+    m_ui->fileNames.enqueue(dir.filePath("customers"));
+    m_ui->selectedFilters.enqueue("TEXT文本文件 (*.txt)");
+    m_ws->customerAction("导出")->trigger();
+    QFile file(dir.filePath("customers.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.contains("O'Brien"));
+    QVERIFY(text.contains("城东区"));
+
+    // No e-mail address: the system message instead of the mail program.
+    m_ws->customerGrid()->setCurrentIndex(m_ws->customerGrid()->model()->index(m_obrien, 1));
+    QSignalSpy shown(&SystemMessage::instance(), &SystemMessage::shown);
+    m_ws->customerAction("发送邮件")->trigger();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("邮箱为空!"));
 }
 
 QTEST_MAIN(TestWorkspace)
