@@ -60,6 +60,10 @@ TFrmMain::TFrmMain(bool runStartupOnShow, QWidget *parent)
         connect(a, &QAction::triggered, this, [this, key] { runCommand(key); });
         m_actions.insert(c.key, a);
     }
+    // The customer workspace changes the navigation hints as its lists change.
+    WindowRegistry::workspace().setCommandHint = [this](const QString &command, const QString &hint) {
+        setCommandHint(command, hint);
+    };
 
     auto *central = new QWidget(this);
     auto *outer = new QVBoxLayout(central);
@@ -101,7 +105,10 @@ TFrmMain::TFrmMain(bool runStartupOnShow, QWidget *parent)
     for (int i = 0; i < 5; ++i) {
         auto *l = new QLabel(statusBar());
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        l->setFixedWidth(widths[i]);
+        // The clock panel grows to its text where the font is wider than the
+        // panel's nominal width (CJK fonts on Linux), so the seconds show.
+        const int needed = i == 3 ? l->fontMetrics().horizontalAdvance(clockText(QDateTime::currentDateTime())) + 12 : 0;
+        l->setFixedWidth(qMax(widths[i], needed));
         statusBar()->addWidget(l);
         m_panels << l;
     }
@@ -126,7 +133,10 @@ TFrmMain::TFrmMain(bool runStartupOnShow, QWidget *parent)
         move(s->availableGeometry().center() - rect().center());
 }
 
-TFrmMain::~TFrmMain() = default;
+TFrmMain::~TFrmMain()
+{
+    WindowRegistry::workspace().setCommandHint = nullptr;
+}
 
 QWidget *TFrmMain::buildBanner()
 {

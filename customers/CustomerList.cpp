@@ -129,7 +129,7 @@ void CustomerList::run()
         }
     }
     sql += QStringLiteral(" order by a.Cstm_ID,a.Cstm_Sex,a.Psnl_ID");
-    Database::con1().setQuery(&m_model, sql, params);
+    m_model.setQuery(Database::con1(), sql, params);
     emit reloaded();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PagedQueryModel.h"
+
 #include "LookupLists.h"
 #include "Schema.h"
 
@@ -53,7 +55,6 @@ public:
     // The filter as staff would write it ("客户卡号=12'3"); empty when none.
     QString filterText() const;
 
-    QSqlQueryModel *queryModel() { return &m_model; }
     // The grid's model: the query with region, grade and category shown as names.
     QAbstractItemModel *gridModel() { return &m_grid; }
 
@@ -86,7 +87,7 @@ private:
     enum class FilterKind { None, Card, Field };
     void run();
 
-    QSqlQueryModel m_model;
+    PagedQueryModel m_model; // reads the list a page at a time as the grid scrolls
     class GridModel : public QIdentityProxyModel
     {
     public:

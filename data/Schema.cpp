@@ -144,7 +144,8 @@ QList<TableDef> buildTables()
 QList<IndexDef> buildIndexes()
 {
     return {
-        {"ix_customer_card", "T_Customer", {"Cstm_ID"}},
+        // Serves lookups by card and the customer list's order alike.
+        {"ix_customer_card", "T_Customer", {"Cstm_ID", "Cstm_Sex", "Psnl_ID"}},
         {"ix_customer_name", "T_Customer", {"Cstm_Name"}},
         {"ix_latency_card", "T_LatencyClient", {"Cstm_id"}},
         {"ix_subcard_mother", "T_SubCard", {"Pant_Card"}},

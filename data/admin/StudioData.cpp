@@ -256,7 +256,7 @@ void StudioData::createDemo(Database &db)
             // Schedule: six services, past ones done, coming ones around today.
             const QDate first = c < 6 ? reg.addDays(14) : today.addDays(c - 8);
             for (int a = 0; a < Actions.size(); ++a) {
-                const QDate day = Actions[a] == QLatin1String("新娘妆") ? marry : first.addDays(a * 7);
+                const QDate day = Actions[a] == QStringLiteral("新娘妆") ? marry : first.addDays(a * 7);
                 const QDateTime start(day, QTime(9 + a % 4, 0, 0));
                 db.exec(QStringLiteral("insert into T_RemindData (Oder_ID,Rmdt_Date,Rmdt_dateend,Rmdt_area,Rmdt_Action,Rmdt_EmployeeID,"
                                        "Rmdt_SyId,Rmdt_SyzlId,Rmdt_HzId,Rmdt_HzzlId,Rmdt_remark,Rmdt_bit) values "
@@ -333,6 +333,7 @@ void StudioData::createDemo(Database &db)
                 {{"m", QStringLiteral("%1-%2").arg(today.year()).arg(today.month())}});
         db.exec(QStringLiteral("insert into T_Log (Empe_ID,Oper_Date,Oper_Action) values ('001',:d,'登录了系统')"), {{"d", now.addSecs(-3600)}});
     });
+    db.exec(QStringLiteral("ANALYZE"));
 }
 
 void StudioData::seed(Database &db, int customers, const std::function<void(int, int)> &progress)
@@ -438,4 +439,6 @@ void StudioData::seed(Database &db, int customers, const std::function<void(int,
         if (progress)
             progress(qMin(customers, 2 * end), customers);
     }
+    // Fresh statistics, so the server plans lookups on the new rows with their indexes.
+    db.exec(QStringLiteral("ANALYZE"));
 }

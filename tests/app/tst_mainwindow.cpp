@@ -324,8 +324,16 @@ private slots:
         QVERIFY(QRegularExpression("^\\[\\d{4}年\\d\\d月\\d\\d日 \\d\\d时\\d\\d分\\d\\d秒\\]$").match(w.statusPanel(3)->text()).hasMatch());
         QCOMPARE(w.statusPanel(4)->text(), QStringLiteral("星光婚纱摄影"));
         const int widths[] = {300, 60, 100, 180, 200};
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
+            if (i == 3) {
+                // The clock panel is at least its nominal width and always shows the whole time.
+                QVERIFY(w.statusPanel(3)->minimumWidth() >= widths[3]);
+                QVERIFY(w.statusPanel(3)->minimumWidth()
+                        >= w.statusPanel(3)->fontMetrics().horizontalAdvance(w.statusPanel(3)->text()));
+                continue;
+            }
             QCOMPARE(w.statusPanel(i)->width() > 0 ? w.statusPanel(i)->minimumWidth() : 0, widths[i]);
+        }
         w.show();
         w.close();
         QCOMPARE(logActions(db), QStringList{"退出了系统"});
