@@ -151,10 +151,7 @@ TFrm_khdjwh::TFrm_khdjwh(QWidget *parent)
     m_binder = new RecordBinder(this);
     auto *form = new QFormLayout;
     auto text = [&](const char *label, const char *column) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(column));
-        m_binder->bindText(QString::fromLatin1(column), e);
-        form->addRow(QString::fromUtf8(label), e);
+        form->addRow(QString::fromUtf8(label), m_binder->textEditor(QString::fromLatin1(column), this));
     };
     text("客户等级", "Argd_Name");
     text("备注", "Argd_Remark");
@@ -224,10 +221,7 @@ TFrm_khleibie::TFrm_khleibie(QWidget *parent)
     m_binder = new RecordBinder(this);
     auto *form = new QFormLayout;
     auto text = [&](const char *label, const char *column) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(column));
-        m_binder->bindText(QString::fromLatin1(column), e);
-        form->addRow(QString::fromUtf8(label), e);
+        form->addRow(QString::fromUtf8(label), m_binder->textEditor(QString::fromLatin1(column), this));
     };
     text("类别名称", "Pkar_Name");
     text("备注", "Pkar_Remark");

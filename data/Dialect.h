@@ -32,9 +32,10 @@ public:
     // Jet LIKE is case-insensitive.
     virtual QString likeOperator() const = 0;
 
-    // An alias given with AS. Engines that fold unquoted names need the
-    // captions (Chinese column titles) quoted so they come back unchanged.
-    virtual QString alias(const QString &name) const = 0;
+    // An alias given with AS. Captions (Chinese column titles) are quoted so
+    // they come back exactly as written on every engine; plain ASCII aliases
+    // stay unquoted, since statements refer to them unquoted (derived tables).
+    virtual QString alias(const QString &name) const;
 
     // Values are bound as parameters; a dialect may need dates spelled in the
     // one fixed text form so they compare correctly with stored dates.
@@ -47,4 +48,8 @@ public:
     virtual bool hasTable(QSqlDatabase &db, const QString &table) const = 0;
 
     static std::unique_ptr<Dialect> forDriver(const QString &qtDriverName);
+
+protected:
+    // Dates and date-times as the one fixed text form; other values unchanged.
+    static QVariant dateAsText(const QVariant &value);
 };

@@ -1,23 +1,10 @@
 #include "PostgresDialect.h"
 
-#include "DateText.h"
 #include "DbError.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-
-namespace {
-
-bool isAscii(const QString &s)
-{
-    for (QChar c : s)
-        if (c.unicode() > 127)
-            return false;
-    return true;
-}
-
-} // namespace
 
 void PostgresDialect::prepareConnection(QSqlDatabase &db) const
 {
@@ -53,24 +40,9 @@ QString PostgresDialect::dateLiteral(const QString &isoDateTime) const
     return QStringLiteral("TIMESTAMP '") + isoDateTime + QLatin1Char('\'');
 }
 
-QString PostgresDialect::alias(const QString &name) const
-{
-    // Unquoted names fold to lower case; captions keep their spelling.
-    return isAscii(name) ? name : QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 QVariant PostgresDialect::bindValue(const QVariant &value) const
 {
-    if (value.isNull())
-        return value;
-    switch (value.metaType().id()) {
-    case QMetaType::QDate:
-        return DateText::dayStart(value.toDate());
-    case QMetaType::QDateTime:
-        return DateText::dateTime(value.toDateTime());
-    default:
-        return value;
-    }
+    return dateAsText(value);
 }
 
 QStringList PostgresDialect::schemaExtras() const

@@ -12,14 +12,6 @@
 
 namespace {
 
-bool isAscii(const QString &s)
-{
-    for (QChar c : s)
-        if (c.unicode() > 127)
-            return false;
-    return true;
-}
-
 QDateTime argDateTime(sqlite3_value *v)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
@@ -138,20 +130,14 @@ QString SqliteDialect::dateLiteral(const QString &isoDateTime) const
     return QLatin1Char('\'') + isoDateTime + QLatin1Char('\'');
 }
 
-QString SqliteDialect::alias(const QString &name) const
-{
-    return isAscii(name) ? name : QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 QVariant SqliteDialect::bindValue(const QVariant &value) const
 {
     if (value.isNull())
         return value;
     switch (value.metaType().id()) {
     case QMetaType::QDate:
-        return DateText::dayStart(value.toDate());
     case QMetaType::QDateTime:
-        return DateText::dateTime(value.toDateTime());
+        return dateAsText(value);
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
     case QMetaType::QString: {

@@ -13,7 +13,6 @@ public:
     QString columnType(ColumnType type) const override;
     QString dateLiteral(const QString &isoDateTime) const override;
     QString likeOperator() const override { return QStringLiteral("LIKE"); }
-    QString alias(const QString &name) const override;
     QVariant bindValue(const QVariant &value) const override;
     bool hasTable(QSqlDatabase &db, const QString &table) const override;
 };

@@ -66,9 +66,7 @@ TFrm_ygzl::TFrm_ygzl(QWidget *parent)
         }
     };
     auto text = [&](const QString &column, const QString &caption) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(column);
-        m_binder->bindText(column, e);
+        QLineEdit *e = m_binder->textEditor(column, this);
         place(caption, e);
         return e;
     };

@@ -88,6 +88,14 @@ void RecordBinder::bindText(const QString &column, QLineEdit *edit)
     m_bindings.append({column, edit, Binding::Line});
 }
 
+QLineEdit *RecordBinder::textEditor(const QString &column, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(column);
+    bindText(column, edit);
+    return edit;
+}
+
 void RecordBinder::bindText(const QString &column, QPlainTextEdit *edit)
 {
     m_bindings.append({column, edit, Binding::Plain});

@@ -86,6 +86,8 @@ public:
 
     void bindText(const QString &column, QLineEdit *edit);
     void bindText(const QString &column, QPlainTextEdit *edit);
+    // A new line edit for the column, named after it and bound; the caller places it.
+    QLineEdit *textEditor(const QString &column, QWidget *parent);
     void bindDate(const QString &column, DateBox *box);
     // A drop-down that shows choice texts and stores choice values. A stored
     // value without a choice shows the box blank.
