@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QStyle>
+#include <QWidget>
 
 namespace {
 int &currentIndex()
@@ -20,7 +22,18 @@ QString StyleStore::styleSheet(int index)
     QFile f(QStringLiteral(":/styles/style%1.qss").arg(index));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(f.readAll());
+    // Tagged controls go back to the plain palette, after every style's own rules.
+    return QString::fromUtf8(f.readAll())
+           + QStringLiteral("\n*[styleTag=\"%1\"] { background-color: palette(button); color: palette(button-text); "
+                            "border: 1px solid palette(mid); border-radius: 0px; }\n")
+                 .arg(UnstyledTag);
+}
+
+void StyleStore::leaveUnstyled(QWidget *widget)
+{
+    widget->setProperty("styleTag", UnstyledTag);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
 }
 
 void StyleStore::apply(int index)

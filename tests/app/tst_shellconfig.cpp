@@ -7,6 +7,8 @@
 #include "Session.h"
 #include "StartupSequence.h"
 #include "StyleStore.h"
+
+#include <QPushButton>
 #include "TestDb.h"
 
 #include <QApplication>
@@ -153,6 +155,26 @@ private slots:
         QCOMPARE(StyleStore::current(), style);
         QCOMPARE(qApp->styleSheet(), StyleStore::styleSheet(style));
         QCOMPARE(Session::current().companyName, company);
+    }
+
+    // A control tagged 99 keeps the plain look under every style.
+    void taggedControlsStayUnstyled()
+    {
+        QWidget window;
+        auto *plain = new QPushButton(&window);
+        auto *tagged = new QPushButton(&window);
+        plain->setGeometry(0, 0, 80, 30);
+        tagged->setGeometry(0, 40, 80, 30);
+        StyleStore::leaveUnstyled(tagged);
+        window.resize(100, 80);
+        window.show();
+        auto centre = [](QWidget *w) { return w->grab().toImage().pixelColor(40, 15); };
+        StyleStore::apply(1);
+        const QColor styled = centre(plain);
+        const QColor kept = centre(tagged);
+        QVERIFY(styled != kept);
+        QCOMPARE(kept, tagged->palette().color(QPalette::Button));
+        StyleStore::apply(0);
     }
 
     // The start-up timer reads the send mode and starts the SMS platform
