@@ -201,6 +201,10 @@ void RecordGridModel::save()
 {
     Database &db = Database::con1();
     QList<int> changed;
+    // Keys the database gave to inserted rows (an auto-number key left empty),
+    // so that the rows can be edited and deleted after they are written.
+    QList<QPair<int, QVariant>> newKeys;
+    const int autoKey = m_keys.size() == 1 ? columnOfName(m_keys.first()) : -1;
     db.transaction([&] {
         for (int r = 0; r < m_rows.size(); ++r) {
             const Row &row = m_rows.at(r);
@@ -224,19 +228,34 @@ void RecordGridModel::save()
             if (row.change == Change::Inserted) {
                 if (names.isEmpty())
                     continue;
-                db.exec(QStringLiteral("insert into %1 (%2) values (%3)")
-                            .arg(m_table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                        params);
+                const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
+                                           .arg(m_table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                if (autoKey >= 0 && row.values.at(autoKey).isNull())
+                    newKeys << qMakePair(r, QVariant(db.insert(insert, params, m_columns.at(autoKey).column)));
+                else
+                    db.exec(insert, params);
             } else if (!sets.isEmpty()) {
                 const QString where = whereOf(row, params);
                 db.exec(QStringLiteral("update %1 set %2 where %3").arg(m_table, sets.join(QLatin1Char(',')), where), params);
             }
         }
     });
+    for (const auto &k : std::as_const(newKeys)) {
+        m_rows[k.first].values[autoKey] = k.second;
+        emit dataChanged(index(k.first, autoKey), index(k.first, autoKey));
+    }
     for (int r : changed) {
         m_rows[r].change = Change::None;
         m_rows[r].original = m_rows[r].values;
     }
+}
+
+int RecordGridModel::columnOfName(const QString &column) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).column.compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
 void RecordGridModel::cancel()

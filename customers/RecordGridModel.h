@@ -76,6 +76,7 @@ private:
     };
     QVariant boundValue(const GridColumn &c, const QVariant &v) const;
     QString whereOf(const Row &row, SqlParams &params) const;
+    int columnOfName(const QString &column) const;
 
     QString m_table;
     QList<GridColumn> m_columns;

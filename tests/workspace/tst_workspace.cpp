@@ -401,6 +401,17 @@ void TestWorkspace::subCardsAndPointsAreIssuedAndSaved()
     QCOMPARE(points->footer()->text(), QStringLiteral("客户积分合计: 120.5"));
     points->action("保存")->trigger();
     QCOMPARE(db.value("select Cstm_Point from T_CustomerPoint where Cstm_ID=:c and Cmpt_OperatorID='001'", {{"c", "12'3"}}).toDouble(), 120.5);
+    // The row just written carries the key the database gave it: it can be
+    // changed and deleted without reopening the dock.
+    QVERIFY(!p.value(0, "Cmpt_ID").isNull());
+    points->grid()->setCurrentIndex(p.index(0, p.columnOf("客户积分")));
+    QVERIFY(p.setData(p.index(0, p.columnOf("加分原因")), "O'Brien's gift"));
+    points->action("保存")->trigger();
+    QCOMPARE(db.value("select Cmpt_Cause from T_CustomerPoint where Cstm_ID=:c", {{"c", "12'3"}}).toString(),
+             QStringLiteral("O'Brien's gift"));
+    points->action("删除积分")->trigger();
+    QCOMPARE(p.rowCount(), 0);
+    QCOMPARE(db.value("select count(*) from T_CustomerPoint where Cstm_ID=:c", {{"c", "12'3"}}).toInt(), 0);
 }
 
 void TestWorkspace::scheduleEditNeedsAGrade()
