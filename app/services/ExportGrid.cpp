@@ -21,8 +21,14 @@ struct Table
 // Every row of the model, depth first: a group row, then its children.
 void collect(QAbstractItemModel &model, const QModelIndex &parent, int columns, QList<QVariantList> &rows)
 {
-    while (model.canFetchMore(parent))
+    // A model whose statement failed may keep saying it can fetch more while
+    // fetching nothing: stop when a fetch brings no rows.
+    while (model.canFetchMore(parent)) {
+        const int before = model.rowCount(parent);
         model.fetchMore(parent);
+        if (model.rowCount(parent) == before)
+            break;
+    }
     const int n = model.rowCount(parent);
     for (int r = 0; r < n; ++r) {
         QVariantList row;

@@ -2,6 +2,7 @@
 // xlrd, the HTML by Python's parser, the XML by Qt's stream reader), and
 // SendMailTo's hand-off to the desktop.
 #include "Database.h"
+#include "DbError.h"
 #include "ExportGrid.h"
 #include "RecordingUiServices.h"
 #include "SendMailTo.h"
@@ -293,6 +294,23 @@ print(json.dumps([len(data), data[:4].decode(), data[-4:].decode()]))
         QCOMPARE(out.size(), 701);
         QCOMPARE(out[0].toArray()[0].toString(), QStringLiteral("客户卡号"));
         QCOMPARE(out[700].toArray()[1].toString(), QStringLiteral("客户699"));
+    }
+
+    // A grid whose statement failed shows no rows; exporting it writes the
+    // header alone instead of reading for ever.
+    void listThatFailedToLoad_data() { TestDb::addEngineRows(); }
+    void listThatFailedToLoad()
+    {
+        QFETCH(QString, engine);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        Database &db = TestDb::openFresh(engine);
+        QSqlQueryModel model;
+        QVERIFY_THROWS_EXCEPTION(DbError, db.setQuery(&model, "select Cstm_ID as 客户卡号 from T_NoSuchTable"));
+        const QString file = m_dir.filePath(engine + "-failed.txt");
+        QVERIFY(ExportGrid::writeFile(model, file, ExportGrid::Format::Text));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.size() > 0);
     }
 
     void sendMailTo()
