@@ -45,12 +45,23 @@ void CustomerEditor::startNewRow()
     emit stateChanged();
 }
 
+bool CustomerEditor::untouchedNewRow() const
+{
+    if (m_rowState != RowState::Insert)
+        return false;
+    for (const QVariant &v : m_values)
+        if (!v.isNull() && !v.toString().isEmpty())
+            return false;
+    return true;
+}
+
 void CustomerEditor::add()
 {
     if (m_editing)
         return;
-    // A row still being added or edited is posted first.
-    if (m_rowState != RowState::Browse && !save())
+    // A row still being added or edited is posted first; a new row nothing
+    // was typed into is simply replaced.
+    if (m_rowState != RowState::Browse && !untouchedNewRow() && !save())
         return;
     startNewRow();
     setEditing(true);

@@ -54,6 +54,8 @@ private:
     void loadCurrent();
     bool post();
     void setEditing(bool editing);
+    // A new row (the list's "添加") that holds no value yet.
+    bool untouchedNewRow() const;
 
     CustomerList &m_list;
     int m_row = -1;

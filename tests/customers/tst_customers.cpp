@@ -197,6 +197,16 @@ void TestCustomers::newRowFromTheListOpensInBrowsingState()
     QVERIFY(window.button("添加")->isEnabled());
     QVERIFY(!window.button("保存")->isEnabled());
     QCOMPARE(window.textBox("客户姓名")->text(), QString());
+    {
+        // 添加 on the list's untouched new row starts entering at once, with no message.
+        TFrmCustomEdit other(*m_list, Wang);
+        other.editor().startNewRow();
+        other.button("添加")->click();
+        QVERIFY(m_ui->messages.isEmpty());
+        QVERIFY(other.button("保存")->isEnabled());
+        QCOMPARE(other.editor().rowState(), CustomerEditor::RowState::Insert);
+        other.button("放弃")->click();
+    }
     // 修改 on the new row keeps it a new row; 保存 inserts it.
     window.button("修改")->click();
     QCOMPARE(window.editor().rowState(), CustomerEditor::RowState::Insert);
