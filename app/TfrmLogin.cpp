@@ -11,11 +11,47 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <unistd.h>
+
+LoginHeading::LoginHeading(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
+{
+    setObjectName(QStringLiteral("LoginHeading"));
+    setAccessibleName(text);
+    setMinimumHeight(90);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void LoginHeading::paintEvent(QPaintEvent *)
+{
+    // The picture: an evening sky fading into rose, with a soft light at the
+    // right, drawn whole so that no interface style paints over it.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(rect().topLeft(), rect().bottomRight());
+    sky.setColorAt(0.0, QColor(0x1f, 0x3c, 0x74));
+    sky.setColorAt(0.55, QColor(0x7a, 0x4f, 0x9e));
+    sky.setColorAt(1.0, QColor(0xe8, 0x8a, 0xa8));
+    p.fillRect(rect(), sky);
+    QRadialGradient glow(QPointF(width() * 0.82, height() * 0.3), height() * 0.9);
+    glow.setColorAt(0.0, QColor(255, 255, 255, 110));
+    glow.setColorAt(1.0, QColor(255, 255, 255, 0));
+    p.fillRect(rect(), glow);
+
+    QFont f = font();
+    f.setPointSize(f.pointSize() + 5);
+    f.setBold(true);
+    p.setFont(f);
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    p.setPen(QColor(0, 0, 0, 100));
+    p.drawText(rect().adjusted(8, 2, -6, 0), flags, m_text);
+    p.setPen(Qt::white);
+    p.drawText(rect().adjusted(6, 0, -8, -2), flags, m_text);
+}
 
 TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
@@ -24,14 +60,7 @@ TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(Session::productName(), this);
-    QFont hf = heading->font();
-    hf.setPointSize(hf.pointSize() + 5);
-    hf.setBold(true);
-    heading->setFont(hf);
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setMinimumHeight(70);
-    heading->setFrameShape(QFrame::StyledPanel);
+    heading = new LoginHeading(Session::productName(), this);
     layout->addWidget(heading);
 
     auto *form = new QFormLayout;

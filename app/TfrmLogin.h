@@ -8,6 +8,20 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+// The heading of the login dialog: the product name over a picture.
+class LoginHeading : public QWidget
+{
+public:
+    LoginHeading(const QString &text, QWidget *parent = nullptr);
+    const QString &text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+};
+
 // The login dialog: operator number (editable list), name, password. Enter
 // moves to the next control. Accepted on a successful login; rejected by
 // "取 消" and by any other close request, which the program treats alike
@@ -18,6 +32,7 @@ class TfrmLogin : public QDialog
 public:
     explicit TfrmLogin(QWidget *parent = nullptr);
 
+    LoginHeading *heading = nullptr;
     QComboBox *cmbUserID = nullptr;
     QLineEdit *edtUserName = nullptr;
     QLineEdit *edtUserPswd = nullptr;

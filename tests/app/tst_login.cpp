@@ -196,6 +196,28 @@ private slots:
         QCOMPARE(Session::current().operatorName, QStringLiteral("小雨"));
     }
 
+    // The product name stands over a picture, whatever interface style is on.
+    void headingOverAPicture()
+    {
+        TestDb::openFresh("sqlite");
+        const QString oldSheet = qApp->styleSheet();
+        qApp->setStyleSheet("QWidget { background-color: #fbe9ee; color: #7a1f3d; }");
+        TfrmLogin dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.heading);
+        QCOMPARE(dialog.heading->text(), Session::productName());
+        const QImage picture = dialog.heading->grab().toImage();
+        qApp->setStyleSheet(oldSheet);
+        QVERIFY(picture.height() >= 60);
+        const QColor plain("#fbe9ee");
+        const QColor corner = picture.pixelColor(1, 1);
+        const QColor farCorner = picture.pixelColor(picture.width() - 2, picture.height() - 2);
+        QVERIFY(corner != plain);
+        QVERIFY(farCorner != plain);
+        QVERIFY(corner != farCorner); // a picture, not a flat panel
+    }
+
     void cancelRejects()
     {
         TestDb::openFresh("sqlite");
