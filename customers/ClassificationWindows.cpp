@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "EditWidgets.h"
+#include "MoneyBox.h"
 #include "UiServices.h"
 
 #include <QFormLayout>
@@ -157,6 +158,8 @@ TFrm_khdjwh::TFrm_khdjwh(QWidget *parent)
     text("备注", "Argd_Remark");
     text("下限金额", "Argd_Start");
     text("上限金额", "Argd_End");
+    acceptMoneyOnly(box("Argd_Start"));
+    acceptMoneyOnly(box("Argd_End"));
     m_edit = new EditController(this);
     m_edit->setMessageParent(this);
     auto *bar = new EditButtonBar(m_edit, this);

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DateText.h"
 #include "LeadList.h"
+#include "MoneyBox.h"
 #include "UiServices.h"
 
 #include <QComboBox>
@@ -53,6 +54,7 @@ TFrm_qzkhzl::TFrm_qzkhzl(LeadList &list, int currentRow, Mode mode, QWidget *par
     choice("拍摄类型", "拍摄类型", {{"婚纱照", "婚纱照"}, {"艺术写真", "艺术写真"}, {"其他", "其他"}});
     choice("较欣赏套系", "较欣赏套系", series);
     text("预算", "预算");
+    acceptMoneyOnly(m_texts.value(QStringLiteral("预算")));
     text("联系电话", "电话");
     text("手机", "手机");
     text("地址", "地址");

@@ -8,6 +8,8 @@
 #include "EditWidgets.h"
 #include "LookupLists.h"
 #include "RecordingUiServices.h"
+#include "LeadList.h"
+#include "TFrm_qzkhzl.h"
 #include "TestDb.h"
 
 #include <QLineEdit>
@@ -38,6 +40,8 @@ private slots:
     void categoryTreeAndSameNamedGrades();
     void regionPickerHandsBackTheRegion_data() { TestDb::addEngineRows(); }
     void regionPickerHandsBackTheRegion();
+    void amountBoxesTakeOnlyAmounts_data();
+    void amountBoxesTakeOnlyAmounts();
 
 private:
     RecordingUiServices *m_ui = nullptr;
@@ -209,6 +213,44 @@ void TestClassification::regionPickerHandsBackTheRegion()
     QCOMPARE(picker.regionName(), QStringLiteral("O'Hare"));
     QCOMPARE(picker.regionId().toLongLong(), quoted.toLongLong());
     QCOMPARE(picker.side(), QStringLiteral("1"));
+}
+
+void TestClassification::amountBoxesTakeOnlyAmounts_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    for (const QString engine : {"sqlite", "postgres"}) {
+        QTest::newRow(qPrintable(engine + ": plain")) << engine << "12.5" << "12.5";
+        QTest::newRow(qPrintable(engine + ": signed")) << engine << "-300" << "-300";
+        QTest::newRow(qPrintable(engine + ": letters")) << engine << "1a2b" << "12";
+        QTest::newRow(qPrintable(engine + ": thousands")) << engine << "1,000" << "1000";
+        QTest::newRow(qPrintable(engine + ": two points")) << engine << "1.2.3" << "1.23";
+        QTest::newRow(qPrintable(engine + ": sign inside")) << engine << "+5-" << "+5";
+    }
+}
+
+// Amount boxes (grade limits, a lead's budget) take digits, one "." and one
+// leading sign, so nothing typed is silently stored as no amount.
+void TestClassification::amountBoxesTakeOnlyAmounts()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    TFrm_khdjwh grades;
+    QVERIFY(grades.controller()->add());
+    for (const char *column : {"Argd_Start", "Argd_End"}) {
+        QLineEdit *box = grades.box(QString::fromLatin1(column));
+        QTest::keyClicks(box, typed);
+        QCOMPARE(box->text(), shown);
+    }
+    LeadList leads;
+    leads.open();
+    TFrm_qzkhzl lead(leads, -1, TFrm_qzkhzl::Mode::Add);
+    QTest::keyClicks(lead.textBox("预算"), typed);
+    QCOMPARE(lead.textBox("预算")->text(), shown);
 }
 
 QTEST_MAIN(TestClassification)
