@@ -196,6 +196,41 @@ private slots:
         QCOMPARE(Session::current().operatorName, QStringLiteral("小雨"));
     }
 
+    // Where the focus goes after each refusal of "登 陆".
+    void dialogFocusAfterRefusal_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("empty name") << "001" << "" << "1234" << "cmbUserID";
+        QTest::newRow("unknown number") << "0011" << "周经理" << "1234" << "cmbUserID";
+        QTest::newRow("wrong password") << "001" << "周经理" << "4321" << "edtUserPswd";
+    }
+    void dialogFocusAfterRefusal()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, focus);
+        Database &db = TestDb::openFresh("sqlite");
+        operators(db);
+        RecordingUiServices ui;
+        TfrmLogin dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        dialog.cmbUserID->setEditText(number);
+        dialog.edtUserName->setText(name);
+        dialog.edtUserPswd->setText(password);
+        dialog.btnLogin->setFocus();
+        QTest::mouseClick(dialog.btnLogin, Qt::LeftButton);
+        QCOMPARE(ui.messages.size(), 1);
+        QVERIFY(dialog.isVisible());
+        QWidget *expected = focus == "cmbUserID" ? static_cast<QWidget *>(dialog.cmbUserID) : dialog.edtUserPswd;
+        QTRY_VERIFY(expected->hasFocus());
+    }
+
     // The product name stands over a picture, whatever interface style is on.
     void headingOverAPicture()
     {
