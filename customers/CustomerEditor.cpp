@@ -133,7 +133,9 @@ bool CustomerEditor::post()
             id = CustomerList::insertCustomer(m_values);
         } else {
             id = m_values.value(QStringLiteral("个人编号"));
-            CustomerList::updateCustomer(id, m_values);
+            // A row deleted meanwhile at another desk is not saved: nothing was written.
+            if (!CustomerList::updateCustomer(id, m_values))
+                return false;
         }
         m_list.refresh();
         m_row = m_list.rowOfPersonalId(id);

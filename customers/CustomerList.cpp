@@ -237,7 +237,7 @@ QVariant CustomerList::insertCustomer(const QVariantMap &values)
                                    params, QStringLiteral("Psnl_ID"));
 }
 
-void CustomerList::updateCustomer(const QVariant &psnlId, const QVariantMap &values)
+bool CustomerList::updateCustomer(const QVariant &psnlId, const QVariantMap &values)
 {
     QStringList sets;
     SqlParams params;
@@ -249,9 +249,9 @@ void CustomerList::updateCustomer(const QVariant &psnlId, const QVariantMap &val
         params.insert(p, storedValue(c, values.value(c.caption)));
     }
     if (sets.isEmpty())
-        return;
+        return true;
     params.insert(QStringLiteral("id"), psnlId);
-    Database::con1().exec(QStringLiteral("update T_Customer set %1 where Psnl_ID=:id").arg(sets.join(QLatin1Char(','))), params);
+    return Database::con1().exec(QStringLiteral("update T_Customer set %1 where Psnl_ID=:id").arg(sets.join(QLatin1Char(','))), params) > 0;
 }
 
 void CustomerList::deleteCustomer(const QVariant &psnlId)

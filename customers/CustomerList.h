@@ -70,7 +70,8 @@ public:
 
     // Writes. Values are keyed by caption; 个人编号 is never written.
     static QVariant insertCustomer(const QVariantMap &values);
-    static void updateCustomer(const QVariant &psnlId, const QVariantMap &values);
+    // False when no row has that 个人编号 any more (deleted at another desk).
+    static bool updateCustomer(const QVariant &psnlId, const QVariantMap &values);
     static void deleteCustomer(const QVariant &psnlId);
     // Deletes the row at once, without asking, and re-runs the list.
     void removeRow(int row);

@@ -82,6 +82,8 @@ private slots:
     void choosingARegionOverwritesTheAddress();
     void closingWhileEditingAsks_data() { TestDb::addEngineRows(); }
     void closingWhileEditingAsks();
+    void saveOfARowDeletedElsewhereFails_data() { TestDb::addEngineRows(); }
+    void saveOfARowDeletedElsewhereFails();
     void deleteInTheWindowDoesNotAsk_data() { TestDb::addEngineRows(); }
     void deleteInTheWindowDoesNotAsk();
     void photoIsStoredAsJpeg_data() { TestDb::addEngineRows(); }
@@ -297,6 +299,27 @@ void TestCustomers::closingWhileEditingAsks()
     window.reject(); // OK this time: closes without saving
     QVERIFY(!window.isVisible());
     QCOMPARE(Database::con1().value("select count(*) from T_Customer where Cstm_Name='王伟'").toInt(), 1);
+}
+
+// Another desk deleted the row being edited: the save writes nothing, so it
+// must say so and leave the row unsaved (放弃 still takes it back).
+void TestCustomers::saveOfARowDeletedElsewhereFails()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    TFrmCustomEdit window(*m_list, OBrien);
+    window.button("修改")->click();
+    Database::con1().exec("delete from T_Customer where Cstm_ID=:c", {{"c", "12'3"}});
+    type(window.textBox("客户姓名"), " Jr");
+    window.button("保存")->click();
+    QCOMPARE(m_ui->lastText(), QStringLiteral("保存失败,请刷新客户资料列表后重试!"));
+    QVERIFY(window.button("放弃")->isEnabled());
+    QCOMPARE(window.editor().rowState(), CustomerEditor::RowState::Edit);
+    QCOMPARE(window.textBox("客户姓名")->text(), QStringLiteral("O'Brien Jr"));
+    QCOMPARE(Database::con1().value("select count(*) from T_Customer").toInt(), 1);
+    window.button("放弃")->click();
+    QVERIFY(window.button("修改")->isEnabled());
 }
 
 void TestCustomers::deleteInTheWindowDoesNotAsk()
