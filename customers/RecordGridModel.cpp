@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DateText.h"
+#include "DbError.h"
 
 RecordGridModel::RecordGridModel(QString table, QList<GridColumn> columns, QStringList keyColumns, QObject *parent)
     : QAbstractTableModel(parent), m_table(std::move(table)), m_columns(std::move(columns)), m_keys(std::move(keyColumns))
@@ -236,7 +237,11 @@ void RecordGridModel::save()
                     db.exec(insert, params);
             } else if (!sets.isEmpty()) {
                 const QString where = whereOf(row, params);
-                db.exec(QStringLiteral("update %1 set %2 where %3").arg(m_table, sets.join(QLatin1Char(',')), where), params);
+                const QString update = QStringLiteral("update %1 set %2 where %3").arg(m_table, sets.join(QLatin1Char(',')), where);
+                // The row was deleted or changed meanwhile at another desk:
+                // the edit was not written, which is a failure, not a success.
+                if (db.exec(update, params) == 0)
+                    throw DbError(QStringLiteral("要保存的记录已被删除或修改，请刷新后重试。"), update);
             }
         }
     });

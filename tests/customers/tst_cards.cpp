@@ -52,6 +52,8 @@ private slots:
     void motherAndSubCardLookup();
     void takeBackOnAnEmptyListDoesNothing_data() { TestDb::addEngineRows(); }
     void takeBackOnAnEmptyListDoesNothing();
+    void takeBackOfASubCardGoneMeanwhileFails_data() { TestDb::addEngineRows(); }
+    void takeBackOfASubCardGoneMeanwhileFails();
 
 private:
     RecordingUiServices *m_ui = nullptr;
@@ -206,6 +208,34 @@ void TestCards::takeBackOnAnEmptyListDoesNothing()
     window.takeBack();
     QVERIFY(m_ui->messages.isEmpty());
     QCOMPARE(db.value("select count(*) from T_SubCard where Revk_Flag=true").toInt(), 0);
+}
+
+// The sub-card was deleted at another desk after the search: nothing can be
+// taken back, and the window says so instead of showing it taken back.
+void TestCards::takeBackOfASubCardGoneMeanwhileFails()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    const QString card = "insert into T_SubCard (Pant_Card,SubC_Card,Grnt_Date,Revk_Flag) values ('12''3',:s,:d,false)";
+    db.exec(card, {{"s", "S'1"}, {"d", QDateTime(QDate(2026, 3, 1), QTime(9, 30, 15))}});
+    db.exec(card, {{"s", "S2"}, {"d", QDateTime(QDate(2026, 3, 2), QTime(10, 0))}});
+    TFrm_zmkcx window;
+    window.motherBox()->setText("12'3");
+    window.searchMother();
+    QCOMPARE(window.subCards().rowCount(), 2);
+    // A card issued on a known day is taken back as read.
+    window.subCardGrid()->setCurrentIndex(window.subCards().index(1, 1));
+    window.takeBack();
+    QVERIFY(m_ui->messages.isEmpty());
+    QVERIFY(db.value("select Revk_Flag from T_SubCard where SubC_Card='S2'").toBool());
+
+    db.exec("delete from T_SubCard where SubC_Card=:s", {{"s", "S'1"}});
+    window.subCardGrid()->setCurrentIndex(window.subCards().index(0, 1));
+    window.takeBack();
+    QCOMPARE(m_ui->lastText(), QStringLiteral("修改时出现意外! 请重试"));
+    QCOMPARE(m_ui->last().caption, QStringLiteral("提示"));
+    QVERIFY(!window.subCards().value(0, "是否回收").toBool());
 }
 
 QTEST_MAIN(TestCards)
