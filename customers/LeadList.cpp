@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DateText.h"
+#include "DbError.h"
 #include "LookupLists.h"
 
 #include <QSqlField>
@@ -217,7 +218,10 @@ void LeadList::applyUpdates()
                                     params, QStringLiteral("Id"));
             } else {
                 params.insert(QStringLiteral("id"), r.values.value("id"));
-                db.exec(QStringLiteral("update t_latencyclient set %1 where Id=:id").arg(sets.join(QLatin1Char(','))), params);
+                const QString update = QStringLiteral("update t_latencyclient set %1 where Id=:id").arg(sets.join(QLatin1Char(',')));
+                // Deleted meanwhile at another desk: the edit cannot be written.
+                if (db.exec(update, params) == 0)
+                    throw DbError(QStringLiteral("要保存的记录已被删除，请刷新后重试。"), update);
             }
         }
     });

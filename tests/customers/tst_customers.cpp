@@ -92,6 +92,8 @@ private slots:
     void detailViewShowsGroomAndBride();
     void deletedLeadReappearsAfterCancel_data() { TestDb::addEngineRows(); }
     void deletedLeadReappearsAfterCancel();
+    void leadEditOfARowDeletedElsewhereFails_data() { TestDb::addEngineRows(); }
+    void leadEditOfARowDeletedElsewhereFails();
     void leadCheckNeedsOnlyFiveFields_data();
     void leadCheckNeedsOnlyFiveFields();
     void leadWindowAsksBeforeClosingUnsaved_data() { TestDb::addEngineRows(); }
@@ -413,6 +415,26 @@ void TestCustomers::deletedLeadReappearsAfterCancel()
     QVERIFY(editor.save());
     QCOMPARE(db.value("select count(*) from T_LatencyClient").toInt(), 1);
     QCOMPARE(db.value("select Cstm_phone from T_LatencyClient").toString(), QStringLiteral("010-'1"));
+}
+
+void TestCustomers::leadEditOfARowDeletedElsewhereFails()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    Database &db = Database::con1();
+    db.exec("insert into T_LatencyClient (Cstm_id,Cstm_name,Cstm_sex,Oder_salesmanid,Cstm_date) values ('Q''1','O''Neil','男','001',:d)",
+            {{"d", QDate(2026, 1, 5)}});
+    LeadList leads;
+    leads.open();
+    LeadEditor editor(leads, 0);
+    editor.modify();
+    db.exec("delete from T_LatencyClient");
+    editor.setValue("电话", "010-1");
+    QVERIFY(!editor.save());
+    QCOMPARE(m_ui->last().kind, QStringLiteral("error"));
+    QVERIFY(editor.isEditing());
+    QCOMPARE(db.value("select count(*) from T_LatencyClient").toInt(), 0);
 }
 
 void TestCustomers::leadCheckNeedsOnlyFiveFields_data()
