@@ -1,5 +1,6 @@
 #include "TFrmCustomEdit.h"
 
+#include "ButtonRow.h"
 #include "CardDevice.h"
 #include "CustomerList.h"
 #include "Database.h"
@@ -102,24 +103,14 @@ TFrmCustomEdit::TFrmCustomEdit(CustomerList &list, int currentRow, QWidget *pare
         }
     });
 
-    auto *buttons = new QHBoxLayout;
-    auto button = [&](const char *caption, void (TFrmCustomEdit::*slot)()) {
-        auto *b = new QPushButton(QString::fromUtf8(caption), this);
-        m_buttons.insert(QString::fromUtf8(caption), b);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-    };
-    button("添加", &TFrmCustomEdit::pressAdd);
-    button("删除", &TFrmCustomEdit::pressDelete);
-    button("修改", &TFrmCustomEdit::pressModify);
-    button("保存", &TFrmCustomEdit::pressSave);
-    button("放弃", &TFrmCustomEdit::pressCancel);
-    button("添加配偶资料", &TFrmCustomEdit::pressAddSpouse);
-    button("写磁卡", &TFrmCustomEdit::pressWriteCard);
-    auto *close = new QPushButton(QStringLiteral("关闭"), this);
-    m_buttons.insert(QStringLiteral("关闭"), close);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(close);
+    QHBoxLayout *buttons = buttonRow(this, m_buttons,
+                                     {{"添加", &TFrmCustomEdit::pressAdd},
+                                      {"删除", &TFrmCustomEdit::pressDelete},
+                                      {"修改", &TFrmCustomEdit::pressModify},
+                                      {"保存", &TFrmCustomEdit::pressSave},
+                                      {"放弃", &TFrmCustomEdit::pressCancel},
+                                      {"添加配偶资料", &TFrmCustomEdit::pressAddSpouse},
+                                      {"写磁卡", &TFrmCustomEdit::pressWriteCard}});
 
     auto *top = new QHBoxLayout;
     top->addLayout(grid, 1);

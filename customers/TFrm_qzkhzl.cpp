@@ -1,5 +1,6 @@
 #include "TFrm_qzkhzl.h"
 
+#include "ButtonRow.h"
 #include "Database.h"
 #include "DateText.h"
 #include "LeadList.h"
@@ -66,22 +67,12 @@ TFrm_qzkhzl::TFrm_qzkhzl(LeadList &list, int currentRow, Mode mode, QWidget *par
     m_date->setCalendarPopup(true);
     form->addRow(QStringLiteral("时间"), m_date);
 
-    auto *buttons = new QHBoxLayout;
-    auto button = [&](const char *caption, void (TFrm_qzkhzl::*slot)()) {
-        auto *b = new QPushButton(QString::fromUtf8(caption), this);
-        m_buttons.insert(QString::fromUtf8(caption), b);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b);
-    };
-    button("添加", &TFrm_qzkhzl::pressAdd);
-    button("删除", &TFrm_qzkhzl::pressDelete);
-    button("修改", &TFrm_qzkhzl::pressModify);
-    button("保存", &TFrm_qzkhzl::pressSave);
-    button("放弃", &TFrm_qzkhzl::pressCancel);
-    auto *close = new QPushButton(QStringLiteral("关闭"), this);
-    m_buttons.insert(QStringLiteral("关闭"), close);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(close);
+    QHBoxLayout *buttons = buttonRow(this, m_buttons,
+                                     {{"添加", &TFrm_qzkhzl::pressAdd},
+                                      {"删除", &TFrm_qzkhzl::pressDelete},
+                                      {"修改", &TFrm_qzkhzl::pressModify},
+                                      {"保存", &TFrm_qzkhzl::pressSave},
+                                      {"放弃", &TFrm_qzkhzl::pressCancel}});
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
