@@ -12,8 +12,10 @@ int main(int argc, char **argv)
 {
     StartupSequence::markProcessStart();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Lumenta"));
-    QApplication::setApplicationDisplayName(Session::applicationTitle());
+    // The application title is the name the desktop groups the program's
+    // windows under. It is not a display name: that would be appended to
+    // every window caption on Linux, and captions must read exactly as set.
+    QApplication::setApplicationName(Session::applicationTitle());
 
     // No connection, no program: say why and stop.
     if (!StartupSequence::openDatabase(nullptr))
