@@ -1,6 +1,7 @@
 #include "TFrmCustomEdit.h"
 
 #include "ButtonRow.h"
+#include "EditWidgets.h"
 #include "CardDevice.h"
 #include "CustomerList.h"
 #include "Database.h"
@@ -175,14 +176,9 @@ void TFrmCustomEdit::showValues()
     const QVariantMap &v = m_editor.values();
     for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
         it.value()->setText(v.value(it.key()).toString());
-    for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it) {
-        const QString key = v.value(it.key()).toString();
-        int index = 0;
-        for (int i = 1; i < it.value()->count(); ++i)
-            if (!key.isEmpty() && it.value()->itemData(i).toString() == key)
-                index = i;
-        it.value()->setCurrentIndex(index);
-    }
+    // A value without a choice shows the blank first item.
+    for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it)
+        it.value()->setCurrentIndex(qMax(0, choiceIndexOf(it.value(), v.value(it.key()))));
     const QDate birthday = DateText::toDate(v.value(QStringLiteral("生日")));
     m_birthday->setDate(birthday.isValid() ? birthday : BlankDate);
     m_remark->setPlainText(v.value(QStringLiteral("备注")).toString());

@@ -1,6 +1,7 @@
 #include "TFrm_qzkhzl.h"
 
 #include "ButtonRow.h"
+#include "EditWidgets.h"
 #include "Database.h"
 #include "DateText.h"
 #include "LeadList.h"
@@ -96,14 +97,9 @@ void TFrm_qzkhzl::showValues()
         it.value()->setText(it.key() == QStringLiteral("预算") && !value.isNull() ? QString::number(value.toDouble(), 'g', 15)
                                                                                  : value.toString());
     }
-    for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it) {
-        const QString key = v.value(it.key()).toString();
-        int index = 0;
-        for (int i = 1; i < it.value()->count(); ++i)
-            if (!key.isEmpty() && it.value()->itemData(i).toString() == key)
-                index = i;
-        it.value()->setCurrentIndex(index);
-    }
+    // A value without a choice shows the blank first item.
+    for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it)
+        it.value()->setCurrentIndex(qMax(0, choiceIndexOf(it.value(), v.value(it.key()))));
     const QDate d = DateText::toDate(v.value(QStringLiteral("录入时间")));
     m_date->setDate(d.isValid() ? d : BlankDate);
 }

@@ -113,9 +113,7 @@ void RecordBinder::bindChoice(const QString &column, QComboBox *box, const QList
     box->setCurrentIndex(-1);
 }
 
-namespace {
-
-int indexOfValue(const QComboBox *box, const QVariant &value)
+int choiceIndexOf(const QComboBox *box, const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
         return -1;
@@ -133,15 +131,13 @@ int indexOfValue(const QComboBox *box, const QVariant &value)
     return -1;
 }
 
-} // namespace
-
 void RecordBinder::setChoices(QComboBox *box, const QList<BoundChoice> &choices)
 {
     const QVariant kept = box->currentIndex() >= 0 ? box->currentData() : QVariant();
     box->clear();
     for (const BoundChoice &c : choices)
         box->addItem(c.text, c.value);
-    box->setCurrentIndex(indexOfValue(box, kept));
+    box->setCurrentIndex(choiceIndexOf(box, kept));
 }
 
 void RecordBinder::load(const QSqlRecord &record)
@@ -155,7 +151,7 @@ void RecordBinder::load(const QSqlRecord &record)
         case Binding::Date: static_cast<DateBox *>(b.widget)->setValue(v); break;
         case Binding::Choice: {
             auto *box = static_cast<QComboBox *>(b.widget);
-            box->setCurrentIndex(indexOfValue(box, v));
+            box->setCurrentIndex(choiceIndexOf(box, v));
             break;
         }
         }

@@ -77,6 +77,10 @@ struct BoundChoice
 // Detail boxes bound to the columns of the current record. load() fills them
 // from a record (a row of the list), values() reads them back as
 // column -> value for the save, clear() empties them for a new record.
+// The index of the drop-down item whose stored value is `value` (booleans
+// compare as booleans); -1 when none, or when the value is empty.
+int choiceIndexOf(const QComboBox *box, const QVariant &value);
+
 class RecordBinder : public QObject
 {
     Q_OBJECT
