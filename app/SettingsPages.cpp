@@ -4,6 +4,9 @@
 #include "LoginController.h"
 #include "OperationLogModel.h"
 #include "Session.h"
+#include "TF_JM.h"
+#include "TFrmMain.h"
+#include "TFrm_setdate.h"
 #include "UiServices.h"
 
 #include <QFormLayout>
@@ -113,4 +116,18 @@ void TF_changePWD::btnOkClick()
     } catch (const DbError &e) {
         UiServices::instance().databaseError(this, e);
     }
+}
+
+void registerShellSettingsPages()
+{
+    TFrm_setdate::addPage(QStringLiteral("安全"), QStringLiteral("操作日志"), [](QWidget *p) { return new TF_caozuorizhi(p); });
+    TFrm_setdate::addPage(QStringLiteral("安全"), QStringLiteral("修改密码"), [](QWidget *p) { return new TF_changePWD(p); });
+    TFrm_setdate::addAction(QStringLiteral("服务"), QStringLiteral("版本信息"), [](QWidget *w) {
+        UiServices::instance().information(w, QStringLiteral("VER:2.1.4.06"), QStringLiteral("版本信息"));
+    });
+    TFrm_setdate::addPage(QStringLiteral("服务"), QStringLiteral("界面"), [](QWidget *p) { return new TF_JM(p); });
+    TFrm_setdate::addAction(QStringLiteral("服务"), QStringLiteral("联系开发商"), [](QWidget *w) {
+        TFrmAbout about(w);
+        about.exec();
+    });
 }

@@ -48,3 +48,7 @@ public slots:
 
 // The heading of a settings page: a title and one line under it.
 QWidget *settingsPageHeader(const QString &title, const QString &line, QWidget *parent);
+
+// Puts the shell's own pages into the settings window (operation log,
+// password change, version, interface styles, contact). Called once at start.
+void registerShellSettingsPages();

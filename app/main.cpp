@@ -1,6 +1,8 @@
 #include "CustomerWindows.h"
 #include "Database.h"
+#include "ReportWindows.h"
 #include "Session.h"
+#include "SettingsPages.h"
 #include "StaffWindows.h"
 #include "StartupSequence.h"
 #include "TFrm_setdate.h"
@@ -24,6 +26,8 @@ int main(int argc, char **argv)
     registerStaffWindows();
     registerCustomerWindows();
     registerCareWindows();
+    registerReportWindows();
+    registerShellSettingsPages();
 
     // Creating the main window applies the stored style and reads the studio's name.
     StartupSequence::applyConfiguration();

@@ -1,8 +1,5 @@
 #include "TFrm_setdate.h"
 
-#include "SettingsPages.h"
-#include "TF_JM.h"
-#include "TFrmMain.h"
 #include "UiServices.h"
 #include "WindowRegistry.h"
 
@@ -19,6 +16,7 @@ struct AddedPage
     QString group;
     QString item;
     TFrm_setdate::PageFactory factory;
+    TFrm_setdate::ItemAction action;
 };
 
 QList<AddedPage> &addedPages()
@@ -31,7 +29,12 @@ QList<AddedPage> &addedPages()
 
 void TFrm_setdate::addPage(const QString &group, const QString &item, PageFactory factory)
 {
-    addedPages() << AddedPage{group, item, std::move(factory)};
+    addedPages() << AddedPage{group, item, std::move(factory), {}};
+}
+
+void TFrm_setdate::addAction(const QString &group, const QString &item, ItemAction action)
+{
+    addedPages() << AddedPage{group, item, {}, std::move(action)};
 }
 
 void TFrm_setdate::clearAddedPages()
@@ -50,20 +53,9 @@ TFrm_setdate::TFrm_setdate(QWidget *parent) : QDialog(parent)
         QString group, item;
         Entry entry;
     };
-    QList<Item> items = {
-        {QStringLiteral("安全"), QStringLiteral("操作日志"), {[](QWidget *p) { return new TF_caozuorizhi(p); }, {}}},
-        {QStringLiteral("安全"), QStringLiteral("修改密码"), {[](QWidget *p) { return new TF_changePWD(p); }, {}}},
-        {QStringLiteral("服务"), QStringLiteral("版本信息"),
-         {{}, [](QWidget *w) { UiServices::instance().information(w, QStringLiteral("VER:2.1.4.06"), QStringLiteral("版本信息")); }}},
-        {QStringLiteral("服务"), QStringLiteral("界面"), {[](QWidget *p) { return new TF_JM(p); }, {}}},
-        {QStringLiteral("服务"), QStringLiteral("联系开发商"),
-         {{}, [](QWidget *w) {
-              TFrmAbout about(w);
-              about.exec();
-          }}},
-    };
+    QList<Item> items;
     for (const AddedPage &p : addedPages())
-        items << Item{p.group, p.item, {p.factory, {}}};
+        items << Item{p.group, p.item, {p.factory, p.action}};
 
     auto *layout = new QVBoxLayout(this);
     auto *body = new QHBoxLayout;

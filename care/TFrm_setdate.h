@@ -22,6 +22,8 @@ public:
     // Pages of later subsystems join the tree by registering here (e.g. the
     // SMS settings under "网络设置"). The shell's own pages are built in.
     static void addPage(const QString &group, const QString &item, PageFactory factory);
+    // An item that runs an action instead of showing a page ("版本信息").
+    static void addAction(const QString &group, const QString &item, ItemAction action);
     static void clearAddedPages(); // for tests
 
     explicit TFrm_setdate(QWidget *parent = nullptr);

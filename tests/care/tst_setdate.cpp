@@ -6,6 +6,7 @@
 #include "SettingsPages.h"
 #include "StyleStore.h"
 #include "TF_JM.h"
+#include "SettingsPages.h"
 #include "TFrm_setdate.h"
 #include "TestDb.h"
 
@@ -26,6 +27,7 @@ private slots:
         AppConfig::setDirectory(m_dir.path());
         QFile::remove(AppConfig::filePath());
         TFrm_setdate::clearAddedPages();
+        registerShellSettingsPages();
     }
     void cleanupTestCase() { AppConfig::setDirectory(QString()); }
 

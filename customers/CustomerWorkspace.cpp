@@ -5,13 +5,13 @@
 #include "Session.h"
 #include "ShellServices.h"
 #include "TFrmCustomEdit.h"
-#include "TFrm_finddate.h"
 #include "TFrm_khzlck.h"
 #include "TFrm_qzkhzl.h"
 #include "UiServices.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
+#include <memory>
 #include <QComboBox>
 #include <QStyledItemDelegate>
 #include <QCloseEvent>
@@ -219,6 +219,17 @@ CustomerWorkspace::~CustomerWorkspace()
 CustomerWorkspace *CustomerWorkspace::instance()
 {
     return current();
+}
+
+CustomerWorkspace::FieldSearchFactory &fieldSearchFactory()
+{
+    static CustomerWorkspace::FieldSearchFactory factory;
+    return factory;
+}
+
+void CustomerWorkspace::setFieldSearch(FieldSearchFactory factory)
+{
+    fieldSearchFactory() = std::move(factory);
 }
 
 void CustomerWorkspace::setDialogRunner(DialogRunner runner)
@@ -573,8 +584,10 @@ void CustomerWorkspace::refreshCustomers()
 
 void CustomerWorkspace::findCustomers()
 {
-    TFrm_finddate dialog(m_customers, this);
-    runDialog(dialog);
+    if (!fieldSearchFactory())
+        return;
+    std::unique_ptr<QDialog> dialog(fieldSearchFactory()(m_customers, this));
+    runDialog(*dialog);
 }
 
 void CustomerWorkspace::printCustomers()

@@ -63,6 +63,10 @@ public:
     // How modal windows run; tests replace it to drive a window instead of waiting.
     using DialogRunner = std::function<int(QDialog &)>;
     static void setDialogRunner(DialogRunner runner);
+    // The customer field search ("查找") belongs to the analyses; they hand
+    // the workspace the dialog to make over its customer list.
+    using FieldSearchFactory = std::function<QDialog *(CustomerList &list, QWidget *parent)>;
+    static void setFieldSearch(FieldSearchFactory factory);
 
     // "客户资料": hides the side docks, shows the dock site, opens the lists.
     void openWorkspace();

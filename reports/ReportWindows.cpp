@@ -1,0 +1,11 @@
+#include "ReportWindows.h"
+
+#include "CustomerWorkspace.h"
+#include "TFrm_finddate.h"
+
+void registerReportWindows()
+{
+    CustomerWorkspace::setFieldSearch([](CustomerList &list, QWidget *parent) -> QDialog * {
+        return new TFrm_finddate(list, parent);
+    });
+}
