@@ -1,7 +1,11 @@
+#include "CashierWindows.h"
 #include "CustomerWindows.h"
 #include "Database.h"
+#include "OrderWindows.h"
 #include "ReportWindows.h"
+#include "ScheduleWindows.h"
 #include "Session.h"
+#include "SmsWindows.h"
 #include "SettingsPages.h"
 #include "StaffWindows.h"
 #include "StartupSequence.h"
@@ -25,6 +29,10 @@ int main(int argc, char **argv)
 
     registerStaffWindows();
     registerCustomerWindows();
+    registerOrderWindows();
+    registerCashierWindows();
+    registerScheduleWindows();
+    registerSmsWindows();
     registerCareWindows();
     registerReportWindows();
     registerShellSettingsPages();

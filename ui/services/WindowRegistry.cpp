@@ -4,9 +4,9 @@
 
 namespace {
 
-QHash<QString, WindowRegistry::Opener> &openers()
+QHash<QString, WindowRegistry::ArgOpener> &openers()
 {
-    static QHash<QString, WindowRegistry::Opener> map;
+    static QHash<QString, WindowRegistry::ArgOpener> map;
     return map;
 }
 
@@ -20,6 +20,11 @@ WindowRegistry::WorkspaceFactory &factory()
 
 void WindowRegistry::addOpener(const QString &command, Opener opener)
 {
+    openers().insert(command, [opener = std::move(opener)](QWidget *parent, const QVariantMap &) { opener(parent); });
+}
+
+void WindowRegistry::addOpener(const QString &command, ArgOpener opener)
+{
     openers().insert(command, std::move(opener));
 }
 
@@ -28,12 +33,14 @@ bool WindowRegistry::hasOpener(const QString &command)
     return openers().contains(command);
 }
 
-bool WindowRegistry::open(const QString &command, QWidget *mainWindow)
+bool WindowRegistry::open(const QString &command, QWidget *parent, const QVariantMap &args)
 {
     const auto it = openers().constFind(command);
     if (it == openers().constEnd())
         return false;
-    (*it)(mainWindow);
+    // A copy: the opener may register or replace openers while it runs.
+    const ArgOpener opener = *it;
+    opener(parent, args);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 
 class QMainWindow;
@@ -16,12 +17,17 @@ class QWidget;
 // with no opener registered stays disabled.
 namespace WindowRegistry {
 
-using Opener = std::function<void(QWidget *mainWindow)>;
+// Windows hand values to the window they open (an order number to the
+// cashier, recipients to the SMS window) as named arguments; an opener that
+// needs none takes only the parent.
+using Opener = std::function<void(QWidget *parent)>;
+using ArgOpener = std::function<void(QWidget *parent, const QVariantMap &args)>;
 
 void addOpener(const QString &command, Opener opener);
+void addOpener(const QString &command, ArgOpener opener);
 bool hasOpener(const QString &command);
-// Runs the opener; false when none is registered.
-bool open(const QString &command, QWidget *mainWindow);
+// Runs the opener with the arguments; false when none is registered.
+bool open(const QString &command, QWidget *parent, const QVariantMap &args = {});
 void clear(); // for tests
 
 // The customer workspace lives inside the main window. Its subsystem

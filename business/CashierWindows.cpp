@@ -1,0 +1,5 @@
+#include "CashierWindows.h"
+
+void registerCashierWindows()
+{
+}

@@ -1,0 +1,5 @@
+#include "OrderWindows.h"
+
+void registerOrderWindows()
+{
+}

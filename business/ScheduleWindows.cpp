@@ -1,0 +1,5 @@
+#include "ScheduleWindows.h"
+
+void registerScheduleWindows()
+{
+}

@@ -1,0 +1,5 @@
+#include "SmsWindows.h"
+
+void registerSmsWindows()
+{
+}
