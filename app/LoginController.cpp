@@ -106,10 +106,17 @@ bool PasswordChange::change(QWidget *parent, const QString &operatorName, const 
         UiServices::instance().error(parent, QStringLiteral("请检查你的新口令是否正确!"), QStringLiteral("错误"));
         return false;
     }
-    db.exec(QStringLiteral("update T_Operator set Oper_Pwd=:p where Oper_ID=:id and Oper_Name=:name"),
-            {{"p", newPassword.isEmpty() ? QString() : PasswordHash::hash(newPassword)},
-             {"id", row->value(QStringLiteral("Oper_ID"))},
-             {"name", operatorName}});
+    // Only the account as checked: one changed or deleted at another desk
+    // meanwhile keeps its password, and that is no success.
+    const int changed = db.exec(QStringLiteral("update T_Operator set Oper_Pwd=:p where Oper_ID=:id and Oper_Name=:name and coalesce(Oper_Pwd,'')=:old"),
+                                {{"p", newPassword.isEmpty() ? QString() : PasswordHash::hash(newPassword)},
+                                 {"id", row->value(QStringLiteral("Oper_ID"))},
+                                 {"name", operatorName},
+                                 {"old", row->value(QStringLiteral("Oper_Pwd")).toString()}});
+    if (changed != 1) {
+        UiServices::instance().error(parent, RowConflict::defaultText(RowConflict::Changed), QStringLiteral("错误"));
+        return false;
+    }
     UiServices::instance().information(parent, QStringLiteral("修改口令成功!"), QStringLiteral("提示"));
     return true;
 }

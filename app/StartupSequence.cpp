@@ -53,13 +53,25 @@ QElapsedTimer &processClock()
 
 bool StartupSequence::openDatabase(QWidget *parent)
 {
-    const DbSettings settings = AppConfig::dbSettings();
+    DbSettings settings;
+    try {
+        settings = AppConfig::dbSettings();
+    } catch (const DbError &e) {
+        // A [Database] setting that names no known driver: said plainly, and
+        // no empty local database is made in its place.
+        UiServices::instance().error(parent, QStringLiteral("数据库设置有误，程序不能继续运行。\n\n%1").arg(e.message()));
+        return false;
+    }
     try {
         Database::open(settings);
         return true;
     } catch (const DbError &e) {
-        UiServices::instance().error(parent, QStringLiteral("无法打开数据库 %1，程序不能继续运行。\n\n%2")
-                                                 .arg(settings.describe(), e.message()));
+        const QString check = settings.engine == DbSettings::Engine::Postgres
+            ? QStringLiteral("\n\n请检查 %1 中 [Database] 的 host、port、name、user 设置，以及服务器是否可以连接。")
+                  .arg(QDir::toNativeSeparators(AppConfig::filePath()))
+            : QString();
+        UiServices::instance().error(parent, QStringLiteral("无法打开数据库 %1，程序不能继续运行。\n\n%2%3")
+                                                 .arg(settings.describe(), e.message(), check));
         return false;
     }
 }

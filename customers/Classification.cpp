@@ -44,7 +44,16 @@ QVariant Classification::addRegion(const QString &name, const QString &remark)
 
 void Classification::removeRegion(const QVariant &kindId)
 {
-    Database::con1().exec(QStringLiteral("delete from T_VariedKind where Kind_ID=:k and Kind_Sign=4"), {{"k", kindId}});
+    const QString sql = QStringLiteral("delete from T_VariedKind where Kind_ID=:k and Kind_Sign=4");
+    if (Database::con1().exec(sql, {{"k", kindId}}) == 0)
+        throw RowConflict(RowConflict::Deleted, sql);
+}
+
+void Classification::removeRegion(const QSqlRecord &asRead)
+{
+    QVariantMap row = KeyedTable::columnsOf(asRead);
+    row.insert(QStringLiteral("Kind_Sign"), 4); // never a row of another list
+    KeyedTable(QStringLiteral("T_VariedKind"), QStringLiteral("Kind_ID"), KeyedTable::AutoKey).removeRow(row);
 }
 
 void Classification::loadGrades(QSqlQueryModel &model)
@@ -61,22 +70,27 @@ bool Classification::validateGrade(const QVariantMap &values, QWidget *parent)
     return false;
 }
 
-QVariant Classification::saveGrade(const QVariant &key, const QVariantMap &values)
+QVariant Classification::saveGrade(const QSqlRecord &asRead, const QVariantMap &values)
 {
     const QVariantMap row = {{"Argd_Name", text(values, "Argd_Name")},
                              {"Argd_Start", amount(values.value("Argd_Start"))},
                              {"Argd_End", amount(values.value("Argd_End"))},
                              {"Argd_Remark", text(values, "Argd_Remark")}};
     KeyedTable table(QStringLiteral("T_AreaGrade"), QStringLiteral("Argd_ID"), KeyedTable::AutoKey);
-    if (key.isNull() || !key.isValid())
+    if (asRead.isEmpty())
         return table.insert(row);
-    table.update(key, row);
-    return key;
+    table.saveRow(asRead, row);
+    return asRead.value(QStringLiteral("Argd_ID"));
 }
 
 void Classification::removeGrade(const QVariant &key)
 {
     KeyedTable(QStringLiteral("T_AreaGrade"), QStringLiteral("Argd_ID"), KeyedTable::AutoKey).remove(key);
+}
+
+void Classification::removeGrade(const QSqlRecord &asRead)
+{
+    KeyedTable(QStringLiteral("T_AreaGrade"), QStringLiteral("Argd_ID"), KeyedTable::AutoKey).removeRow(asRead);
 }
 
 QVariant Classification::gradeForAmount(double amount)
@@ -117,19 +131,19 @@ bool Classification::validateCategory(const QVariantMap &values, QWidget *parent
     return false;
 }
 
-QVariant Classification::saveCategory(const QVariant &key, const QVariant &gradeKey, const QVariantMap &values)
+QVariant Classification::saveCategory(const QSqlRecord &asRead, const QVariant &gradeKey, const QVariantMap &values)
 {
     QVariantMap row = {{"Pkar_Name", text(values, "Pkar_Name")}, {"Pkar_Remark", text(values, "Pkar_Remark")}};
     KeyedTable table(QStringLiteral("T_PrinkArea"), QStringLiteral("Pkar_ID"), KeyedTable::AutoKey);
-    if (key.isNull() || !key.isValid()) {
+    if (asRead.isEmpty()) {
         row.insert(QStringLiteral("Argd_ID"), gradeKey);
         return table.insert(row);
     }
-    table.update(key, row);
-    return key;
+    table.saveRow(asRead, row);
+    return asRead.value(QStringLiteral("Pkar_ID"));
 }
 
-void Classification::removeCategory(const QVariant &key)
+void Classification::removeCategory(const QSqlRecord &asRead)
 {
-    KeyedTable(QStringLiteral("T_PrinkArea"), QStringLiteral("Pkar_ID"), KeyedTable::AutoKey).remove(key);
+    KeyedTable(QStringLiteral("T_PrinkArea"), QStringLiteral("Pkar_ID"), KeyedTable::AutoKey).removeRow(asRead);
 }

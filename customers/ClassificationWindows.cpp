@@ -130,7 +130,7 @@ void TFrm_khqy::pressDelete()
         return;
     const int row = m_list->currentIndex().row();
     try {
-        Classification::removeRegion(m_model.record(row).value(0));
+        Classification::removeRegion(m_model.record(row));
         reload();
         if (m_model.rowCount() > 0)
             m_list->setCurrentIndex(m_model.index(qMin(row, m_model.rowCount() - 1), 1));
@@ -181,8 +181,8 @@ TFrm_khdjwh::TFrm_khdjwh(QWidget *parent)
     h.validate = [this](EditController::State) { return Classification::validateGrade(m_binder->values(), this); };
     auto savedKey = std::make_shared<QVariant>();
     h.save = [this, savedKey](EditController::State s) {
-        const QVariant key = s == EditController::State::Insert ? QVariant() : m_binding->currentRecord().value(0);
-        *savedKey = Classification::saveGrade(key, m_binder->values());
+        const QSqlRecord asRead = s == EditController::State::Insert ? QSqlRecord() : m_binding->currentRecord();
+        *savedKey = Classification::saveGrade(asRead, m_binder->values());
     };
     h.saved = [this, savedKey](EditController::State) {
         Classification::loadGrades(m_model);
@@ -191,7 +191,7 @@ TFrm_khdjwh::TFrm_khdjwh(QWidget *parent)
     h.confirmDelete = [this] {
         return UiServices::instance().question(this, QStringLiteral("确定要删除该客户等级吗?"), QStringLiteral("询问"));
     };
-    h.remove = [this] { Classification::removeGrade(m_binding->currentRecord().value(0)); };
+    h.remove = [this] { Classification::removeGrade(m_binding->currentRecord()); };
     h.removed = [this] { Classification::loadGrades(m_model); m_binding->showCurrent(); };
     h.cancelled = [this] { m_binding->showCurrent(); };
     m_edit->setHooks(h);
@@ -257,8 +257,8 @@ TFrm_khleibie::TFrm_khleibie(QWidget *parent)
     h.validate = [this](EditController::State) { return Classification::validateCategory(m_binder->values(), this); };
     auto savedKey = std::make_shared<QVariant>();
     h.save = [this, savedKey](EditController::State s) {
-        const QVariant key = s == EditController::State::Insert ? QVariant() : m_binding->currentRecord().value(0);
-        *savedKey = Classification::saveCategory(key, selectedGradeKey(), m_binder->values());
+        const QSqlRecord asRead = s == EditController::State::Insert ? QSqlRecord() : m_binding->currentRecord();
+        *savedKey = Classification::saveCategory(asRead, selectedGradeKey(), m_binder->values());
     };
     h.saved = [this, savedKey](EditController::State) {
         Classification::loadCategories(m_model, m_gradeKey);
@@ -267,7 +267,7 @@ TFrm_khleibie::TFrm_khleibie(QWidget *parent)
     h.confirmDelete = [this] {
         return UiServices::instance().question(this, QStringLiteral("确定要删除该客户类别吗?"), QStringLiteral("询问"));
     };
-    h.remove = [this] { Classification::removeCategory(m_binding->currentRecord().value(0)); };
+    h.remove = [this] { Classification::removeCategory(m_binding->currentRecord()); };
     h.removed = [this] { Classification::loadCategories(m_model, m_gradeKey); m_binding->showCurrent(); };
     h.cancelled = [this] { m_binding->showCurrent(); };
     m_edit->setHooks(h);

@@ -17,6 +17,7 @@ void CustomerEditor::loadCurrent()
 {
     m_values.clear();
     const QSqlRecord r = m_list.record(m_row);
+    m_asRead = r;
     if (r.isEmpty())
         m_row = -1;
     for (int i = 0; i < r.count(); ++i)
@@ -115,8 +116,9 @@ bool CustomerEditor::save()
         ui.information(m_parent, QStringLiteral("客户姓名不能为空!"));
         return false;
     }
-    if (m_rowState != RowState::Browse && !post()) {
-        ui.information(m_parent, QStringLiteral("保存失败,请刷新客户资料列表后重试!"));
+    QString failure;
+    if (m_rowState != RowState::Browse && !post(&failure)) {
+        ui.information(m_parent, failure);
         // The row keeps its unsaved values and 放弃 stays available.
         setEditing(true);
         return false;
@@ -125,17 +127,17 @@ bool CustomerEditor::save()
     return true;
 }
 
-bool CustomerEditor::post()
+bool CustomerEditor::post(QString *failure)
 {
     try {
         QVariant id;
         if (m_rowState == RowState::Insert) {
             id = CustomerList::insertCustomer(m_values);
         } else {
-            id = m_values.value(QStringLiteral("个人编号"));
-            // A row deleted meanwhile at another desk is not saved: nothing was written.
-            if (!CustomerList::updateCustomer(id, m_values))
-                return false;
+            id = m_asRead.value(QStringLiteral("个人编号"));
+            // Only what the user changed, and nothing at all when another
+            // desk changed or deleted the row since this window read it.
+            CustomerList::updateCustomer(m_asRead, m_values);
         }
         m_list.refresh();
         m_row = m_list.rowOfPersonalId(id);
@@ -145,7 +147,12 @@ bool CustomerEditor::post()
         else
             m_values.insert(QStringLiteral("个人编号"), id);
         return true;
+    } catch (const RowConflict &e) {
+        *failure = e.kind() == RowConflict::Deleted ? QStringLiteral("该记录已被其他工作站删除,请刷新客户资料列表后重试!")
+                                                    : QStringLiteral("该记录已被其他工作站修改,请刷新客户资料列表后重试!");
+        return false;
     } catch (const DbError &) {
+        *failure = QStringLiteral("保存失败,请刷新客户资料列表后重试!");
         return false;
     }
 }

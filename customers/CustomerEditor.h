@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSqlRecord>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -52,7 +53,8 @@ signals:
 
 private:
     void loadCurrent();
-    bool post();
+    // Writes the row; false with the message to show when it could not.
+    bool post(QString *failure);
     void setEditing(bool editing);
     // A new row (the list's "添加") that holds no value yet.
     bool untouchedNewRow() const;
@@ -62,5 +64,6 @@ private:
     RowState m_rowState = RowState::Browse;
     bool m_editing = false;
     QVariantMap m_values;
+    QSqlRecord m_asRead; // the current row as the list read it
     QWidget *m_parent = nullptr;
 };

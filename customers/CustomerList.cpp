@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DateText.h"
+#include "KeyedTable.h"
 
 namespace {
 
@@ -237,26 +238,41 @@ QVariant CustomerList::insertCustomer(const QVariantMap &values)
                                    params, QStringLiteral("Psnl_ID"));
 }
 
-bool CustomerList::updateCustomer(const QVariant &psnlId, const QVariantMap &values)
+namespace {
+
+KeyedTable customerTable()
 {
-    QStringList sets;
-    SqlParams params;
+    return KeyedTable(QStringLiteral("T_Customer"), QStringLiteral("Psnl_ID"), KeyedTable::AutoKey);
+}
+
+// The record of a list row (captions) as table columns.
+QVariantMap columnsAsRead(const QSqlRecord &asRead)
+{
+    QVariantMap read;
+    for (const CustomerColumn &c : CustomerList::columns()) {
+        const int i = asRead.indexOf(c.caption);
+        if (i >= 0)
+            read.insert(c.column, asRead.value(i));
+    }
+    return read;
+}
+
+} // namespace
+
+void CustomerList::updateCustomer(const QSqlRecord &asRead, const QVariantMap &values)
+{
+    QVariantMap edited;
     for (const CustomerColumn &c : columns()) {
         if (c.type == ColumnType::AutoNumber || !values.contains(c.caption))
             continue;
-        const QString p = QStringLiteral("p%1").arg(sets.size());
-        sets << c.column + QStringLiteral("=:") + p;
-        params.insert(p, storedValue(c, values.value(c.caption)));
+        edited.insert(c.column, storedValue(c, values.value(c.caption)));
     }
-    if (sets.isEmpty())
-        return true;
-    params.insert(QStringLiteral("id"), psnlId);
-    return Database::con1().exec(QStringLiteral("update T_Customer set %1 where Psnl_ID=:id").arg(sets.join(QLatin1Char(','))), params) > 0;
+    customerTable().saveRow(columnsAsRead(asRead), edited);
 }
 
-void CustomerList::deleteCustomer(const QVariant &psnlId)
+void CustomerList::deleteCustomer(const QSqlRecord &asRead)
 {
-    Database::con1().exec(QStringLiteral("delete from T_Customer where Psnl_ID=:id"), {{"id", psnlId}});
+    customerTable().removeRow(columnsAsRead(asRead));
 }
 
 void CustomerList::removeRow(int row)
@@ -264,7 +280,7 @@ void CustomerList::removeRow(int row)
     const QSqlRecord r = record(row);
     if (r.isEmpty())
         return;
-    deleteCustomer(r.value(0));
+    deleteCustomer(r);
     run();
 }
 

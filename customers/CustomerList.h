@@ -70,9 +70,12 @@ public:
 
     // Writes. Values are keyed by caption; 个人编号 is never written.
     static QVariant insertCustomer(const QVariantMap &values);
-    // False when no row has that 个人编号 any more (deleted at another desk).
-    static bool updateCustomer(const QVariant &psnlId, const QVariantMap &values);
-    static void deleteCustomer(const QVariant &psnlId);
+    // Saves the row read as `asRead` (a record of this list): only the
+    // columns whose value changed, and only while the row still holds what
+    // was read; throws RowConflict when another desk changed or deleted it.
+    static void updateCustomer(const QSqlRecord &asRead, const QVariantMap &values);
+    // Deletes the row read as `asRead`, with the same check.
+    static void deleteCustomer(const QSqlRecord &asRead);
     // Deletes the row at once, without asking, and re-runs the list.
     void removeRow(int row);
 

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DateText.h"
 #include "DbError.h"
+#include "KeyedTable.h"
 #include "LookupLists.h"
 
 #include <QSqlField>
@@ -191,45 +192,67 @@ QVariant LeadList::bound(const QString &caption, const QVariant &value)
     return value.isNull() ? QVariant(QString()) : QVariant(value.toString());
 }
 
+namespace {
+
+KeyedTable leadTable()
+{
+    return KeyedTable(QStringLiteral("t_latencyclient"), QStringLiteral("Id"), KeyedTable::AutoKey);
+}
+
+} // namespace
+
+QVariantMap LeadList::columnsOf(const QVariantMap &values, bool asStored)
+{
+    QVariantMap out;
+    for (const Field &f : fields()) {
+        if (asStored && f.caption == QLatin1String("id"))
+            continue;
+        out.insert(f.column, asStored ? bound(f.caption, values.value(f.caption)) : values.value(f.caption));
+    }
+    return out;
+}
+
+QVariantMap LeadList::readRow(const QVariant &id)
+{
+    QStringList cols;
+    for (const Field &f : fields())
+        cols << f.column + QStringLiteral(" AS ") + f.caption;
+    QVariantMap values;
+    const auto r = Database::con1().first(
+        QStringLiteral("select %1 from t_latencyclient where Id=:id").arg(cols.join(QLatin1Char(','))), {{"id", id}});
+    if (r)
+        for (int i = 0; i < fields().size(); ++i)
+            values.insert(fields().at(i).caption, r->value(i));
+    return values;
+}
+
 void LeadList::applyUpdates()
 {
     Database &db = Database::con1();
+    const KeyedTable table = leadTable();
     QList<QVariant> newIds;
     db.transaction([&] {
+        // Each edit and deletion applies to the row as this desk read it; a
+        // row another desk changed or deleted meanwhile stops the whole
+        // batch (RowConflict) and nothing is written.
         for (const Row &r : m_deleted)
-            db.exec(QStringLiteral("delete from t_latencyclient where Id=:id"), {{"id", r.values.value("id")}});
+            table.removeRow(columnsOf(r.original, false));
         for (const Row &r : m_rows) {
-            if (r.change == Change::None)
-                continue;
-            QStringList names, marks, sets;
-            SqlParams params;
-            for (const Field &f : fields()) {
-                if (f.caption == QLatin1String("id"))
-                    continue;
-                const QString p = QStringLiteral("p%1").arg(names.size());
-                names << f.column;
-                marks << QLatin1Char(':') + p;
-                sets << f.column + QStringLiteral("=:") + p;
-                params.insert(p, bound(f.caption, r.values.value(f.caption)));
-            }
-            if (r.change == Change::Inserted) {
-                newIds << db.insert(QStringLiteral("insert into t_latencyclient (%1) values (%2)")
-                                        .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                                    params, QStringLiteral("Id"));
-            } else {
-                params.insert(QStringLiteral("id"), r.values.value("id"));
-                const QString update = QStringLiteral("update t_latencyclient set %1 where Id=:id").arg(sets.join(QLatin1Char(',')));
-                // Deleted meanwhile at another desk: the edit cannot be written.
-                if (db.exec(update, params) == 0)
-                    throw DbError(QStringLiteral("要保存的记录已被删除，请刷新后重试。"), update);
-            }
+            if (r.change == Change::Inserted)
+                newIds << table.insert(columnsOf(r.values, true));
+            else if (r.change == Change::Modified)
+                table.saveRow(columnsOf(r.original, false), columnsOf(r.values, true));
         }
     });
-    // Written: the rows are now as read.
+    // Written: the rows are now as stored.
     int next = 0;
     for (Row &r : m_rows) {
-        if (r.change == Change::Inserted)
-            r.values.insert(QStringLiteral("id"), newIds.value(next++));
+        if (r.change == Change::None)
+            continue;
+        const QVariant id = r.change == Change::Inserted ? newIds.value(next++) : r.values.value(QStringLiteral("id"));
+        const QVariantMap stored = readRow(id);
+        r.values = stored.isEmpty() ? r.values : stored;
+        r.values.insert(QStringLiteral("id"), id);
         r.change = Change::None;
         r.original = r.values;
     }

@@ -49,7 +49,9 @@ public:
     bool hasPendingChanges() const;
 
     // Writes every pending change; on a database error nothing is written,
-    // the changes stay pending and DbError is thrown.
+    // the changes stay pending and DbError is thrown (RowConflict when a row
+    // edited or deleted here was changed or deleted at another desk since
+    // it was read). Edits write only the columns changed.
     void applyUpdates();
     void cancelUpdates();
 
@@ -62,6 +64,10 @@ private:
         Change change = Change::None;
     };
     static QVariant bound(const QString &caption, const QVariant &value);
+    // Values by caption as table columns: as read, or as they are stored
+    // (without the key).
+    static QVariantMap columnsOf(const QVariantMap &values, bool asStored);
+    static QVariantMap readRow(const QVariant &id);
 
     bool m_open = false;
     QList<Row> m_rows;

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DateText.h"
 #include "DbError.h"
+#include "KeyedTable.h"
 
 RecordGridModel::RecordGridModel(QString table, QList<GridColumn> columns, QStringList keyColumns, QObject *parent)
     : QAbstractTableModel(parent), m_table(std::move(table)), m_columns(std::move(columns)), m_keys(std::move(keyColumns))
@@ -179,23 +180,17 @@ QVariant RecordGridModel::boundValue(const GridColumn &c, const QVariant &v) con
     }
 }
 
-QString RecordGridModel::whereOf(const Row &row, SqlParams &params) const
+KeyedTable RecordGridModel::table() const
 {
-    QStringList conds;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        const GridColumn &c = m_columns.at(i);
-        if (!m_keys.isEmpty() && !m_keys.contains(c.column, Qt::CaseInsensitive))
-            continue;
-        const QVariant v = boundValue(c, row.original.at(i));
-        if (v.isNull()) {
-            conds << c.column + QStringLiteral(" is null");
-        } else {
-            const QString p = QStringLiteral("w%1").arg(i);
-            conds << c.column + QStringLiteral("=:") + p;
-            params.insert(p, v);
-        }
-    }
-    return conds.join(QStringLiteral(" and "));
+    return KeyedTable(m_table, m_keys.isEmpty() ? m_columns.first().column : m_keys.first(), KeyedTable::TypedKey);
+}
+
+QVariantMap RecordGridModel::asRead(const Row &row) const
+{
+    QVariantMap read;
+    for (int i = 0; i < m_columns.size(); ++i)
+        read.insert(m_columns.at(i).column, row.original.at(i));
+    return read;
 }
 
 void RecordGridModel::save()
@@ -235,13 +230,15 @@ void RecordGridModel::save()
                     newKeys << qMakePair(r, QVariant(db.insert(insert, params, m_columns.at(autoKey).column)));
                 else
                     db.exec(insert, params);
-            } else if (!sets.isEmpty()) {
-                const QString where = whereOf(row, params);
-                const QString update = QStringLiteral("update %1 set %2 where %3").arg(m_table, sets.join(QLatin1Char(',')), where);
-                // The row was deleted or changed meanwhile at another desk:
-                // the edit was not written, which is a failure, not a success.
-                if (db.exec(update, params) == 0)
-                    throw DbError(QStringLiteral("要保存的记录已被删除或修改，请刷新后重试。"), update);
+            } else {
+                // Only the cells changed, and only while the row still holds
+                // what was read: a row another desk changed or deleted
+                // meanwhile stops the save (RowConflict), nothing is written.
+                QVariantMap edited;
+                for (int i = 0; i < m_columns.size(); ++i)
+                    if (m_columns.at(i).editable)
+                        edited.insert(m_columns.at(i).column, boundValue(m_columns.at(i), row.values.at(i)));
+                table().saveRow(asRead(row), edited);
             }
         }
     });
@@ -283,11 +280,8 @@ void RecordGridModel::removeRowNow(int row)
     if (row < 0 || row >= m_rows.size())
         return;
     const Row &r = m_rows.at(row);
-    if (r.change != Change::Inserted) {
-        SqlParams params;
-        const QString where = whereOf(r, params);
-        Database::con1().exec(QStringLiteral("delete from %1 where %2").arg(m_table, where), params);
-    }
+    if (r.change != Change::Inserted)
+        table().removeRow(asRead(r));
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
     endRemoveRows();

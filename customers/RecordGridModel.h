@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "KeyedTable.h"
 #include "LookupLists.h"
 
 #include <QAbstractTableModel>
@@ -27,8 +28,8 @@ struct GridColumn
 // and editable in place: edited cells and appended rows stay pending until
 // save(), which writes them with bound values in one transaction; cancel()
 // drops them; removeRowNow() deletes a row in the database at once.
-// Rows are identified by the key columns' values as read; a table without a
-// key is matched on every selected column's value as read.
+// Edits and deletions go through KeyedTable::saveRow/removeRow: only changed
+// cells are written, and only while the row still holds every value read.
 class RecordGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -75,7 +76,9 @@ private:
         Change change = Change::None;
     };
     QVariant boundValue(const GridColumn &c, const QVariant &v) const;
-    QString whereOf(const Row &row, SqlParams &params) const;
+    KeyedTable table() const;
+    // The row as it was read, column -> value: what a save or deletion checks.
+    QVariantMap asRead(const Row &row) const;
     int columnOfName(const QString &column) const;
 
     QString m_table;

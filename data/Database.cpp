@@ -1,8 +1,14 @@
 #include "Database.h"
 
+#include <libpq-fe.h>
+
 #include "JetSql.h"
 #include "Schema.h"
+#include "SqliteDialect.h"
 
+#include <QRegularExpression>
+#include <QSet>
+#include <climits>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQueryModel>
@@ -23,6 +29,53 @@ QString errorText(const QSqlError &e)
     return text;
 }
 
+// ":name" placeholders as the server's "$1", "$2", ... (one number per
+// name), outside quoted text, quoted names and comments; "::" casts stay.
+QString positional(const QString &sql, QStringList *order)
+{
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = sql.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? n : end + 1;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            const qsizetype stop = end < 0 ? n : end;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n && sql.at(i + 1) == QLatin1Char(':')) {
+            out += QLatin1String("::");
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+            qsizetype j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            qsizetype at = order->indexOf(name);
+            if (at < 0) {
+                order->append(name);
+                at = order->size() - 1;
+            }
+            out += QLatin1Char('$') + QString::number(at + 1);
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 Database::Database(const DbSettings &settings)
@@ -33,6 +86,14 @@ Database::Database(const DbSettings &settings)
 Database &Database::open(const DbSettings &settings)
 {
     close();
+    if (settings.engine == DbSettings::Engine::Sqlite) {
+        const QString share = SqliteDialect::networkFileSystem(settings.database);
+        if (!share.isEmpty())
+            throw DbError(QStringLiteral("数据库文件 %1 位于网络共享（%2）上，不能打开：共享文件夹上的数据库文件会在多台工作站同时使用时损坏。"
+                                         "多台工作站请共用 PostgreSQL 服务器（见 Config.ini 的 [Database] driver=QPSQL）。")
+                              .arg(settings.database, share));
+        SqliteDialect::guardFiles(settings.database);
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.qtDriverName(), QLatin1String(ConnectionName));
     db.setDatabaseName(settings.database);
     if (settings.engine == DbSettings::Engine::Postgres) {
@@ -105,7 +166,10 @@ QSqlQuery Database::prepared(const QString &jet, const SqlParams &params, bool f
 {
     const QString sql = translate(jet);
     QSqlQuery q(handle());
-    q.setForwardOnly(forwardOnly);
+    // On the server every result is read whole: a half-read result would
+    // keep the connection busy for the statements run with the server's own
+    // parameters (serverExec).
+    q.setForwardOnly(forwardOnly && engine() != DbSettings::Engine::Postgres);
     if (params.isEmpty()) {
         // Nothing to bind: run it directly (one round trip, and the server
         // accepts statements of every kind this way).
@@ -115,9 +179,20 @@ QSqlQuery Database::prepared(const QString &jet, const SqlParams &params, bool f
     }
     if (!q.prepare(sql))
         throw DbError(errorText(q.lastError()), jet);
+    // Which parameters meet a date column is looked up only when some text
+    // value could be a day.
+    static const QRegularExpression day(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
+    std::optional<QSet<QString>> dateParams;
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
-        q.bindValue(name, m_dialect->bindValue(it.value()));
+        const QString bare = it.key().startsWith(QLatin1Char(':')) ? it.key().mid(1) : it.key();
+        bool date = false;
+        if (it.value().metaType().id() == QMetaType::QString && it.value().toString().size() == 10
+            && day.match(it.value().toString()).hasMatch()) {
+            if (!dateParams)
+                dateParams = JetSql::dateParameters(jet);
+            date = dateParams->contains(bare);
+        }
+        q.bindValue(QLatin1Char(':') + bare, m_dialect->bindValue(it.value(), date));
     }
     if (!q.exec())
         throw DbError(errorText(q.lastError()), jet);
@@ -126,6 +201,8 @@ QSqlQuery Database::prepared(const QString &jet, const SqlParams &params, bool f
 
 int Database::exec(const QString &jet, const SqlParams &params)
 {
+    if (engine() == DbSettings::Engine::Postgres && !params.isEmpty())
+        return serverExec(jet, params, nullptr);
     QSqlQuery q = prepared(jet, params, true);
     return q.numRowsAffected();
 }
@@ -133,11 +210,103 @@ int Database::exec(const QString &jet, const SqlParams &params)
 qint64 Database::insert(const QString &jet, const SqlParams &params, const QString &keyColumn)
 {
     if (engine() == DbSettings::Engine::Postgres) {
-        QSqlQuery q = prepared(jet + QStringLiteral(" RETURNING ") + keyColumn, params, true);
-        return q.next() ? q.value(0).toLongLong() : -1;
+        QVariant key;
+        serverExec(jet + QStringLiteral(" RETURNING ") + keyColumn, params, &key);
+        return key.isValid() ? key.toLongLong() : -1;
     }
     QSqlQuery q = prepared(jet, params, true);
     return q.lastInsertId().toLongLong();
+}
+
+int Database::serverExec(const QString &jet, const SqlParams &params, QVariant *firstValue)
+{
+    const QVariant h = handle().driver()->handle();
+    // The driver hands out its libpq connection (named "PGconn*" or "pg_conn*").
+    const bool isConn = h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0);
+    PGconn *conn = isConn ? *static_cast<PGconn *const *>(h.data()) : nullptr;
+    if (!conn)
+        throw DbError(QStringLiteral("PostgreSQL 连接不可用（%1）").arg(QString::fromLatin1(h.typeName())), jet);
+
+    QStringList order;
+    const QByteArray sql = positional(translate(jet), &order).toUtf8();
+    static const QRegularExpression day(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
+    std::optional<QSet<QString>> dateParams;
+    QList<QByteArray> data;
+    std::vector<const char *> values;
+    std::vector<Oid> types;
+    std::vector<int> lengths, formats;
+    data.reserve(order.size());
+    for (const QString &name : std::as_const(order)) {
+        auto it = params.constFind(name);
+        if (it == params.constEnd())
+            it = params.constFind(QLatin1Char(':') + name);
+        if (it == params.constEnd())
+            throw DbError(QStringLiteral("语句参数 :%1 没有给出值").arg(name), jet);
+        const QVariant raw = *it;
+        bool date = false;
+        if (raw.metaType().id() == QMetaType::QString && raw.toString().size() == 10 && day.match(raw.toString()).hasMatch()) {
+            if (!dateParams)
+                dateParams = JetSql::dateParameters(jet);
+            date = dateParams->contains(name);
+        }
+        const QVariant v = m_dialect->bindValue(raw, date);
+        Oid type = 0; // the server infers it from where the value goes
+        int format = 0;
+        QByteArray bytes;
+        if (!v.isValid() || v.isNull()) {
+            data << QByteArray();
+            values.push_back(nullptr);
+            types.push_back(0);
+            lengths.push_back(0);
+            formats.push_back(0);
+            continue;
+        }
+        switch (v.metaType().id()) {
+        case QMetaType::Bool: type = 16; bytes = v.toBool() ? "true" : "false"; break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort: {
+            const qlonglong n = v.toLongLong();
+            type = n >= INT_MIN && n <= INT_MAX ? 23 : 20; // integer, or bigint when it does not fit
+            bytes = QByteArray::number(n);
+            break;
+        }
+        case QMetaType::Double:
+        case QMetaType::Float: type = 701; bytes = QByteArray::number(v.toDouble(), 'g', 17); break;
+        case QMetaType::QByteArray: type = 17; format = 1; bytes = v.toByteArray(); break;
+        default: {
+            const QString text = v.toString();
+            if (text.contains(QChar(0)))
+                throw DbError(QStringLiteral("要保存的文字中含有空字符（\\0），数据库不能保存，请删去后重试。"), jet);
+            bytes = text.toUtf8();
+        }
+        }
+        data << bytes;
+        values.push_back(data.last().constData());
+        types.push_back(type);
+        lengths.push_back(int(data.last().size()));
+        formats.push_back(format);
+    }
+    // The values travel apart from the statement text, as the server's own
+    // parameters: a failing statement is logged with $1, $2, never with the
+    // values (a password hash, a customer's details).
+    PGresult *r = PQexecParams(conn, sql.constData(), int(values.size()), types.data(), values.data(), lengths.data(),
+                               formats.data(), 0);
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const char *primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+        const QString why = QString::fromUtf8(primary ? primary : PQerrorMessage(conn)).trimmed();
+        PQclear(r);
+        throw DbError(why, jet);
+    }
+    if (firstValue && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
+        *firstValue = QString::fromUtf8(PQgetvalue(r, 0, 0));
+    const int changed = QByteArray(PQcmdTuples(r)).toInt();
+    PQclear(r);
+    return changed;
 }
 
 QVariant Database::value(const QString &jet, const SqlParams &params)
@@ -173,6 +342,16 @@ void Database::setQuery(QSqlQueryModel *model, const QString &jet, const SqlPara
     model->setQuery(prepared(jet, params, false));
     if (model->lastError().isValid())
         throw DbError(errorText(model->lastError()), jet);
+    // On the embedded file an unfinished statement keeps a read transaction
+    // open, and with it every write of this desk waits for ever once another
+    // program wrote. The list is read to its end now, which finishes the
+    // statement; nothing is held between the user's actions.
+    if (engine() == DbSettings::Engine::Sqlite) {
+        while (model->canFetchMore())
+            model->fetchMore();
+        if (model->lastError().isValid())
+            throw DbError(errorText(model->lastError()), jet);
+    }
 }
 
 void Database::insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
@@ -184,6 +363,15 @@ void Database::insertRows(const QString &table, const QStringList &columns, cons
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QLatin1Char(',')));
     const QString tuple = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
 
+    QList<bool> dateColumn;
+    const TableDef *def = Schema::table(table);
+    for (const QString &c : columns) {
+        bool date = false;
+        if (def)
+            for (const ColumnDef &d : def->columns)
+                date = date || (d.name.compare(c, Qt::CaseInsensitive) == 0 && d.type == ColumnType::Date);
+        dateColumn << date;
+    }
     auto statementFor = [&](qsizetype count) {
         return head + QStringList(count, tuple).join(QLatin1Char(','));
     };
@@ -201,7 +389,7 @@ void Database::insertRows(const QString &table, const QStringList &columns, cons
         for (qsizetype r = start; r < start + count; ++r) {
             const QVariantList &row = rows.at(r);
             for (qsizetype c = 0; c < columns.size(); ++c)
-                q.addBindValue(m_dialect->bindValue(c < row.size() ? row.at(c) : QVariant()));
+                q.addBindValue(m_dialect->bindValue(c < row.size() ? row.at(c) : QVariant(), dateColumn.at(c)));
         }
         if (!q.exec())
             throw DbError(errorText(q.lastError()), statementFor(1));
@@ -253,13 +441,41 @@ void Database::ensureSchema()
                    .arg(Schema::CurrentVersion));
     }
     // Later releases add their migrations here, from `version` up to CurrentVersion.
+
+    // Unique indexes added after a database was laid out. One that existing
+    // rows break (two accounts of one number from before) is left for a
+    // later opening; the saves that insert those rows take a lock first.
+    QSqlDatabase db = handle();
+    QSqlQuery q(db);
+    for (const auto &[index, stmt] : Schema::ensureStatements())
+        if (!m_dialect->hasIndex(db, index) && !q.exec(stmt))
+            qWarning("%s: %s", qPrintable(stmt), qPrintable(errorText(q.lastError())));
 }
 
-Database::Transaction::Transaction(Database &db)
+Database::Transaction::Transaction(Database &db, const QString &lock)
     : m_db(db)
 {
-    if (!m_db.handle().transaction())
-        throw DbError(errorText(m_db.handle().lastError()), QStringLiteral("BEGIN"));
+    QSqlDatabase h = m_db.handle();
+    if (!lock.isEmpty() && m_db.engine() == DbSettings::Engine::Sqlite) {
+        // Take the write lock at once (waiting out the busy time-out), so no
+        // other desk can read-then-write in between.
+        QSqlQuery q(h);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            throw DbError(errorText(q.lastError()), QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    }
+    if (!h.transaction())
+        throw DbError(errorText(h.lastError()), QStringLiteral("BEGIN"));
+    if (!lock.isEmpty()) {
+        QSqlQuery q(h);
+        q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"));
+        q.addBindValue(QStringLiteral("lumenta:") + lock.toLower());
+        if (!q.exec()) {
+            const QString why = errorText(q.lastError());
+            h.rollback();
+            throw DbError(why, QStringLiteral("pg_advisory_xact_lock"));
+        }
+    }
 }
 
 Database::Transaction::~Transaction()

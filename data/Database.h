@@ -54,8 +54,10 @@ public:
     QList<QSqlRecord> records(const QString &jet, const SqlParams &params = {});
     // An executed query positioned before its first row, for callers that walk it.
     QSqlQuery query(const QString &jet, const SqlParams &params = {}, bool forwardOnly = true);
-    // Points a grid's model at a statement. The model fetches rows as the grid
-    // scrolls, so a list of any length opens at once.
+    // Points a grid's model at a statement. On the server the model fetches
+    // rows as the grid scrolls; on the embedded file it reads the list whole,
+    // so no statement stays open (and no read transaction with it) between
+    // the user's actions. Very long lists use PagedQueryModel.
     void setQuery(QSqlQueryModel *model, const QString &jet, const SqlParams &params = {});
 
     // Bulk load: appends rows (each a list of values in column order) with
@@ -67,11 +69,15 @@ public:
     int schemaVersion() const;
     void createSchema();
 
-    // Begins a transaction that rolls back unless commit() is called.
+    // Begins a transaction that rolls back unless commit() is called. With a
+    // lock name, the transaction first takes that lock, which every other
+    // desk's transaction naming it waits for: a check-then-insert made in it
+    // is atomic (SQLite: the database's write lock, BEGIN IMMEDIATE; the
+    // server: a transaction-scoped advisory lock on the name).
     class Transaction
     {
     public:
-        explicit Transaction(Database &db);
+        explicit Transaction(Database &db, const QString &lock = {});
         ~Transaction();
         void commit();
         Transaction(const Transaction &) = delete;
@@ -91,9 +97,23 @@ public:
         t.commit();
     }
 
+    // The same, holding the named lock from the start (see Transaction):
+    //     db.lockedTransaction("T_Employee", [&] { if (!exists(n)) insert(n); });
+    template<typename Work>
+    void lockedTransaction(const QString &lock, Work &&work)
+    {
+        Transaction t(*this, lock);
+        work();
+        t.commit();
+    }
+
 private:
     explicit Database(const DbSettings &settings);
     QSqlQuery prepared(const QString &jet, const SqlParams &params, bool forwardOnly);
+    // A write on the server with its values sent as real parameters (libpq),
+    // never spelt into the statement text; returns the rows changed and the
+    // first value of a RETURNING row.
+    int serverExec(const QString &jet, const SqlParams &params, QVariant *firstValue);
     void ensureSchema();
 
     DbSettings m_settings;

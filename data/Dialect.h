@@ -39,13 +39,17 @@ public:
 
     // Values are bound as parameters; a dialect may need dates spelled in the
     // one fixed text form so they compare correctly with stored dates.
-    virtual QVariant bindValue(const QVariant &value) const = 0;
+    // `dateColumn`: the value is stored into or compared with a date column
+    // (a day given as text then means midnight of that day).
+    virtual QVariant bindValue(const QVariant &value, bool dateColumn = false) const = 0;
 
     // Statements that finish a fresh schema (functions, extra objects).
     virtual QStringList schemaExtras() const { return {}; }
 
     // Does the table exist?
     virtual bool hasTable(QSqlDatabase &db, const QString &table) const = 0;
+    // Does the index exist?
+    virtual bool hasIndex(QSqlDatabase &db, const QString &index) const = 0;
 
     static std::unique_ptr<Dialect> forDriver(const QString &qtDriverName);
 

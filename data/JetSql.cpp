@@ -1,5 +1,7 @@
 #include "JetSql.h"
 
+#include "Schema.h"
+
 #include "Dialect.h"
 
 #include <QDate>
@@ -123,6 +125,79 @@ QString JetSql::translate(const QString &jet, const Dialect &dialect)
             expectAlias = false;
         out += c;
         ++i;
+    }
+    return out;
+}
+
+namespace {
+
+const QSet<QString> &dateColumns()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> out;
+        for (const TableDef &t : Schema::tables())
+            for (const ColumnDef &c : t.columns)
+                if (c.type == ColumnType::Date)
+                    out.insert(c.name.toLower());
+        return out;
+    }();
+    return names;
+}
+
+bool isDateColumn(const QString &name)
+{
+    return dateColumns().contains(name.toLower());
+}
+
+} // namespace
+
+QSet<QString> JetSql::dateParameters(const QString &jet)
+{
+    QSet<QString> out;
+    static const QRegularExpression before(QStringLiteral(R"((\w+)\]?\s*(?:=|<>|<=|>=|<|>)\s*:(\w+))"));
+    static const QRegularExpression after(QStringLiteral(R"(:(\w+)\s*(?:=|<>|<=|>=|<|>)\s*(?:\w+\.)?\[?(\w+))"));
+    static const QRegularExpression between(
+        QStringLiteral(R"((\w+)\]?\s+between\s+:(\w+)\s+and\s+:(\w+))"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression in(QStringLiteral(R"((\w+)\]?\s+in\s*\(([^)]*)\))"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression insert(QStringLiteral(R"(insert\s+into\s+\[?\w+\]?\s*\(([^)]*)\)\s*values\s*\(([^)]*)\))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression param(QStringLiteral(R"(^\s*:(\w+)\s*$)"));
+
+    for (auto it = before.globalMatch(jet); it.hasNext();) {
+        const auto m = it.next();
+        if (isDateColumn(m.captured(1)))
+            out.insert(m.captured(2));
+    }
+    for (auto it = after.globalMatch(jet); it.hasNext();) {
+        const auto m = it.next();
+        if (isDateColumn(m.captured(2)))
+            out.insert(m.captured(1));
+    }
+    for (auto it = between.globalMatch(jet); it.hasNext();) {
+        const auto m = it.next();
+        if (isDateColumn(m.captured(1)))
+            out << m.captured(2) << m.captured(3);
+    }
+    for (auto it = in.globalMatch(jet); it.hasNext();) {
+        const auto m = it.next();
+        if (!isDateColumn(m.captured(1)))
+            continue;
+        for (const QString &v : m.captured(2).split(QLatin1Char(','))) {
+            const auto p = param.match(v);
+            if (p.hasMatch())
+                out.insert(p.captured(1));
+        }
+    }
+    for (auto it = insert.globalMatch(jet); it.hasNext();) {
+        const auto m = it.next();
+        const QStringList columns = m.captured(1).split(QLatin1Char(','));
+        const QStringList values = m.captured(2).split(QLatin1Char(','));
+        for (int i = 0; i < columns.size() && i < values.size(); ++i) {
+            const QString column = columns.at(i).trimmed().remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+            const auto p = param.match(values.at(i));
+            if (p.hasMatch() && isDateColumn(column))
+                out.insert(p.captured(1));
+        }
     }
     return out;
 }

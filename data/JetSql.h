@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 class Dialect;
@@ -16,4 +17,10 @@ class Dialect;
 // engines are prepared to accept them (see the Dialect subclasses).
 namespace JetSql {
 QString translate(const QString &jet, const Dialect &dialect);
+
+// The named parameters (without the colon) that a statement stores into or
+// compares with a date column of the studio's tables: "set Cstm_Birthday=:b",
+// "a.Rmdt_Date>=:from", "between :a and :b", the values of an INSERT. Only
+// these may have a day given as text read as a date.
+QSet<QString> dateParameters(const QString &jet);
 }

@@ -40,7 +40,7 @@ QString PostgresDialect::dateLiteral(const QString &isoDateTime) const
     return QStringLiteral("TIMESTAMP '") + isoDateTime + QLatin1Char('\'');
 }
 
-QVariant PostgresDialect::bindValue(const QVariant &value) const
+QVariant PostgresDialect::bindValue(const QVariant &value, bool) const
 {
     return dateAsText(value);
 }
@@ -82,5 +82,13 @@ bool PostgresDialect::hasTable(QSqlDatabase &db, const QString &table) const
     q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables "
                              "WHERE table_schema = current_schema() AND table_name = lower(?)"));
     q.addBindValue(table);
+    return q.exec() && q.next();
+}
+
+bool PostgresDialect::hasIndex(QSqlDatabase &db, const QString &index) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = lower(?)"));
+    q.addBindValue(index);
     return q.exec() && q.next();
 }

@@ -13,7 +13,8 @@ public:
     QString columnType(ColumnType type) const override;
     QString dateLiteral(const QString &isoDateTime) const override;
     QString likeOperator() const override { return QStringLiteral("ILIKE"); }
-    QVariant bindValue(const QVariant &value) const override;
+    QVariant bindValue(const QVariant &value, bool dateColumn = false) const override;
     QStringList schemaExtras() const override;
     bool hasTable(QSqlDatabase &db, const QString &table) const override;
+    bool hasIndex(QSqlDatabase &db, const QString &index) const override;
 };

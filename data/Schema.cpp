@@ -153,7 +153,8 @@ QList<IndexDef> buildIndexes()
         {"ix_point_card", "T_CustomerPoint", {"Cstm_ID"}},
         {"ix_kind_sign", "T_VariedKind", {"Kind_Sign"}},
         {"ix_employee_id", "T_Employee", {"Empe_ID"}},
-        {"ix_operator_id", "T_Operator", {"Oper_ID"}},
+        // One login account per number, whatever two desks do at once.
+        {"ux_operator_id", "T_Operator", {"Oper_ID"}, true},
         {"ix_kaoqin_date", "kaoqin", {"skdate"}},
         {"ix_sms_state", "sms", {"State"}},
         {"ix_sms_phone", "sms", {"Telephone"}},
@@ -211,9 +212,20 @@ QStringList Schema::createStatements(const Dialect &dialect)
         out << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
     }
     for (const IndexDef &i : indexes())
-        out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(i.name, i.table, i.columns.join(QStringLiteral(", ")));
+        out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                   .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table, i.columns.join(QStringLiteral(", ")));
     out << QStringLiteral("CREATE TABLE %1 (version INTEGER NOT NULL)").arg(QLatin1String(VersionTable));
     out << dialect.schemaExtras();
     out << QStringLiteral("INSERT INTO %1 (version) VALUES (%2)").arg(QLatin1String(VersionTable)).arg(CurrentVersion);
+    return out;
+}
+
+QList<QPair<QString, QString>> Schema::ensureStatements()
+{
+    QList<QPair<QString, QString>> out;
+    for (const IndexDef &i : indexes())
+        if (i.unique)
+            out.append({i.name, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                                    .arg(i.name, i.table, i.columns.join(QStringLiteral(", ")))});
     return out;
 }

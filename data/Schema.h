@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,7 @@ struct IndexDef
     QString name;
     QString table;
     QStringList columns;
+    bool unique = false;
 };
 
 // The one place where the studio's tables and columns are defined. Names are
@@ -53,5 +55,9 @@ const TableDef *table(const QString &name); // case-insensitive lookup; nullptr 
 
 // CREATE statements for an empty database, in order.
 QStringList createStatements(const Dialect &dialect);
+// Statements run at every opening, each harmless when already done (indexes
+// later releases added to databases laid out before them).
+// Unique indexes, with the statement that makes each.
+QList<QPair<QString, QString>> ensureStatements();
 
 } // namespace Schema

@@ -1,5 +1,11 @@
 #include "SqliteDialect.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <sys/vfs.h>
+
+#include "FileGuard.h"
+
 #include "DateText.h"
 #include "DbError.h"
 
@@ -130,7 +136,7 @@ QString SqliteDialect::dateLiteral(const QString &isoDateTime) const
     return QLatin1Char('\'') + isoDateTime + QLatin1Char('\'');
 }
 
-QVariant SqliteDialect::bindValue(const QVariant &value) const
+QVariant SqliteDialect::bindValue(const QVariant &value, bool dateColumn) const
 {
     if (value.isNull())
         return value;
@@ -141,11 +147,12 @@ QVariant SqliteDialect::bindValue(const QVariant &value) const
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
     case QMetaType::QString: {
-        // A bare day given as text means midnight of that day, as it does for
-        // a date column on the server; stored dates carry their time part.
+        // A bare day given as text for a date column means midnight of that
+        // day, as it does on the server; stored dates carry their time part.
+        // Any other text (a name, a card number) is kept as typed.
         static const QRegularExpression day(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
         const QString s = value.toString();
-        if (s.size() == 10 && day.match(s).hasMatch())
+        if (dateColumn && s.size() == 10 && day.match(s).hasMatch())
             return s + QStringLiteral(" 00:00:00");
         return value;
     }
@@ -159,5 +166,58 @@ bool SqliteDialect::hasTable(QSqlDatabase &db, const QString &table) const
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)"));
     q.addBindValue(table);
+    return q.exec() && q.next();
+}
+
+QString SqliteDialect::networkFileSystemName(unsigned long magic)
+{
+    switch (magic) {
+    case 0x6969: return QStringLiteral("NFS");
+    case 0x517B: return QStringLiteral("SMB");
+    case 0xFF534D42: return QStringLiteral("CIFS");
+    case 0xFE534D42: return QStringLiteral("SMB2");
+    case 0x01021997: return QStringLiteral("9P");
+    case 0x5346414F: return QStringLiteral("AFS");
+    case 0x73757245: return QStringLiteral("CODA");
+    case 0x564C: return QStringLiteral("NCP");
+    case 0x19830326: return QStringLiteral("FhGFS");
+    case 0x00C36400: return QStringLiteral("CEPH");
+    default: return {};
+    }
+}
+
+QString SqliteDialect::networkFileSystem(const QString &path)
+{
+    QFileInfo info(path);
+    QString probe = info.exists() ? info.absoluteFilePath() : info.absolutePath();
+    struct statfs fs {};
+    if (statfs(QFile::encodeName(probe).constData(), &fs) != 0)
+        return {};
+    return networkFileSystemName((unsigned long)(unsigned int)fs.f_type);
+}
+
+void SqliteDialect::guardFiles(const QString &path)
+{
+    // SQLite's own opens and closes bypass the guard: its system calls are
+    // pointed at the real ones once, before any database file is open.
+    static const bool hooked = [] {
+        sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+        if (!vfs || vfs->iVersion < 3 || !vfs->xSetSystemCall)
+            return false;
+        return vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&lumenta_guard_real_open)) == SQLITE_OK
+            && vfs->xSetSystemCall(vfs, "close", reinterpret_cast<sqlite3_syscall_ptr>(&lumenta_guard_real_close)) == SQLITE_OK;
+    }();
+    if (!hooked)
+        throw DbError(QStringLiteral("SQLite 文件保护无法启用"));
+    if (path.isEmpty() || path == QLatin1String(":memory:"))
+        return;
+    lumenta_guard_protect(QFile::encodeName(path).constData());
+}
+
+bool SqliteDialect::hasIndex(QSqlDatabase &db, const QString &index) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND lower(name)=lower(?)"));
+    q.addBindValue(index);
     return q.exec() && q.next();
 }

@@ -13,6 +13,17 @@ public:
     QString columnType(ColumnType type) const override;
     QString dateLiteral(const QString &isoDateTime) const override;
     QString likeOperator() const override { return QStringLiteral("LIKE"); }
-    QVariant bindValue(const QVariant &value) const override;
+    QVariant bindValue(const QVariant &value, bool dateColumn = false) const override;
     bool hasTable(QSqlDatabase &db, const QString &table) const override;
+    bool hasIndex(QSqlDatabase &db, const QString &index) const override;
+
+    // The name of the network file system ("NFS", "SMB/CIFS", ...) that holds
+    // the file (or the folder it would be made in); empty on a local disk.
+    // The write-ahead log and its locks do not work over a share.
+    static QString networkFileSystem(const QString &path);
+    // Keeps the database's files away from every opener in the process but
+    // SQLite (see guard/FileGuard.h), before the file is first opened.
+    static void guardFiles(const QString &path);
+    // The same for a file-system magic number from statfs().
+    static QString networkFileSystemName(unsigned long magic);
 };

@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   libqt6charts6-dev libqt6opengl6-dev libgl-dev
-  libsqlite3-dev libx11-dev
+  libsqlite3-dev libpq-dev libx11-dev
   postgresql postgresql-client
   fonts-noto-cjk
   python3 python3-openpyxl python3-xlrd

@@ -84,11 +84,18 @@ void EmployeeRecords::save(EditController::State state, const QVariantMap &value
     const QString name = row.value(QStringLiteral("Empe_Name")).toString();
 
     Database &db = Database::con1();
-    db.transaction([&] {
-        if (state == EditController::State::Insert)
+    // Under the employees' lock: two desks adding one number, or giving one
+    // number an account, wait for each other instead of both succeeding.
+    db.lockedTransaction(QStringLiteral("T_Employee"), [&] {
+        if (state == EditController::State::Insert) {
+            if (numberExists(number))
+                throw Refusal(QStringLiteral("检测到有重复的员工编号不能继续！"), QStringLiteral("错误提示"));
             m_table.insert(row);
-        else
-            m_table.updateRow(current, row); // numbers may be shared: only this row
+        } else {
+            // Only the columns changed, only if no other desk changed or
+            // deleted the row meanwhile (numbers may be shared: this row).
+            m_table.saveRow(current, row);
+        }
 
         const bool account = hasAccount(number);
         if (isOperator && !account)
@@ -110,7 +117,7 @@ void EmployeeRecords::remove(const QSqlRecord &current)
     // account goes with the last employee row of that number.
     const QString number = current.value(QStringLiteral("Empe_ID")).toString();
     Database &db = Database::con1();
-    db.transaction([&] {
+    db.lockedTransaction(QStringLiteral("T_Employee"), [&] {
         m_table.removeRow(current);
         if (!numberExists(number))
             db.exec(QStringLiteral("delete from T_Operator where Oper_ID=:id"), {{"id", number}});

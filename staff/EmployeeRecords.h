@@ -35,11 +35,15 @@ public:
     // 保存 checks: the three required boxes, then (for a new employee) the
     // number must be unused. Shows the message and returns false to stay editing.
     bool validate(EditController::State state, const QVariantMap &values, QWidget *parent) const;
-    // Writes the employee (insert for Insert, update of the current row for
-    // Modify) and its login account, together.
+    // Writes the employee (insert for Insert, the changed columns of the
+    // current row as read for Modify) and its login account, together, under
+    // the employees' lock: a number another desk added meanwhile is refused
+    // (Refusal, "检测到有重复的员工编号不能继续！"), a row another desk changed or
+    // deleted meanwhile too (RowConflict); nothing is written then.
     void save(EditController::State state, const QVariantMap &values, const QSqlRecord &current);
     bool confirmDelete(QWidget *parent) const;
-    // Deletes the employee; the login account stays.
+    // Deletes the employee as read (RowConflict when changed or gone); the
+    // login account goes with the last employee row of that number.
     void remove(const QSqlRecord &current);
 
 private:

@@ -42,16 +42,22 @@ bool KindMaintenance::isFixedJobType(const QString &name)
 bool KindMaintenance::ensureFixedJobTypes()
 {
     Database &db = Database::con1();
-    const int count = db.value(QStringLiteral("select count(*) from T_VariedKind where Kind_Sign=6")).toInt();
-    if (count > 3)
+    const QString count = QStringLiteral("select count(*) from T_VariedKind where Kind_Sign=6");
+    if (db.value(count).toInt() > 3)
         return false;
-    // All or nothing: a failure half-way must not leave the studio without job types.
-    db.transaction([&] {
+    // All or nothing: a failure half-way must not leave the studio without
+    // job types. Counted again under the lock: two desks opening the window
+    // at once lay the four out once.
+    bool laidOut = false;
+    db.lockedTransaction(QStringLiteral("T_VariedKind.6"), [&] {
+        if (db.value(count).toInt() > 3)
+            return;
         db.exec(QStringLiteral("delete from T_VariedKind where Kind_Sign=6"));
         for (const QString &name : fixedJobTypes())
             db.exec(QStringLiteral("insert into T_VariedKind(Kind_Name,Kind_Sign) values(:n,6)"), {{"n", name}});
+        laidOut = true;
     });
-    return true;
+    return laidOut;
 }
 
 bool KindMaintenance::canModify(const QSqlRecord &current, QWidget *parent) const
@@ -92,12 +98,11 @@ QVariant KindMaintenance::save(EditController::State state, const QVariantMap &v
         row.insert(QStringLiteral("Kind_Sign"), int(m_sign));
         return m_table.insert(row);
     }
-    const QVariant key = current.value(QStringLiteral("Kind_ID"));
-    m_table.update(key, row);
-    return key;
+    m_table.saveRow(current, row);
+    return current.value(QStringLiteral("Kind_ID"));
 }
 
 void KindMaintenance::remove(const QSqlRecord &current)
 {
-    m_table.remove(current.value(QStringLiteral("Kind_ID")));
+    m_table.removeRow(current);
 }

@@ -33,7 +33,8 @@ public:
 
     static QStringList fixedJobTypes(); // 摄影师, 化妆师, 服装师, 门市, in that order
     static bool isFixedJobType(const QString &name);
-    // With 3 job types or fewer, replaces them by the four fixed ones (new keys).
+    // With 3 job types or fewer, replaces them by the four fixed ones (new
+    // keys), counted again under a lock so two desks lay them out once.
     // True when it did.
     static bool ensureFixedJobTypes();
 
@@ -43,8 +44,9 @@ public:
     bool confirmDelete(const QSqlRecord &current, QWidget *parent) const;
     // 保存: the name must not be empty (message, stays editing).
     bool validate(const QVariantMap &values, QWidget *parent) const;
-    // Inserts (Insert, with this list's Kind_Sign) or updates the current row;
-    // returns the row's key.
+    // Inserts (Insert, with this list's Kind_Sign) or saves the changed
+    // columns of the current row as read (RowConflict when another desk
+    // changed or deleted it meanwhile); returns the row's key.
     QVariant save(EditController::State state, const QVariantMap &values, const QSqlRecord &current);
     void remove(const QSqlRecord &current);
 

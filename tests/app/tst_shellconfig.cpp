@@ -77,7 +77,7 @@ private slots:
         QVERIFY(AppConfig::writeString("客户生日提醒", "提醒内容", "祝您生日快乐\n幸福美满"));
         QVERIFY(AppConfig::writeString("NoteSendNET", "model", "外网"));
         QCOMPARE(AppConfig::styleNumber(), 7);
-        QCOMPARE(AppConfig::readString("客户生日提醒", "提醒内容"), QStringLiteral("祝您生日快乐 幸福美满"));
+        QCOMPARE(AppConfig::readString("客户生日提醒", "提醒内容"), QStringLiteral("祝您生日快乐\n幸福美满")); // the line break survives
         QCOMPARE(AppConfig::smsRouteModeAtStartup(), QStringLiteral("外网"));
         const QString text = configText();
         QVERIFY(text.contains("; studio settings"));

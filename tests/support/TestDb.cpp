@@ -90,3 +90,56 @@ Database &TestDb::openDemo(const QString &engine)
     StudioData::createDemo(db);
     return db;
 }
+
+OtherDesk::OtherDesk()
+    : m_name(QStringLiteral("other-desk"))
+{
+    const DbSettings &s = Database::con1().settings();
+    QSqlDatabase db = QSqlDatabase::addDatabase(s.qtDriverName(), m_name);
+    db.setDatabaseName(s.database);
+    if (s.engine == DbSettings::Engine::Postgres) {
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setUserName(s.user);
+    } else {
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
+    if (!db.open())
+        qFatal("other desk cannot connect: %s", qPrintable(db.lastError().text()));
+}
+
+OtherDesk::~OtherDesk()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+namespace {
+
+QSqlQuery run(const QString &connection, const QString &sql, const SqlParams &params)
+{
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    if (!q.prepare(sql))
+        qFatal("other desk: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        qFatal("other desk: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return q;
+}
+
+} // namespace
+
+int OtherDesk::exec(const QString &sql, const SqlParams &params)
+{
+    return run(m_name, sql, params).numRowsAffected();
+}
+
+QVariant OtherDesk::value(const QString &sql, const SqlParams &params)
+{
+    QSqlQuery q = run(m_name, sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}

@@ -33,3 +33,20 @@ Database &openDemo(const QString &engine);
             QSKIP("PostgreSQL test server not configured (LUMENTA_TEST_PG)");                 \
         }                                                                                     \
     } while (false)
+
+// A second workstation on the database con1 is open on: its own connection
+// (same SQLite file, same server database), running plain SQL with bound
+// values. Tests make it change or delete rows between a window's reading and
+// saving them.
+class OtherDesk
+{
+public:
+    OtherDesk();
+    ~OtherDesk();
+    // Runs a statement (plain SQL, named ":x" parameters); rows changed.
+    int exec(const QString &sql, const SqlParams &params = {});
+    QVariant value(const QString &sql, const SqlParams &params = {});
+
+private:
+    QString m_name;
+};

@@ -41,7 +41,11 @@ class QWidget;
 //
 // A database failure thrown by the save or remove hook (DbError) is shown
 // through UiServices::databaseError and leaves the window in its state, so
-// the user can correct the row or cancel.
+// the user can correct the row or cancel. Rows read earlier are saved with
+// KeyedTable::saveRow / removeRow (see KeyedTable.h): when another desk
+// changed or deleted the row meanwhile they throw RowConflict, shown as
+// "该记录已被其他工作站修改，请刷新后重试！" (caption "提示"); the window stays
+// in editing with the user's values in the boxes and nothing is written.
 class EditController : public QObject
 {
     Q_OBJECT

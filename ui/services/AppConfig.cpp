@@ -1,19 +1,111 @@
 #include "AppConfig.h"
 
+#include "DbError.h"
+#include "UiServices.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QSaveFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+
+#include <iconv.h>
 
 namespace {
+
+// A quoted value may carry line breaks, written as \n (with \r, \" and \\).
+QString unescaped(const QString &v)
+{
+    QString out;
+    out.reserve(v.size());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == v.size()) {
+            out += c;
+            continue;
+        }
+        const QChar n = v.at(++i);
+        if (n == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (n == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else if (n == QLatin1Char('"') || n == QLatin1Char('\\'))
+            out += n;
+        else
+            out += c, out += n; // not an escape: kept as written
+    }
+    return out;
+}
 
 QString trimmedValue(QString v)
 {
     v = v.trimmed();
     // The profile functions drop one pair of surrounding double quotes.
     if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
-        v = v.mid(1, v.size() - 2);
+        v = unescaped(v.mid(1, v.size() - 2));
     return v;
+}
+
+// A value as it is written: as it stands unless it holds a line break or
+// would lose something to trimming or quote-dropping; then quoted, escaped.
+QString storedValue(const QString &value)
+{
+    const bool plain = !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r'))
+                    && value.trimmed() == value && !value.startsWith(QLatin1Char('"'));
+    if (plain)
+        return value;
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('"'), QLatin1String("\\\""))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+        .replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return QLatin1Char('"') + v + QLatin1Char('"');
+}
+
+// Text of the studio's older Windows workstations: GBK (read as GB18030,
+// which contains it).
+QString fromGbk(const QByteArray &bytes)
+{
+    iconv_t cd = iconv_open("UTF-8", "GB18030");
+    if (cd == iconv_t(-1))
+        return QString::fromLatin1(bytes);
+    QByteArray in = bytes, out(bytes.size() * 2 + 16, '\0');
+    char *src = in.data(), *dst = out.data();
+    size_t left = size_t(in.size()), room = size_t(out.size());
+    while (left > 0) {
+        if (iconv(cd, &src, &left, &dst, &room) != size_t(-1))
+            break;
+        if (errno == E2BIG) {
+            const qsizetype used = dst - out.data();
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+            room = size_t(out.size() - used);
+            continue;
+        }
+        // A byte that is no GBK: kept as a replacement character.
+        ++src, --left;
+        const char mark[] = "\xEF\xBF\xBD";
+        if (room < 3)
+            break;
+        memcpy(dst, mark, 3);
+        dst += 3, room -= 3;
+    }
+    iconv_close(cd);
+    out.truncate(dst - out.data());
+    return QString::fromUtf8(out);
+}
+
+QString decoded(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? fromGbk(bytes) : text;
 }
 
 bool isSectionLine(const QString &line, QString *name)
@@ -63,10 +155,7 @@ QStringList IniFile::readLines() const
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QString text = QString::fromUtf8(bytes);
+    QString text = decoded(f.readAll());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -122,9 +211,18 @@ QStringList IniFile::sections() const
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    // One line per value: a line break inside the value would end it early.
-    QString stored = value;
-    stored.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    m_lastError.clear();
+    // Two programs writing at once each change their own key: the file is
+    // read, changed and replaced under a lock, and replaced whole (a reader
+    // sees the old file or the new one, never half of one).
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(30000);
+    if (!lock.tryLock(10000)) {
+        m_lastError = lock.error() == QLockFile::LockFailedError ? QStringLiteral("文件被另一程序锁定")
+                                                                 : QStringLiteral("无法在该文件夹中建立锁文件");
+        return false;
+    }
+    const QString stored = storedValue(value);
 
     QStringList lines = readLines();
     int sectionStart = -1;   // line of the section header
@@ -161,14 +259,18 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     }
 
     QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly)) {
+        m_lastError = f.errorString();
         return false;
+    }
     QByteArray out;
     for (const QString &line : lines)
         out += line.toUtf8() + "\r\n";
-    if (f.write(out) != out.size())
+    if (f.write(out) != out.size() || !f.commit()) {
+        m_lastError = f.errorString();
         return false;
-    return f.commit();
+    }
+    return true;
 }
 
 bool IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -218,19 +320,36 @@ bool AppConfig::readBool(const QString &section, const QString &key, bool defaul
     return file().readBool(section, key, defaultValue);
 }
 
+namespace {
+
+// A setting that could not be kept is said, never passed over.
+bool reported(IniFile &ini, bool written)
+{
+    if (!written)
+        UiServices::instance().error(nullptr,
+                                     QStringLiteral("无法保存设置到 %1：%2").arg(QDir::toNativeSeparators(ini.path()), ini.lastError()),
+                                     QStringLiteral("错误"));
+    return written;
+}
+
+} // namespace
+
 bool AppConfig::writeString(const QString &section, const QString &key, const QString &value)
 {
-    return file().writeString(section, key, value);
+    IniFile ini = file();
+    return reported(ini, ini.writeString(section, key, value));
 }
 
 bool AppConfig::writeInteger(const QString &section, const QString &key, int value)
 {
-    return file().writeInteger(section, key, value);
+    IniFile ini = file();
+    return reported(ini, ini.writeInteger(section, key, value));
 }
 
 bool AppConfig::writeBool(const QString &section, const QString &key, bool value)
 {
-    return file().writeBool(section, key, value);
+    IniFile ini = file();
+    return reported(ini, ini.writeBool(section, key, value));
 }
 
 int AppConfig::styleNumber()
@@ -253,16 +372,27 @@ DbSettings AppConfig::dbSettings()
     const IniFile ini = file();
     const QString section = QStringLiteral("Database");
     DbSettings s;
-    const QString driver = ini.readString(section, QStringLiteral("driver"), QStringLiteral("QSQLITE")).toUpper();
+    // Only a missing driver means the embedded file: a misspelt one must not
+    // quietly open an empty local database.
+    if (!ini.hasKey(section, QStringLiteral("driver"))) {
+        s.engine = DbSettings::Engine::Sqlite;
+        s.database = ini.readString(section, QStringLiteral("file"), QString::fromLatin1(DbSettings::DefaultFileName));
+        return s;
+    }
+    const QString written = ini.readString(section, QStringLiteral("driver"));
+    const QString driver = written.trimmed().toUpper();
     if (driver == QLatin1String("QPSQL") || driver == QLatin1String("POSTGRESQL")) {
         s.engine = DbSettings::Engine::Postgres;
         s.host = ini.readString(section, QStringLiteral("host"), s.host);
         s.port = ini.readInteger(section, QStringLiteral("port"), s.port);
         s.database = ini.readString(section, QStringLiteral("name"), QStringLiteral("lumenta"));
         s.user = ini.readString(section, QStringLiteral("user"));
-    } else {
+    } else if (driver == QLatin1String("QSQLITE") || driver == QLatin1String("SQLITE")) {
         s.engine = DbSettings::Engine::Sqlite;
         s.database = ini.readString(section, QStringLiteral("file"), QString::fromLatin1(DbSettings::DefaultFileName));
+    } else {
+        throw DbError(QStringLiteral("%1 中 [Database] 的设置 driver=%2 无法识别：应为 QSQLITE（本机数据库文件）或 QPSQL（PostgreSQL 服务器）。")
+                          .arg(QDir::toNativeSeparators(ini.path()), written));
     }
     return s;
 }

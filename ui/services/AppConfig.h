@@ -6,11 +6,16 @@
 #include <QStringList>
 
 // A Windows-style INI file (sections in square brackets, one key=value pair a
-// line) kept as UTF-8 text. Section and key names compare without regard to
-// letter case, as the studio's older tools expect. Every read opens the file
-// anew; every write rewrites it whole (through a temporary file), keeping the
-// other sections, keys and comments as they were. A missing file or key reads
-// as the default; the file is created only by the first write.
+// line) kept as UTF-8 text; a file that is not valid UTF-8 (one carried over
+// from the studio's older Windows workstations) is read as GBK. Section and
+// key names compare without regard to letter case, as the studio's older
+// tools expect. A line starting with ";" or "#" is a comment; a ";" after a
+// value belongs to the value (an SMS text may hold one). A value holding a
+// line break is written quoted, with the break as \n. Every read opens the
+// file anew; every write takes a lock file beside it, reads it, changes the
+// one key and replaces the file whole (atomically), keeping the other
+// sections, keys and comments as they were. A missing file or key reads as
+// the default; the file is created only by the first write.
 class IniFile
 {
 public:
@@ -25,15 +30,17 @@ public:
     bool hasKey(const QString &section, const QString &key) const;
     QStringList sections() const;
 
-    // False when the file could not be written.
+    // False when the file could not be written (lastError() says why).
     bool writeString(const QString &section, const QString &key, const QString &value);
     bool writeInteger(const QString &section, const QString &key, int value);
     bool writeBool(const QString &section, const QString &key, bool value);
+    QString lastError() const { return m_lastError; }
 
 private:
     QStringList readLines() const;
 
     QString m_path;
+    QString m_lastError;
 };
 
 // Config.ini beside the executable: the program's configuration.
@@ -41,9 +48,10 @@ private:
 //   [skin]        number (style 0..9, default 0), compony (the studio's name)
 //   [NoteSendNET] model ("内网"/"外网"), address, username, password
 //   [NoteSend]    comm, Bits, Center
-//   [Database]    driver (QSQLITE default, QPSQL), file (default qorimdata.db in
-//                 the current directory), host, port, name, user. A server
-//                 password is never kept here: libpq reads ~/.pgpass or PGPASSWORD.
+//   [Database]    driver (QSQLITE or QPSQL; only a missing key means the
+//                 embedded file), file (default qorimdata.db in the current
+//                 directory), host, port, name, user. A server password is
+//                 never kept here: libpq reads ~/.pgpass or PGPASSWORD.
 //   one section per reminder kind (启用提醒, 提醒时间, 提前发送天数, 提醒内容)
 namespace AppConfig {
 
@@ -57,6 +65,8 @@ IniFile file();
 QString readString(const QString &section, const QString &key, const QString &defaultValue = {});
 int readInteger(const QString &section, const QString &key, int defaultValue);
 bool readBool(const QString &section, const QString &key, bool defaultValue);
+// Writes report a failure (read-only folder, say) to the user themselves,
+// naming the file, and return false.
 bool writeString(const QString &section, const QString &key, const QString &value);
 bool writeInteger(const QString &section, const QString &key, int value);
 bool writeBool(const QString &section, const QString &key, bool value);
@@ -66,7 +76,8 @@ int styleNumber();                 // [skin] number, default 0
 QString companyName();             // [skin] compony, default empty
 QString smsRouteModeAtStartup();   // [NoteSendNET] model, default "内网"
 
-// Where the studio's database is, from [Database].
+// Where the studio's database is, from [Database]. Throws DbError naming the
+// setting when driver holds anything but QSQLITE or QPSQL.
 DbSettings dbSettings();
 
 } // namespace AppConfig

@@ -34,7 +34,14 @@ void UiServices::install(UiServices *services)
 
 void UiServices::databaseError(QWidget *parent, const DbError &e)
 {
-    error(parent, e.message());
+    // A row another desk changed, or a rule's refusal, is no fault of the
+    // program: it is told in the studio's words.
+    if (dynamic_cast<const RowConflict *>(&e))
+        information(parent, e.message(), captionInfo());
+    else if (const auto *refusal = dynamic_cast<const Refusal *>(&e))
+        error(parent, e.message(), refusal->caption());
+    else
+        error(parent, e.message());
 }
 
 void ScreenUiServices::information(QWidget *parent, const QString &text, const QString &caption)

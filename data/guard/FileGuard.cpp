@@ -1,0 +1,303 @@
+// Built without fortification: this file defines open() itself.
+#undef _FORTIFY_SOURCE
+#include "FileGuard.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using OpenFn = int (*)(const char *, int, ...);
+using OpenAtFn = int (*)(int, const char *, int, ...);
+using CloseFn = int (*)(int);
+using FopenFn = FILE *(*)(const char *, const char *);
+
+template<typename F>
+F real(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+struct Guard
+{
+    std::mutex lock;
+    std::vector<std::string> names;                 // canonical paths: db, -wal, -shm, -journal
+    std::set<std::pair<dev_t, ino_t>> inodes;       // every inode seen under those names
+    std::atomic<bool> active{false};
+    std::atomic<int> parked{0};
+    std::atomic<int> refused{0};
+};
+
+Guard &guard()
+{
+    static Guard *g = new Guard; // never destroyed: closes run until the very end
+    return *g;
+}
+
+// The canonical form of a path whose last part may not exist yet.
+std::string canonical(const char *path, int dirfd = AT_FDCWD)
+{
+    std::string full;
+    if (path[0] == '/') {
+        full = path;
+    } else {
+        char base[PATH_MAX];
+        if (dirfd == AT_FDCWD) {
+            if (!getcwd(base, sizeof base))
+                return {};
+        } else {
+            const std::string link = "/proc/self/fd/" + std::to_string(dirfd);
+            const ssize_t n = readlink(link.c_str(), base, sizeof base - 1);
+            if (n <= 0)
+                return {};
+            base[n] = '\0';
+        }
+        full = std::string(base) + "/" + path;
+    }
+    const size_t slash = full.rfind('/');
+    std::string dir = slash == 0 ? "/" : full.substr(0, slash);
+    const std::string leaf = full.substr(slash + 1);
+    char resolved[PATH_MAX];
+    if (!realpath(dir.c_str(), resolved))
+        return full;
+    return std::string(resolved) + (std::strcmp(resolved, "/") == 0 ? "" : "/") + leaf;
+}
+
+void remember(Guard &g, const struct stat &st)
+{
+    g.inodes.insert({st.st_dev, st.st_ino});
+}
+
+// Refreshes the inodes of the protected names (SQLite makes -wal and -shm anew).
+void refresh(Guard &g)
+{
+    struct stat st;
+    for (const std::string &n : g.names)
+        if (stat(n.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            remember(g, st);
+}
+
+bool isProtectedPath(const char *path, int dirfd = AT_FDCWD)
+{
+    Guard &g = guard();
+    if (!g.active.load() || !path || !*path)
+        return false;
+    struct stat st;
+    const bool exists = fstatat(dirfd, path, &st, 0) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return false;
+    std::lock_guard<std::mutex> l(g.lock);
+    if (exists) {
+        refresh(g);
+        if (g.inodes.count({st.st_dev, st.st_ino}))
+            return true;
+    }
+    const std::string c = canonical(path, dirfd);
+    for (const std::string &n : g.names)
+        if (n == c)
+            return true;
+    return false;
+}
+
+bool isProtectedFd(int fd)
+{
+    Guard &g = guard();
+    if (!g.active.load())
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    std::lock_guard<std::mutex> l(g.lock);
+    if (g.inodes.count({st.st_dev, st.st_ino}))
+        return true;
+    refresh(g);
+    return g.inodes.count({st.st_dev, st.st_ino}) > 0;
+}
+
+int refuse()
+{
+    guard().refused.fetch_add(1);
+    errno = EACCES;
+    return -1;
+}
+
+mode_t modeArg(int flags, va_list ap)
+{
+    return (flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE ? mode_t(va_arg(ap, int)) : 0;
+}
+
+} // namespace
+
+extern "C" {
+
+void lumenta_guard_protect(const char *path)
+{
+    Guard &g = guard();
+    const std::string base = canonical(path);
+    if (base.empty())
+        return;
+    std::lock_guard<std::mutex> l(g.lock);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string n = base + suffix;
+        bool known = false;
+        for (const std::string &have : g.names)
+            known = known || have == n;
+        if (!known)
+            g.names.push_back(n);
+    }
+    refresh(g);
+    g.active.store(true);
+}
+
+int lumenta_guard_real_open(const char *path, int flags, int mode)
+{
+    static const OpenFn fn = real<OpenFn>("open64");
+    const int fd = fn(path, flags, mode);
+    // SQLite makes -wal and -shm anew: their inodes join the protected ones.
+    if (fd >= 0 && guard().active.load()) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            const std::string c = canonical(path);
+            Guard &g = guard();
+            std::lock_guard<std::mutex> l(g.lock);
+            for (const std::string &n : g.names)
+                if (n == c)
+                    remember(g, st);
+        }
+    }
+    return fd;
+}
+
+int lumenta_guard_real_close(int fd)
+{
+    static const CloseFn fn = real<CloseFn>("close");
+    return fn(fd);
+}
+
+int lumenta_guard_parked_count(void)
+{
+    return guard().parked.load();
+}
+
+int lumenta_guard_refused_count(void)
+{
+    return guard().refused.load();
+}
+
+// ---- the interposed calls -------------------------------------------------
+
+int open(const char *path, int flags, ...)
+{
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = modeArg(flags, ap);
+    va_end(ap);
+    if (isProtectedPath(path))
+        return refuse();
+    static const OpenFn fn = real<OpenFn>("open");
+    return fn(path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = modeArg(flags, ap);
+    va_end(ap);
+    if (isProtectedPath(path))
+        return refuse();
+    static const OpenFn fn = real<OpenFn>("open64");
+    return fn(path, flags, mode);
+}
+
+int openat(int dirfd, const char *path, int flags, ...)
+{
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = modeArg(flags, ap);
+    va_end(ap);
+    if (isProtectedPath(path, dirfd))
+        return refuse();
+    static const OpenAtFn fn = real<OpenAtFn>("openat");
+    return fn(dirfd, path, flags, mode);
+}
+
+int openat64(int dirfd, const char *path, int flags, ...)
+{
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = modeArg(flags, ap);
+    va_end(ap);
+    if (isProtectedPath(path, dirfd))
+        return refuse();
+    static const OpenAtFn fn = real<OpenAtFn>("openat64");
+    return fn(dirfd, path, flags, mode);
+}
+
+// The checked variants compiled code calls with _FORTIFY_SOURCE.
+int __open_2(const char *path, int flags)
+{
+    return open(path, flags);
+}
+
+int __open64_2(const char *path, int flags)
+{
+    return open64(path, flags);
+}
+
+int __openat_2(int dirfd, const char *path, int flags)
+{
+    return openat(dirfd, path, flags);
+}
+
+int __openat64_2(int dirfd, const char *path, int flags)
+{
+    return openat64(dirfd, path, flags);
+}
+
+FILE *fopen(const char *path, const char *mode)
+{
+    if (isProtectedPath(path)) {
+        refuse();
+        return nullptr;
+    }
+    static const FopenFn fn = real<FopenFn>("fopen");
+    return fn(path, mode);
+}
+
+FILE *fopen64(const char *path, const char *mode)
+{
+    if (isProtectedPath(path)) {
+        refuse();
+        return nullptr;
+    }
+    static const FopenFn fn = real<FopenFn>("fopen64");
+    return fn(path, mode);
+}
+
+int close(int fd)
+{
+    if (isProtectedFd(fd)) {
+        // Closing it would drop SQLite's locks on the file: it stays open.
+        guard().parked.fetch_add(1);
+        return 0;
+    }
+    static const CloseFn fn = real<CloseFn>("close");
+    return fn(fd);
+}
+
+} // extern "C"

@@ -1,0 +1,215 @@
+// Config.ini and the database setting at start-up: an unknown driver or an
+// unreachable server stops start-up with a message naming the setting and
+// makes no database file; a file from the older Windows workstations (GBK)
+// is read as such; values with line breaks survive; two programs writing at
+// once keep every key; a write that fails is reported.
+#include "AppConfig.h"
+#include "Database.h"
+#include "RecordingUiServices.h"
+#include "SqliteDialect.h"
+#include "StartupSequence.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTcpServer>
+#include <memory>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestConfigFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        AppConfig::setDirectory(m_dir->path());
+        m_oldCwd = QDir::currentPath();
+        QDir::setCurrent(m_dir->path());
+    }
+    void cleanup()
+    {
+        Database::close();
+        QDir::setCurrent(m_oldCwd);
+        AppConfig::setDirectory(QString());
+    }
+
+    void badDatabaseSettingStopsStartUp_data();
+    void badDatabaseSettingStopsStartUp();
+    void onlyAMissingDriverMeansTheFile_data();
+    void onlyAMissingDriverMeansTheFile();
+    void gbkFileReadAndKept();
+    void multiLineValuesSurvive_data();
+    void multiLineValuesSurvive();
+    void twoWritersKeepEveryKey();
+    void failedWriteIsReported();
+    void networkFileSystemsRecognised_data();
+    void networkFileSystemsRecognised();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldCwd;
+};
+
+void TestConfigFile::badDatabaseSettingStopsStartUp_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QStringList>("said");
+    // The example the README once gave: a comment after the value.
+    QTest::newRow("inline comment") << "[Database]\r\ndriver=QPSQL        ; QSQLITE (default) or QPSQL\r\nhost=127.0.0.1\r\n"
+                                    << QStringList{"driver=QPSQL        ; QSQLITE (default) or QPSQL", "[Database]", "Config.ini"};
+    QTest::newRow("misspelt") << "[Database]\ndriver=QSQLLITE\n" << QStringList{"driver=QSQLLITE", "[Database]"};
+    QTest::newRow("empty") << "[database]\nDriver=\n" << QStringList{"driver=", "[Database]"};
+    QTest::newRow("server not reachable") << "[Database]\ndriver=QPSQL\nhost=127.0.0.1\nport=PORT\nname=studio\nuser=front\n"
+                                          << QStringList{"postgresql://front@127.0.0.1:PORT/studio", "[Database]", "host"};
+}
+
+void TestConfigFile::badDatabaseSettingStopsStartUp()
+{
+    QFETCH(QString, ini);
+    QFETCH(QStringList, said);
+    // A port nobody listens on: taken and released again.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    writeFile(AppConfig::filePath(), ini.replace("PORT", port).toUtf8());
+    RecordingUiServices ui;
+    QVERIFY(!StartupSequence::openDatabase(nullptr));
+    QVERIFY(!Database::isOpen());
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.last().kind, QString("error"));
+    for (QString s : said)
+        QVERIFY2(ui.lastText().contains(s.replace("PORT", port)), qPrintable(ui.lastText()));
+    // No empty local database appeared in its place.
+    QVERIFY(!QFile::exists(QDir(m_dir->path()).filePath("qorimdata.db")));
+}
+
+void TestConfigFile::onlyAMissingDriverMeansTheFile_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("no file at all") << "" << "qorimdata.db";
+    QTest::newRow("no driver key") << "[Database]\nfile=店.db\n" << "店.db";
+    QTest::newRow("named, any case") << "; settings\n[Database]\n  driver = qsqlite \n" << "qorimdata.db";
+}
+
+void TestConfigFile::onlyAMissingDriverMeansTheFile()
+{
+    QFETCH(QString, ini);
+    QFETCH(QString, file);
+    if (!ini.isEmpty())
+        writeFile(AppConfig::filePath(), ini.toUtf8());
+    RecordingUiServices ui;
+    QVERIFY(StartupSequence::openDatabase(nullptr));
+    QVERIFY(ui.messages.isEmpty());
+    QCOMPARE(Database::con1().settings().engine, DbSettings::Engine::Sqlite);
+    QVERIFY(QFile::exists(QDir(m_dir->path()).filePath(file)));
+}
+
+void TestConfigFile::gbkFileReadAndKept()
+{
+    // [NoteSendNET] model=外网, [skin] compony=星光婚纱摄影, as GBK bytes.
+    writeFile(AppConfig::filePath(), "[skin]\r\nnumber=1\r\ncompony=\xD0\xC7\xB9\xE2\xBB\xE9\xC9\xB4\xC9\xE3\xD3\xB0\r\n"
+                                     "[NoteSendNET]\r\nmodel=\xCD\xE2\xCD\xF8\r\n");
+    QCOMPARE(AppConfig::smsRouteModeAtStartup(), QString("外网"));
+    QCOMPARE(AppConfig::companyName(), QString("星光婚纱摄影"));
+    RecordingUiServices ui;
+    QVERIFY(AppConfig::writeInteger("skin", "number", 4)); // a style change
+    QCOMPARE(AppConfig::styleNumber(), 4);
+    QCOMPARE(AppConfig::smsRouteModeAtStartup(), QString("外网"));
+    QCOMPARE(AppConfig::companyName(), QString("星光婚纱摄影"));
+    QVERIFY(QString::fromUtf8(fileBytes(AppConfig::filePath())).contains("compony=星光婚纱摄影")); // kept, now UTF-8
+}
+
+void TestConfigFile::multiLineValuesSurvive_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("two lines") << "祝您生日快乐\n幸福美满";
+    QTest::newRow("windows breaks") << "第一行\r\n第二行\r\n";
+    QTest::newRow("quotes and backslash") << "\"引号\" C:\\new\\table";
+    QTest::newRow("edge spaces") << "  前后空格  ";
+    QTest::newRow("semicolon") << "周一; 周三";
+    QTest::newRow("plain") << "内网";
+}
+
+void TestConfigFile::multiLineValuesSurvive()
+{
+    QFETCH(QString, value);
+    RecordingUiServices ui;
+    QVERIFY(AppConfig::writeString("客户生日提醒", "提醒内容", value));
+    QVERIFY(AppConfig::writeString("客户生日提醒", "提前发送天数", "7"));
+    QCOMPARE(AppConfig::readString("客户生日提醒", "提醒内容"), value);
+    QCOMPARE(AppConfig::readInteger("客户生日提醒", "提前发送天数", 0), 7);
+    QCOMPARE(AppConfig::file().sections(), QStringList{"客户生日提醒"});
+}
+
+void TestConfigFile::twoWritersKeepEveryKey()
+{
+    const int each = 100;
+    QProcess a, b;
+    a.start(QStringLiteral(LUMENTA_DESK), {"config", m_dir->path(), "a", QString::number(each)});
+    b.start(QStringLiteral(LUMENTA_DESK), {"config", m_dir->path(), "b", QString::number(each)});
+    QVERIFY(a.waitForFinished(120000));
+    QVERIFY(b.waitForFinished(120000));
+    QCOMPARE(a.exitCode(), 0);
+    QCOMPARE(b.exitCode(), 0);
+    for (int i = 0; i < each; ++i) {
+        QCOMPARE(AppConfig::readString("keys", QStringLiteral("a%1").arg(i)), QString::number(i));
+        QCOMPARE(AppConfig::readString("keys", QStringLiteral("b%1").arg(i)), QString::number(i));
+    }
+}
+
+void TestConfigFile::failedWriteIsReported()
+{
+    // The folder cannot hold the file (a plain file stands in its place).
+    const QString notAFolder = QDir(m_dir->path()).filePath("plain");
+    writeFile(notAFolder, "x");
+    AppConfig::setDirectory(notAFolder);
+    RecordingUiServices ui;
+    QVERIFY(!AppConfig::writeInteger("skin", "number", 3));
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.last().kind, QString("error"));
+    QVERIFY2(ui.lastText().startsWith("无法保存设置到 ") && ui.lastText().contains("Config.ini"), qPrintable(ui.lastText()));
+}
+
+void TestConfigFile::networkFileSystemsRecognised_data()
+{
+    QTest::addColumn<qulonglong>("magic");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("nfs") << qulonglong(0x6969) << "NFS";
+    QTest::newRow("cifs") << qulonglong(0xFF534D42) << "CIFS";
+    QTest::newRow("smb2") << qulonglong(0xFE534D42) << "SMB2";
+    QTest::newRow("ext4") << qulonglong(0xEF53) << "";
+    QTest::newRow("tmpfs") << qulonglong(0x01021994) << "";
+}
+
+void TestConfigFile::networkFileSystemsRecognised()
+{
+    QFETCH(qulonglong, magic);
+    QFETCH(QString, name);
+    QCOMPARE(SqliteDialect::networkFileSystemName(magic), name);
+    QCOMPARE(SqliteDialect::networkFileSystem(m_dir->path()), QString()); // the test's own folder is local
+}
+
+QTEST_MAIN(TestConfigFile)
+#include "tst_configfile.moc"
