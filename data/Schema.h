@@ -44,7 +44,8 @@ namespace Schema {
 
 // Bumped whenever a release changes the tables; migrations run from the
 // stored version up to this one.
-constexpr int CurrentVersion = 1;
+// 2: T_SubCard has the key SubC_ID.
+constexpr int CurrentVersion = 2;
 constexpr const char *VersionTable = "lumenta_schema";
 
 const QList<TableDef> &tables();
@@ -53,5 +54,8 @@ const TableDef *table(const QString &name); // case-insensitive lookup; nullptr 
 
 // CREATE statements for an empty database, in order.
 QStringList createStatements(const Dialect &dialect);
+// One table (under another name when given) and one index.
+QString createTable(const TableDef &table, const Dialect &dialect, const QString &name = {});
+QString createIndex(const IndexDef &index);
 
 } // namespace Schema
