@@ -20,7 +20,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QDateEdit>
+#include "DateBox.h"
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>

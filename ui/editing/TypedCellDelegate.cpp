@@ -1,5 +1,6 @@
 #include "TypedCellDelegate.h"
 
+#include "DateBox.h"
 #include "DateText.h"
 #include "UiServices.h"
 
@@ -15,6 +16,43 @@ const char *const TypeProperty = "lumentaColumnType";
 bool isTyped(std::optional<ColumnType> t)
 {
     return t && *t != ColumnType::Text && *t != ColumnType::Memo && *t != ColumnType::Picture;
+}
+
+// The typed editor a widget belongs to (the date box around its text box); nullptr for others.
+QWidget *typedEditor(QObject *o)
+{
+    for (int depth = 0; o && depth < 2; ++depth, o = o->parent())
+        if (o->property(TypeProperty).isValid())
+            return qobject_cast<QWidget *>(o);
+    return nullptr;
+}
+
+QLineEdit *textBoxOf(QWidget *editor)
+{
+    if (auto *box = qobject_cast<DateTimeBox *>(editor))
+        return box->lineEdit();
+    return qobject_cast<QLineEdit *>(editor);
+}
+
+ColumnType typeOfEditor(QWidget *editor)
+{
+    return ColumnType(editor->property(TypeProperty).toInt());
+}
+
+// The value the editor's text stands for; none when the column cannot hold it.
+// Dates are read as the program's date box reads them.
+std::optional<QVariant> valueOf(QWidget *editor)
+{
+    const QString text = textBoxOf(editor)->text();
+    if (typeOfEditor(editor) != ColumnType::Date)
+        return ColumnTypes::storable(typeOfEditor(editor), text);
+    QDateTime dt;
+    switch (TypedDateBox::parse(text, true, &dt)) {
+    case TypedDateBox::Parse::Blank: return QVariant();
+    case TypedDateBox::Parse::Valid: return QVariant(dt);
+    case TypedDateBox::Parse::Invalid: break;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -43,16 +81,18 @@ QWidget *TypedCellDelegate::createEditor(QWidget *parent, const QStyleOptionView
     const auto type = typeOf(index);
     if (!isTyped(type))
         return QStyledItemDelegate::createEditor(parent, option, index);
-    // One editor for every engine, whatever type the driver gave the value.
+    // One editor for every engine, whatever type the driver gave the value:
+    // the program's date box (with the time of day) for dates.
+    if (*type == ColumnType::Date) {
+        auto *box = new DateTimeBox(parent);
+        box->setProperty(TypeProperty, int(*type));
+        box->lineEdit()->installEventFilter(const_cast<TypedCellDelegate *>(this));
+        return box;
+    }
     auto *edit = new QLineEdit(parent);
     edit->setFrame(false);
     edit->setProperty(TypeProperty, int(*type));
-    if (*type == ColumnType::Date) {
-        edit->setPlaceholderText(QStringLiteral("2012-05-23 10:00"));
-        edit->setToolTip(QStringLiteral("日期，如 2012-05-23，可带时间 10:00"));
-    } else {
-        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return edit;
 }
 
@@ -67,16 +107,17 @@ void TypedCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
         box->setCurrentIndex(at);
         return;
     }
+    if (auto *box = qobject_cast<DateTimeBox *>(editor)) {
+        box->setValue(value);
+        return;
+    }
     auto *edit = qobject_cast<QLineEdit *>(editor);
     const auto type = typeOf(index);
     if (!edit || !isTyped(type)) {
         QStyledItemDelegate::setEditorData(editor, index);
         return;
     }
-    if (*type == ColumnType::Date) {
-        const QDateTime dt = DateText::toDateTime(value);
-        edit->setText(!dt.isValid() ? QString() : dt.time() == QTime(0, 0) ? DateText::date(dt.date()) : DateText::dateTime(dt));
-    } else if (*type == ColumnType::Number) {
+    if (*type == ColumnType::Number) {
         edit->setText(value.isNull() ? QString() : QString::number(value.toDouble(), 'g', 15));
     } else {
         edit->setText(value.isNull() ? QString() : value.toString());
@@ -85,15 +126,13 @@ void TypedCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
 
 bool TypedCellDelegate::refuses(QWidget *editor) const
 {
-    auto *edit = qobject_cast<QLineEdit *>(editor);
-    if (!edit || !edit->property(TypeProperty).isValid())
+    editor = typedEditor(editor);
+    if (!editor || valueOf(editor))
         return false;
-    const auto type = ColumnType(edit->property(TypeProperty).toInt());
-    if (ColumnTypes::storable(type, edit->text()))
-        return false;
+    QLineEdit *edit = textBoxOf(editor);
     if (!m_telling) {
         m_telling = true;
-        UiServices::instance().information(edit->window(), ColumnTypes::refusal(type));
+        UiServices::instance().information(editor->window(), ColumnTypes::refusal(typeOfEditor(editor)));
         m_telling = false;
     }
     edit->selectAll();
@@ -107,29 +146,37 @@ void TypedCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
         model->setData(index, box->currentData(), Qt::EditRole);
         return;
     }
-    auto *edit = qobject_cast<QLineEdit *>(editor);
-    if (!edit || !edit->property(TypeProperty).isValid()) {
+    if (!typedEditor(editor)) {
         QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
-    // The model converts the text to the column's type; a text it cannot
-    // store is refused there too (when the grid commits by moving on).
-    if (!model->setData(index, edit->text(), Qt::EditRole) && !m_telling) {
+    // A text the column cannot hold is refused here too (when the grid
+    // commits by moving to another cell): the cell keeps its value.
+    const auto value = valueOf(editor);
+    if ((!value || !model->setData(index, *value, Qt::EditRole)) && !m_telling) {
         m_telling = true;
-        UiServices::instance().information(edit->window(), ColumnTypes::refusal(ColumnType(edit->property(TypeProperty).toInt())));
+        UiServices::instance().information(editor->window(), ColumnTypes::refusal(typeOfEditor(editor)));
         m_telling = false;
     }
 }
 
 bool TypedCellDelegate::eventFilter(QObject *object, QEvent *event)
 {
-    auto *editor = qobject_cast<QWidget *>(object);
+    QWidget *editor = typedEditor(object);
     if (editor && !m_telling) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) && refuses(editor))
-                return true; // the text stays in the editor
-        } else if (event->type() == QEvent::FocusOut && refuses(editor)) {
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                if (refuses(editor))
+                    return true; // the text stays in the editor
+                if (editor != object) {
+                    // Typing in the date box's text box ends the cell's editing.
+                    emit commitData(editor);
+                    emit closeEditor(editor, key == Qt::Key_Tab ? EditNextItem : key == Qt::Key_Backtab ? EditPreviousItem : NoHint);
+                    return true;
+                }
+            }
+        } else if (event->type() == QEvent::FocusOut && object == textBoxOf(editor) && refuses(editor)) {
             return true;
         }
     }
