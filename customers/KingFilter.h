@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QAbstractItemView>
 #include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QStringList>
