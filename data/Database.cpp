@@ -252,7 +252,17 @@ void Database::ensureSchema()
                    .arg(QLatin1String(Schema::VersionTable))
                    .arg(Schema::CurrentVersion));
     }
-    // Later releases add their migrations here, from `version` up to CurrentVersion.
+    if (version > 0 && version < Schema::CurrentVersion) {
+        transaction([&] {
+            QSqlQuery q(handle());
+            for (const QString &stmt : Schema::upgradeStatements(version)) {
+                if (!q.exec(stmt))
+                    throw DbError(errorText(q.lastError()), stmt);
+            }
+            if (!q.exec(QStringLiteral("UPDATE %1 SET version=%2").arg(QLatin1String(Schema::VersionTable)).arg(Schema::CurrentVersion)))
+                throw DbError(errorText(q.lastError()), QStringLiteral("UPDATE %1").arg(QLatin1String(Schema::VersionTable)));
+        });
+    }
 }
 
 Database::Transaction::Transaction(Database &db)
