@@ -18,6 +18,20 @@ QVariant orNull(const QString &s)
     return s.trimmed().isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s.trimmed());
 }
 
+
+// The staff member an entry names: the staff member of photo selection,
+// production and pick-up, else the photographer of a shoot, else the make-up
+// artist of the bridal make-up.
+QString leadStaff(const QSqlRecord &r, std::initializer_list<int> columns)
+{
+    for (int c : columns) {
+        const QString id = r.value(c).toString().trimmed();
+        if (!id.isEmpty())
+            return id;
+    }
+    return {};
+}
+
 } // namespace
 
 QList<ScheduleArrangement::Service> ScheduleArrangement::services()
@@ -301,17 +315,46 @@ QList<ScheduleArrangement::DayRow> ScheduleArrangement::dayEntries(const QDate &
         d.start = DateText::toDateTime(r.value(1));
         d.end = DateText::toDateTime(r.value(2));
         d.action = r.value(3).toString();
-        // Shoots and make-up name their photographer or make-up artist; the
-        // other services their staff member.
-        for (int c : {4, 5, 6}) {
-            const QString id = r.value(c).toString().trimmed();
-            if (!id.isEmpty()) {
-                d.staff = id;
-                break;
-            }
-        }
+        d.staff = leadStaff(r, {4, 5, 6});
         out << d;
     }
+    return out;
+}
+
+
+QList<ScheduleArrangement::TableRow> ScheduleArrangement::tableRows(const QDate &from, const QDate &to)
+{
+    QList<TableRow> out;
+    const auto rows = Database::con1().records(
+        QStringLiteral(
+            "select r.Rmdt_Action,r.Oder_ID,r.Rmdt_Date,r.Rmdt_EmployeeID,r.Rmdt_SyId,r.Rmdt_HzId,r.Rmdt_bit,"
+            "(select max(o.Cstm_ID) from T_Order o where o.Oder_ID=r.Oder_ID) as cardid,"
+            "(select max(o.Cstm_Name) from T_Order o where o.Oder_ID=r.Oder_ID) as cardnames,"
+            "(select max(o.Phse_Name) from T_Order o where o.Oder_ID=r.Oder_ID) as packages,"
+            "(select max(c.Cstm_Phone) from T_Customer c where c.Cstm_ID=(select max(o.Cstm_ID) from T_Order o "
+            "where o.Oder_ID=r.Oder_ID)) as phone "
+            "from T_RemindData r where r.Rmdt_Date between :a and :b order by r.Rmdt_Date,r.Rmdt_ID"),
+        {{"a", QDateTime(from, QTime(0, 0))}, {"b", QDateTime(to, QTime(23, 59, 59))}});
+    for (const QSqlRecord &r : rows) {
+        TableRow t;
+        t.action = r.value(0).toString();
+        t.orderId = r.value(1).toString();
+        t.start = DateText::toDateTime(r.value(2));
+        t.staff = leadStaff(r, {3, 4, 5});
+        t.finished = r.value(6).toBool();
+        t.cardId = r.value(7).toString();
+        t.customerName = r.value(8).toString();
+        t.packageNames = r.value(9).toString();
+        t.phone = r.value(10).toString();
+        out << t;
+    }
+    // Grouped by service in the order of the sections, then by telephone number.
+    std::stable_sort(out.begin(), out.end(), [](const TableRow &a, const TableRow &b) {
+        const int sa = serviceOfAction(a.action), sb = serviceOfAction(b.action);
+        if (sa != sb)
+            return sa < sb;
+        return a.phone < b.phone;
+    });
     return out;
 }
 

@@ -127,6 +127,17 @@ public:
     };
     static QList<DayRow> dayEntries(const QDate &day);
 
+    // "摄控表": the entries starting in a period, with the order's card,
+    // names and packages and the largest telephone number of the card's
+    // customers; grouped by service, ordered by telephone number.
+    struct TableRow
+    {
+        QString action, orderId, cardId, customerName, packageNames, phone, staff;
+        QDateTime start;
+        bool finished = false;
+    };
+    static QList<TableRow> tableRows(const QDate &from, const QDate &to);
+
     static QString employeeName(const QString &empeId);
 
 private:
