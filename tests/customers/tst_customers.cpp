@@ -18,7 +18,7 @@
 #include "DateText.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include "DateBox.h"
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
