@@ -72,7 +72,7 @@ public:
         QMap<ScheduleArrangement::Staff, QComboBox *> staff;
         LinkLabel *related = nullptr;
     };
-    const SectionWidgets &section(ScheduleArrangement::Service s) const { return m_sections[s]; }
+    const SectionWidgets &section(ScheduleArrangement::Service s) const { return *m_sections.constFind(s); }
     QComboBox *areaBox() const { return m_area; }
     QLabel *headerLabel(const QString &caption) const { return m_headerLabels.value(caption); }
     QToolButton *toolButton(const QString &name) const { return m_tools.value(name); }
