@@ -156,7 +156,7 @@ QList<IndexDef> buildIndexes()
         {"ix_employee_id", "T_Employee", {"Empe_ID"}},
         {"ix_operator_id", "T_Operator", {"Oper_ID"}},
         {"ix_kaoqin_date", "kaoqin", {"skdate"}},
-        {"ix_sms_state", "sms", {"State"}},
+        {"ix_sms_state", "sms", {"State", "Sn"}}, // also hands the link the first queued row
         {"ix_sms_phone", "sms", {"Telephone"}},
         {"ix_log_date", "T_Log", {"Oper_Date"}},
         {"ix_order_card", "T_Order", {"Cstm_ID"}},
