@@ -303,7 +303,18 @@ void CustomerWorkspace::buildCustomerDock()
     item(m_leadMenu, "刷新", [this] { refreshLeads(); });
     item(m_leadMenu, "删除", [this] { deleteLead(); });
     item(m_leadMenu, "添加追单记录", {});
-    item(m_leadMenu, "订单", {});
+    // 订单: order registration filled from the lead (the order subsystem
+    // registers it); the lead is deleted when the order is saved.
+    QAction *order = item(m_leadMenu, "订单", [this] {
+        const QSqlRecord lead = m_leads.record(currentLeadRow());
+        if (lead.isEmpty() || !WindowRegistry::hasOpener(QStringLiteral("订单登记")))
+            return;
+        WindowRegistry::open(QStringLiteral("订单登记"), window(),
+                             {{"leadCard", lead.value(QStringLiteral("客户卡号"))}, {"shootType", lead.value(QStringLiteral("拍摄类型"))}});
+        refreshLeads();
+        refreshCustomers();
+    });
+    connect(m_leadMenu, &QMenu::aboutToShow, order, [order] { order->setEnabled(WindowRegistry::hasOpener(QStringLiteral("订单登记"))); });
     connect(m_leadGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         m_leadMenu->popup(m_leadGrid->viewport()->mapToGlobal(pos));
     });

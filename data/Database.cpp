@@ -258,7 +258,7 @@ void Database::ensureSchema()
         q.exec(QStringLiteral("INSERT INTO %1 (version) VALUES (1)").arg(QLatin1String(Schema::VersionTable)));
     }
     if (version < Schema::CurrentVersion)
-        upgradeSchema();
+        upgradeSchema(version == 0 ? 1 : version);
 }
 
 bool Database::hasColumn(const QString &table, const QString &column) const
@@ -270,7 +270,7 @@ bool Database::hasColumn(const QString &table, const QString &column) const
     return false;
 }
 
-void Database::upgradeSchema()
+void Database::upgradeSchema(int fromVersion)
 {
     // Each step looks at the tables rather than trusting the version alone,
     // so running it again (or after another release's step) changes nothing.
@@ -300,6 +300,9 @@ void Database::upgradeSchema()
                         run(Schema::createIndex(i));
             }
         }
+        // Then the steps written as plain statements (indexes).
+        for (const QString &stmt : Schema::upgradeStatements(fromVersion))
+            run(stmt);
         run(QStringLiteral("UPDATE %1 SET version=%2").arg(QLatin1String(Schema::VersionTable)).arg(Schema::CurrentVersion));
     });
 }

@@ -97,7 +97,7 @@ private:
     QSqlQuery prepared(const QString &jet, const SqlParams &params, bool forwardOnly);
     void ensureSchema();
     // Brings a database of an older layout up to Schema::CurrentVersion.
-    void upgradeSchema();
+    void upgradeSchema(int fromVersion);
 
     DbSettings m_settings;
     std::unique_ptr<Dialect> m_dialect;
