@@ -311,8 +311,7 @@ void CustomerWorkspace::buildCustomerDock()
             return;
         WindowRegistry::open(QStringLiteral("订单登记"), window(),
                              {{"leadCard", lead.value(QStringLiteral("客户卡号"))}, {"shootType", lead.value(QStringLiteral("拍摄类型"))}});
-        refreshLeads();
-        refreshCustomers();
+        refreshLists(); // the lead is gone, the couple added; each list keeps its place
     });
     connect(m_leadMenu, &QMenu::aboutToShow, order, [order] { order->setEnabled(WindowRegistry::hasOpener(QStringLiteral("订单登记"))); });
     connect(m_leadGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {

@@ -472,13 +472,17 @@ void TestCustomers::savesPlaceTheRowWithoutReadingTheList()
     const qint64 page = m_list->fetchedRows();
     QVERIFY(page < 5000);
 
+    // Starts a new person in the editor and saves it.
+    const auto addPerson = [](CustomerEditor &editor, const char *card, const char *name, const char *sex) {
+        editor.add();
+        editor.setValue("客户卡号", QString::fromUtf8(card));
+        editor.setValue("客户姓名", QString::fromUtf8(name));
+        editor.setValue("性别", QString::fromUtf8(sex));
+        return editor.save();
+    };
     // A new customer sorting after everyone: found and current at once.
     CustomerEditor added(*m_list, 0);
-    added.add();
-    added.setValue("客户卡号", "Z9999");
-    added.setValue("客户姓名", "末位新人");
-    added.setValue("性别", "男");
-    QVERIFY(added.save());
+    QVERIFY(addPerson(added, "Z9999", "末位新人", "男"));
     const int last = added.currentRow();
     QVERIFY(last >= 0);
     QCOMPARE(m_list->record(last).value("客户姓名").toString(), QStringLiteral("末位新人"));
@@ -500,11 +504,7 @@ void TestCustomers::savesPlaceTheRowWithoutReadingTheList()
     QCOMPARE(m_list->record(moved.currentRow() + 1).value("客户姓名").toString(), QStringLiteral("末位新人"));
     // A second bride added to an early card goes in after its groom and bride.
     CustomerEditor bride(*m_list, 0);
-    bride.add();
-    bride.setValue("客户卡号", "C0002");
-    bride.setValue("客户姓名", "新娘");
-    bride.setValue("性别", "女");
-    QVERIFY(bride.save());
+    QVERIFY(addPerson(bride, "C0002", "新娘", "女"));
     QVERIFY(m_list->fetchedRows() - page <= 8);
     const int brideRow = bride.currentRow();
     QCOMPARE(m_list->record(brideRow - 2).value("客户卡号").toString(), QStringLiteral("C0002"));
