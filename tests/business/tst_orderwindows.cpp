@@ -192,6 +192,12 @@ void TestOrderWindows::registrationTypedAndSaved()
     QVERIFY(editor);
     QTest::keyClicks(editor, "6"); // still in the editor when 保存 is pressed
 
+    // Run under a real X server with LUMENTA_SHOT_DIR set, the filled window is kept as a picture.
+    if (const QString dir = qEnvironmentVariable("LUMENTA_SHOT_DIR"); !dir.isEmpty()) {
+        w.move(0, 0);
+        QTest::qWait(200);
+        QVERIFY(w.grab().save(dir + "/register-" + engine + ".png"));
+    }
     m_ui->clear();
     toolbarButton(w, Role::Add)->click();
     QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->lastText()));
