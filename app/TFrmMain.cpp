@@ -5,6 +5,7 @@
 #include "MarkPastEntriesFinished.h"
 #include "OpenDialPad.h"
 #include "OperationLog.h"
+#include "ReminderPanel.h"
 #include "Session.h"
 #include "StartupSequence.h"
 #include "SystemMessage.h"
@@ -77,6 +78,8 @@ TFrmMain::TFrmMain(bool runStartupOnShow, QWidget *parent)
     m_reminderHost->setObjectName(QStringLiteral("ReminderPanelHost"));
     new QVBoxLayout(m_reminderHost);
     m_reminderHost->layout()->setContentsMargins(0, 0, 0, 0);
+    if (QWidget *panel = ReminderPanel::createForMainWindow(m_reminderHost))
+        m_reminderHost->layout()->addWidget(panel);
     left->addWidget(m_reminderHost);
     body->addLayout(left, 0);
 

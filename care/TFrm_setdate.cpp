@@ -1,5 +1,7 @@
 #include "TFrm_setdate.h"
 
+#include "TFrmRemind.h"
+#include "TFrmTxSet.h"
 #include "UiServices.h"
 #include "WindowRegistry.h"
 
@@ -128,6 +130,20 @@ void registerCareWindows()
 {
     WindowRegistry::addOpener(QStringLiteral("设置"), [](QWidget *mainWindow) {
         TFrm_setdate settings(mainWindow);
+        settings.exec();
+    });
+    // The navigation group "客户提醒": the reminder window on today's list.
+    const QList<std::pair<QString, ReminderQueries::Kind>> today{
+        {QStringLiteral("今日客户生日提醒"), ReminderQueries::Birthday},
+        {QStringLiteral("今日新娘妆提醒"), ReminderQueries::BridalMakeup},
+        {QStringLiteral("拍照周年提醒"), ReminderQueries::PhotoAnniversary},
+        {QStringLiteral("结婚周年提醒"), ReminderQueries::WeddingAnniversary}};
+    for (const auto &[command, kind] : today) {
+        const ReminderQueries::Kind k = kind;
+        WindowRegistry::addOpener(command, [k](QWidget *mainWindow) { TFrmRemind::openToday(mainWindow, k); });
+    }
+    WindowRegistry::addOpener(QStringLiteral("提醒设置"), [](QWidget *mainWindow) {
+        TFrmTxSet settings(mainWindow);
         settings.exec();
     });
 }
