@@ -97,6 +97,9 @@ public:
 
     int currentCustomerRow() const;
     QSqlRecord currentCustomer() const;
+    // The current row of a side dock while it shows the current customer's
+    // records, by caption; empty when the dock is hidden or has no current row.
+    QSqlRecord currentSideRecord(SideDocks::Kind kind) const;
     int currentLeadRow() const;
     // Selects customer rows (in this order), as staff would with Ctrl+click.
     void selectCustomerRows(const QList<int> &rows);
@@ -109,6 +112,8 @@ public slots:
     void editCustomer();
     void deleteCustomer();
     void refreshCustomers();
+    // Re-reads both lists and the visible side dock, keeping the current rows.
+    void refreshKeepingCurrent();
     void findCustomers();
     void printCustomers();
     void exportCustomers();
