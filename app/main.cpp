@@ -44,6 +44,8 @@ int main(int argc, char **argv)
     int status = 0;
     {
         TFrmMain mainWindow(true);
+        // The link to the companion SMS program listens from now on, on port 1500.
+        startSmsLink(&mainWindow);
         // Cancelling the login ends the program at once, without the exit steps.
         QObject::connect(&mainWindow, &TFrmMain::loginCancelled, &app, [] { QCoreApplication::exit(0); });
         mainWindow.show();

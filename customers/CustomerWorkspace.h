@@ -111,9 +111,12 @@ public slots:
     void addCustomer();
     void editCustomer();
     void deleteCustomer();
+    // "刷新": re-runs the list; the current customer stays current.
     void refreshCustomers();
-    // Re-reads both lists and the visible side dock, keeping the current rows.
-    void refreshKeepingCurrent();
+    // Both lists re-run, each keeping its current row, and the side dock
+    // shown comes back on its row (order registration calls it through
+    // WindowRegistry::workspace().refreshLists after saving).
+    void refreshLists();
     void findCustomers();
     void printCustomers();
     void exportCustomers();
@@ -125,6 +128,8 @@ public slots:
     // Potential-customer list.
     void addLead();
     void modifyLead();
+    // Re-runs the lead list; the current lead stays current, or when it is
+    // gone, the lead that took its place.
     void refreshLeads();
     void deleteLead();
 

@@ -48,7 +48,15 @@ int CHiSocket::Wait(short events)
     pollfd p{m_socket, events, 0};
     int rc;
     do {
-        rc = ::poll(&p, 1, m_timeoutMs);
+        int waitMs = m_timeoutMs;
+        if (m_hasDeadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return 0;
+            if (left.count() < waitMs)
+                waitMs = static_cast<int>(left.count());
+        }
+        rc = ::poll(&p, 1, waitMs);
     } while (rc < 0 && errno == EINTR);
     if (rc <= 0)
         return rc;

@@ -6,6 +6,7 @@
 // socket error, closes the socket.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -43,6 +44,16 @@ public:
     int TimeoutMs() const { return m_timeoutMs; }
     void SetTimeoutMs(int ms) { m_timeoutMs = ms > 0 ? ms : kDefaultTimeoutMs; }
 
+    // A point in time after which every wait fails at once, whatever the
+    // per-wait time-out: bounds a whole request, so a peer that keeps
+    // trickling bytes cannot hold the caller longer than that.
+    void SetDeadline(std::chrono::steady_clock::time_point deadline)
+    {
+        m_deadline = deadline;
+        m_hasDeadline = true;
+    }
+    void ClearDeadline() { m_hasDeadline = false; }
+
     unsigned long BytesSent() const { return m_bytesSent; }
     unsigned long BytesReceived() const { return m_bytesReceived; }
 
@@ -56,6 +67,8 @@ private:
 
     int m_socket = -1;
     int m_timeoutMs = kDefaultTimeoutMs;
+    bool m_hasDeadline = false;
+    std::chrono::steady_clock::time_point m_deadline{};
     short m_lastEvents = 0;
     bool m_connected = false;
     unsigned long m_bytesSent = 0;

@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "Text.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
@@ -77,6 +78,7 @@ void CHttpClient::Reset()
     m_pending.clear();
     m_contentLength = 0;
     m_bodyReceived = 0;
+    m_replyBytes = 0;
     m_binary = false;
     m_state = Idle;
     RemoveTempFile();
@@ -198,6 +200,13 @@ void CHttpClient::FeedBody(const char* data, size_t len)
     m_bodyReceived += static_cast<long>(len) > room ? room : static_cast<long>(len);
 }
 
+bool CHttpClient::WithinReplyLimit(long received)
+{
+    if (received > 0)
+        m_replyBytes += static_cast<size_t>(received);
+    return m_replyBytes <= kMaxReplyBytes;
+}
+
 int CHttpClient::Request(const std::string& method, const std::string& url)
 {
     Reset();
@@ -209,6 +218,8 @@ int CHttpClient::Request(const std::string& method, const std::string& url)
     if (m_cookieText.size() > kMaxCookieText)
         m_cookieText.resize(kMaxCookieText);
 
+    // The whole request, connection to last byte, within one wait time-out.
+    SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs()));
     m_state = Connecting;
     if (!Create() || !Connect(m_host, m_port)) {
         Close();
@@ -238,7 +249,7 @@ int CHttpClient::Request(const std::string& method, const std::string& url)
     char buf[kReceiveBlock];
     while (m_state != HeaderComplete) {
         const long n = Receive(buf, sizeof buf);
-        if (n < 0 || (n == 0 && !IsConnected())) {
+        if (n < 0 || (n == 0 && !IsConnected()) || !WithinReplyLimit(n)) {
             Close();
             m_state = Idle;
             return 0;
@@ -250,7 +261,7 @@ int CHttpClient::Request(const std::string& method, const std::string& url)
     if (m_contentLength > 0) {
         while (m_bodyReceived < m_contentLength) {
             const long n = Receive(buf, sizeof buf);
-            if (n < 0 || (n == 0 && !IsConnected())) {
+            if (n < 0 || (n == 0 && !IsConnected()) || !WithinReplyLimit(n)) {
                 Close();
                 return 0;
             }

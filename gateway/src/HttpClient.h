@@ -15,6 +15,12 @@ namespace vantrel {
 
 class CHttpClient : public CProxySocket {
 public:
+    // What a gateway can make a request do: a reply (header and body) larger
+    // than this is cut off and the request fails, and the whole request
+    // fails once the wait time-out has passed since it began, however the
+    // peer paces its bytes.
+    static constexpr size_t kMaxReplyBytes = size_t(1) << 20;
+
     enum State {
         Idle = 0,
         Connecting = 1,
@@ -66,6 +72,8 @@ public:
     void Reset();
 
 private:
+    // Counts received bytes; false once the reply exceeds kMaxReplyBytes.
+    bool WithinReplyLimit(long received);
     void HeaderCompleted(size_t headerEnd);
     void RemoveTempFile();
 
@@ -89,6 +97,7 @@ private:
     State m_state = Idle;
 
     std::string m_pending;  // reply bytes before the end of the header
+    size_t m_replyBytes = 0;  // header and body bytes read, against kMaxReplyBytes
 };
 
 }  // namespace vantrel

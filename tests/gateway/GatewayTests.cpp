@@ -772,6 +772,62 @@ TEST_CASE(transport, silent_server_times_out)
     }
 }
 
+TEST_CASE(transport, replies_past_the_limits_are_cut_off)
+{
+    // A broken or hostile gateway: it must neither fill the host's memory nor
+    // hold the caller past the configured wait, whatever it sends.
+    HostFile ini("httpclient.ini", "[HttpClient]\r\nTimeout=600\r\n");
+    const std::string chunk(64 * 1024, '7');
+    struct Row {
+        const char* what;
+        std::function<void(Connection&)> handler;
+        int expected;
+    };
+    const Row rows[] = {
+        {"body streams forever",
+         [&](Connection& c) {
+             c.ReadRequest();
+             c.Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 2000000000\r\n\r\n");
+             while (c.Send(chunk)) {
+             }
+         },
+         -3},
+        {"header never ends",
+         [&](Connection& c) {
+             c.ReadRequest();
+             c.Send("HTTP/1.0 200 OK\r\nX-Padding: ");
+             while (c.Send(chunk)) {
+             }
+         },
+         -3},
+        {"body trickles past the wait",
+         [](Connection& c) {
+             // One byte well within every wait, forever: only a bound on the
+             // whole request ends it.
+             c.ReadRequest();
+             c.Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 2000000000\r\n\r\n1");
+             do
+                 std::this_thread::sleep_for(std::chrono::milliseconds(40));
+             while (c.Send("2"));
+         },
+         -3},
+        {"a large reply inside the limit is read",
+         [](Connection& c) {
+             c.ReadRequest();
+             c.Send(HttpReply("25" + std::string(900 * 1024, ' ')));
+         },
+         25},
+    };
+    for (const Row& row : rows) {
+        Scope s(row.what);
+        LoopbackServer server(row.handler);
+        Session session(server.Url());
+        CHECK_EQ(L.Send(session, "1", "x", 0), row.expected);
+        if (row.expected == -3)
+            CHECK_EQ(session.Error(), kNetwork);
+    }
+}
+
 // =========================================================================
 // HTTP proxy from httpclient.ini
 // =========================================================================

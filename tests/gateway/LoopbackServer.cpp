@@ -129,15 +129,16 @@ std::string Connection::ReadRequest()
     return request;
 }
 
-void Connection::Send(std::string_view data)
+bool Connection::Send(std::string_view data)
 {
     size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::send(m_fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         done += static_cast<size_t>(n);
     }
+    return true;
 }
 
 void Connection::WaitForPeerClose()

@@ -26,7 +26,8 @@ public:
     std::string ReadRequest();
     // Reads only the request header (recorded as well).
     std::string ReadHeader();
-    void Send(std::string_view data);
+    // False once the peer has gone (closed or reset).
+    bool Send(std::string_view data);
     // Blocks until the peer closes its side (reads and drops any data).
     void WaitForPeerClose();
     // Closes with a reset instead of an orderly close.

@@ -81,6 +81,7 @@ const QStringList &WindowRegistry::knownCommands()
         "服务安排",     // {"orderId", "cardId"}: the service arrangement of an order
         "发送短信",     // {"recipients": QStringList}: the SMS window
         "外拨",         // {"number"}: the dial pad
+        "订单登记",     // order registration, from the order list and a lead's "订单"
         "摄控添加",     // the schedule dock's new entry
         "开始发送",     // the SMS queue dock's send
     };

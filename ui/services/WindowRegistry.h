@@ -68,11 +68,12 @@ struct WorkspaceState
     // when the dock has not been shown for this customer or has no current row.
     std::function<QSqlRecord()> currentOrder;
     std::function<QSqlRecord()> currentScheduleEntry;
-    // Re-reads the customer and potential-customer lists and the visible side
-    // dock, keeping their current rows (after another window wrote to them).
-    std::function<void()> refresh;
     // True while the customer tab (not the potential-customer tab) is showing.
     std::function<bool()> customerTabCurrent;
+    // Re-runs the customer and potential-customer lists and the side dock
+    // shown, each keeping its current row (after order registration wrote
+    // customers or took a lead, or any window wrote what they show).
+    std::function<void()> refreshLists;
     // Set by the main window: the workspace changes the hint of a navigation
     // item at run time ("请先打开客户资料", "请选择客户" ...).
     std::function<void(const QString &command, const QString &hint)> setCommandHint;
