@@ -258,7 +258,7 @@ QWidget *TFrmMain::buildTips()
     l->addStretch();
     m_hintLabel = new QLabel(tips);
     m_hintLabel->setObjectName(QStringLiteral("CommandHint"));
-    m_hintLabel->setStyleSheet(QStringLiteral("QLabel { color: #555555; }"));
+    // The style's own text colour, so it reads under every style.
     l->addWidget(m_hintLabel);
     return tips;
 }
@@ -453,6 +453,10 @@ bool TFrmMain::runStartup()
     setWindowTitle(Session::windowTitle());
     m_panels[0]->setText(Session::productName());
     m_panels[4]->setText(Session::current().companyName);
+    // A read-only or damaged database is said once, here, not at every save.
+    const QString problem = StartupSequence::databaseProblem();
+    if (!problem.isEmpty())
+        UiServices::instance().error(this, UiServices::databaseErrorText(problem));
     try {
         StartupSequence::loadLookupLists();
     } catch (const DbError &e) {
