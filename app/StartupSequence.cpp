@@ -96,6 +96,28 @@ void StartupSequence::loadLookupLists()
     LookupLists::instance().load(Database::con1());
 }
 
+QString StartupSequence::databaseProblem()
+{
+    Database &db = Database::con1();
+    try {
+        if (db.engine() == DbSettings::Engine::Sqlite) {
+            // A damaged file: SQLite's own check of every page and index.
+            const QString check = db.value(QStringLiteral("PRAGMA quick_check")).toString();
+            if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+                return QStringLiteral("database disk image is malformed: ") + check;
+            // A write that changes nothing shows whether the file takes writes.
+            const int version = db.value(QStringLiteral("PRAGMA user_version")).toInt();
+            db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        } else if (db.value(QStringLiteral("select current_setting('transaction_read_only')")).toString()
+                   == QLatin1String("on")) {
+            return QStringLiteral("the server accepts only read-only transactions");
+        }
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    return {};
+}
+
 bool StartupSequence::needsFirstOperator()
 {
     return !Database::con1().first(QStringLiteral("SELECT Oper_ID FROM T_Operator")).has_value();

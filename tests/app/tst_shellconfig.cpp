@@ -8,6 +8,7 @@
 #include "Session.h"
 #include "StartupSequence.h"
 #include "StyleStore.h"
+#include "UiServices.h"
 #include "SystemMessage.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -311,6 +312,51 @@ private slots:
         QCOMPARE(Hce300Simulator::openCount(), 1);
         if (!saved.isEmpty())
             qputenv("LUMENTA_CARD_LIBRARY", saved);
+    }
+
+    // A sound database has no problem to report at start; one that only
+    // reads, or a damaged file, gives the engine's words for it once.
+    void databaseProblemAtStart_data() { TestDb::addEngineRows(); }
+    void databaseProblemAtStart()
+    {
+        QFETCH(QString, engine);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        Database &db = TestDb::openFresh(engine);
+        QCOMPARE(StartupSequence::databaseProblem(), QString());
+        if (engine == "postgres") {
+            db.exec("SET default_transaction_read_only = on");
+            const QString problem = StartupSequence::databaseProblem();
+            QVERIFY2(problem.contains("read-only"), qPrintable(problem));
+            QVERIFY(UiServices::databaseErrorText(problem).startsWith("数据库只允许读取"));
+            db.exec("SET default_transaction_read_only = off");
+            return;
+        }
+        // Damage pages of the file behind SQLite's back, then open it anew.
+        const DbSettings settings = db.settings();
+        for (int i = 0; i < 200; ++i)
+            db.exec("insert into T_Log (Empe_ID,Oper_Action) values ('001',:a)", {{"a", QString(40, QChar(0x4E00 + i))}});
+        Database::close();
+        {
+            QFile file(settings.database);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 size = file.size();
+            QVERIFY(size > 8 * 4096);
+            for (qint64 at = 2 * 4096; at < size; at += 4096) {
+                file.seek(at + 100);
+                file.write(QByteArray(600, '\xA5'));
+            }
+        }
+        try {
+            Database::open(settings);
+        } catch (const DbError &e) {
+            // Damage this deep may already stop the opening: that is reported too.
+            QVERIFY(UiServices::databaseErrorText(e.message()).contains(e.message()));
+            return;
+        }
+        const QString problem = StartupSequence::databaseProblem();
+        QVERIFY2(!problem.isEmpty(), "a damaged file passed the check");
+        QVERIFY2(UiServices::databaseErrorText(problem).startsWith("数据库文件已损坏"), qPrintable(problem));
+        Database::close();
     }
 
     void unopenableDatabaseStopsWithAMessage()
