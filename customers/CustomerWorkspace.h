@@ -108,7 +108,11 @@ public slots:
     void addCustomer();
     void editCustomer();
     void deleteCustomer();
+    // "刷新": re-runs the list; the current customer stays current.
     void refreshCustomers();
+    // Both lists re-run, each keeping its current row (order registration
+    // calls it through WindowRegistry::workspace().refreshLists after saving).
+    void refreshLists();
     void findCustomers();
     void printCustomers();
     void exportCustomers();
@@ -120,6 +124,8 @@ public slots:
     // Potential-customer list.
     void addLead();
     void modifyLead();
+    // Re-runs the lead list; the current lead stays current, or when it is
+    // gone, the lead that took its place.
     void refreshLeads();
     void deleteLead();
 

@@ -10,7 +10,7 @@
 
 #include <QBuffer>
 #include <QComboBox>
-#include <QDateEdit>
+#include "DateBox.h"
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,13 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QDate BlankDate(1900, 1, 1);
-
-QVariant dateValue(const QDateEdit *box)
-{
-    return box->date() == BlankDate ? QVariant() : QVariant(box->date());
-}
 
 } // namespace
 
@@ -63,11 +56,7 @@ TFrmCustomEdit::TFrmCustomEdit(CustomerList &list, int currentRow, QWidget *pare
     text("客户卡号");
     text("客户姓名");
     choice("性别");
-    m_birthday = new QDateEdit(this);
-    m_birthday->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_birthday->setMinimumDate(BlankDate);
-    m_birthday->setSpecialValueText(QStringLiteral(" "));
-    m_birthday->setCalendarPopup(true);
+    m_birthday = new DateBox(this);
     place(QStringLiteral("生日"), m_birthday);
     text("职业");
     text("电话");
@@ -134,9 +123,9 @@ TFrmCustomEdit::TFrmCustomEdit(CustomerList &list, int currentRow, QWidget *pare
         QComboBox *box = it.value();
         connect(box, &QComboBox::activated, this, [this, caption, box](int i) { m_editor.setValue(caption, box->itemData(i)); });
     }
-    connect(m_birthday, &QDateEdit::dateChanged, this, [this] {
+    connect(m_birthday, &DateBox::valueChanged, this, [this] {
         if (!m_showing)
-            m_editor.setValue(QStringLiteral("生日"), dateValue(m_birthday));
+            m_editor.setValue(QStringLiteral("生日"), m_birthday->value());
     });
     connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_showing)
@@ -179,11 +168,10 @@ void TFrmCustomEdit::showValues()
     // A value without a choice shows the blank first item.
     for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it)
         it.value()->setCurrentIndex(qMax(0, choiceIndexOf(it.value(), v.value(it.key()))));
-    const QDate birthday = DateText::toDate(v.value(QStringLiteral("生日")));
-    m_birthday->setDate(birthday.isValid() ? birthday : BlankDate);
+    m_birthday->setValue(v.value(QStringLiteral("生日")));
     m_remark->setPlainText(v.value(QStringLiteral("备注")).toString());
     QPixmap photo;
-    photo.loadFromData(v.value(QStringLiteral("相片")).toByteArray(), "JPG");
+    photo.loadFromData(m_editor.photo(), "JPG");
     m_photo->setPixmap(photo);
     m_showing = false;
 }
@@ -210,7 +198,7 @@ void TFrmCustomEdit::collect()
         return;
     for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
         m_editor.setValue(it.key(), it.value()->text());
-    m_editor.setValue(QStringLiteral("生日"), dateValue(m_birthday));
+    m_editor.setValue(QStringLiteral("生日"), m_birthday->value());
     m_editor.setValue(QStringLiteral("备注"), m_remark->toPlainText());
 }
 
@@ -236,14 +224,12 @@ bool TFrmCustomEdit::loadPhoto(const QString &fileName)
 {
     if (!m_editor.canEditValues())
         return false;
-    QImage image(fileName);
-    if (image.isNull())
+    // Stored as JPEG, scaled down to a sensible size.
+    const QByteArray jpeg = CustomerList::photoFromFile(fileName);
+    if (jpeg.isEmpty()) {
+        UiServices::instance().information(this, QStringLiteral("所选文件不是图片，请选择 JPG、PNG 或 BMP 图片文件!"));
         return false;
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPG"))
-        return false;
+    }
     collect();
     m_editor.setValue(QStringLiteral("相片"), jpeg);
     QPixmap photo;

@@ -7,7 +7,7 @@
 
 class CustomerList;
 class QComboBox;
-class QDateEdit;
+class DateBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -27,7 +27,7 @@ public:
     QPushButton *button(const QString &caption) const { return m_buttons.value(caption); }
     QLineEdit *textBox(const QString &caption) const { return m_texts.value(caption); }
     QComboBox *choiceBox(const QString &caption) const { return m_choices.value(caption); }
-    QDateEdit *birthdayBox() const { return m_birthday; }
+    DateBox *birthdayBox() const { return m_birthday; }
     QPlainTextEdit *remarkBox() const { return m_remark; }
     QLabel *photoBox() const { return m_photo; }
 
@@ -55,7 +55,7 @@ private:
     QHash<QString, QLineEdit *> m_texts;
     QHash<QString, QComboBox *> m_choices;
     QHash<QString, QPushButton *> m_buttons;
-    QDateEdit *m_birthday = nullptr;
+    DateBox *m_birthday = nullptr;
     QPlainTextEdit *m_remark = nullptr;
     QLabel *m_photo = nullptr;
     bool m_showing = false;

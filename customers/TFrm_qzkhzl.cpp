@@ -9,16 +9,12 @@
 #include "UiServices.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include "DateBox.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-const QDate BlankDate(1900, 1, 1);
-}
 
 TFrm_qzkhzl::TFrm_qzkhzl(LeadList &list, int currentRow, Mode mode, QWidget *parent)
     : QDialog(parent), m_editor(list, currentRow)
@@ -61,11 +57,7 @@ TFrm_qzkhzl::TFrm_qzkhzl(LeadList &list, int currentRow, Mode mode, QWidget *par
     text("手机", "手机");
     text("地址", "地址");
     choice("接洽门市", "接洽门市", staff);
-    m_date = new QDateEdit(this);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setMinimumDate(BlankDate);
-    m_date->setSpecialValueText(QStringLiteral(" "));
-    m_date->setCalendarPopup(true);
+    m_date = new DateBox(this);
     form->addRow(QStringLiteral("时间"), m_date);
 
     QHBoxLayout *buttons = buttonRow(this, m_buttons,
@@ -100,8 +92,7 @@ void TFrm_qzkhzl::showValues()
     // A value without a choice shows the blank first item.
     for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it)
         it.value()->setCurrentIndex(qMax(0, choiceIndexOf(it.value(), v.value(it.key()))));
-    const QDate d = DateText::toDate(v.value(QStringLiteral("录入时间")));
-    m_date->setDate(d.isValid() ? d : BlankDate);
+    m_date->setValue(v.value(QStringLiteral("录入时间")));
 }
 
 void TFrm_qzkhzl::showState()
@@ -126,7 +117,7 @@ void TFrm_qzkhzl::collect()
         m_editor.setValue(it.key(), it.value()->text());
     for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it)
         m_editor.setValue(it.key(), it.value()->currentData());
-    m_editor.setValue(QStringLiteral("录入时间"), m_date->date() == BlankDate ? QVariant() : QVariant(m_date->date()));
+    m_editor.setValue(QStringLiteral("录入时间"), m_date->value());
 }
 
 void TFrm_qzkhzl::done(int result)

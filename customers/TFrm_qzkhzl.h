@@ -7,7 +7,7 @@
 
 class LeadList;
 class QComboBox;
-class QDateEdit;
+class DateBox;
 class QLineEdit;
 class QPushButton;
 
@@ -25,7 +25,7 @@ public:
     QPushButton *button(const QString &caption) const { return m_buttons.value(caption); }
     QLineEdit *textBox(const QString &caption) const { return m_texts.value(caption); }
     QComboBox *choiceBox(const QString &caption) const { return m_choices.value(caption); }
-    QDateEdit *dateBox() const { return m_date; }
+    DateBox *dateBox() const { return m_date; }
 
 public slots:
     void pressAdd() { m_editor.add(); }
@@ -44,5 +44,5 @@ private:
     QHash<QString, QLineEdit *> m_texts;   // by list caption
     QHash<QString, QComboBox *> m_choices; // by list caption
     QHash<QString, QPushButton *> m_buttons;
-    QDateEdit *m_date = nullptr;
+    DateBox *m_date = nullptr;
 };

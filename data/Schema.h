@@ -35,6 +35,7 @@ struct IndexDef
     QString name;
     QString table;
     QStringList columns;
+    bool unique = false;
 };
 
 // The one place where the studio's tables and columns are defined. Names are
@@ -44,7 +45,8 @@ namespace Schema {
 
 // Bumped whenever a release changes the tables; migrations run from the
 // stored version up to this one.
-constexpr int CurrentVersion = 1;
+// 2: T_SubCard has the key SubC_ID; the order number is unique.
+constexpr int CurrentVersion = 2;
 constexpr const char *VersionTable = "lumenta_schema";
 
 const QList<TableDef> &tables();
@@ -53,5 +55,12 @@ const TableDef *table(const QString &name); // case-insensitive lookup; nullptr 
 
 // CREATE statements for an empty database, in order.
 QStringList createStatements(const Dialect &dialect);
+// One table (under another name when given) and one index.
+QString createTable(const TableDef &table, const Dialect &dialect, const QString &name = {});
+QString createIndex(const IndexDef &index);
+
+// Statements that bring a database of an earlier version up to this one, in
+// order. Each can run again without harm.
+QStringList upgradeStatements(int fromVersion);
 
 } // namespace Schema

@@ -8,7 +8,7 @@
 #include "UiServices.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
+#include "DateBox.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -81,12 +81,8 @@ TFrm_kq::TFrm_kq(QWidget *parent)
 
     auto *conditionBox = new QGroupBox(QStringLiteral("条件"), this);
     m_range = new QCheckBox(QStringLiteral("按日期"), conditionBox);
-    m_first = new QDateEdit(conditionBox);
-    m_last = new QDateEdit(conditionBox);
-    for (QDateEdit *d : {m_first, m_last}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    m_first = new DateBox(conditionBox);
+    m_last = new DateBox(conditionBox);
     m_search = new QPushButton(QStringLiteral("查询"), conditionBox);
     connect(m_search, &QPushButton::clicked, this, &TFrm_kq::search);
     auto *conditionLayout = new QHBoxLayout(conditionBox);
@@ -161,6 +157,11 @@ void TFrm_kq::search()
 {
     if (m_range->isChecked()) {
         const QDate first = m_first->date(), last = m_last->date();
+        if (!first.isValid() || !last.isValid()) {
+            UiServices::instance().information(this, QStringLiteral("请输入查询的起止日期！"));
+            (first.isValid() ? m_last : m_first)->setFocus();
+            return;
+        }
         showList([this, first, last] { m_log.showRange(first, last); });
     } else {
         showList([this] { m_log.showAll(); });

@@ -8,7 +8,7 @@
 class DisplayProxy;
 class QAction;
 class QCheckBox;
-class QDateEdit;
+class DateBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -35,8 +35,8 @@ public:
     // The list as shown (names for numbers, dates as dates).
     DisplayProxy *shownList() const { return m_shown; }
     QCheckBox *rangeTick() const { return m_range; }
-    QDateEdit *firstDay() const { return m_first; }
-    QDateEdit *lastDay() const { return m_last; }
+    DateBox *firstDay() const { return m_first; }
+    DateBox *lastDay() const { return m_last; }
     QPushButton *searchButton() const { return m_search; }
     QPushButton *printButton() const { return m_print; }
     QPushButton *closeButton() const { return m_close; }
@@ -62,7 +62,7 @@ private:
     QMenu *m_menu;
     QAction *m_delete;
     QCheckBox *m_range;
-    QDateEdit *m_first, *m_last;
+    DateBox *m_first, *m_last;
     QPushButton *m_search, *m_print, *m_close;
     std::function<void()> m_currentList;
 };

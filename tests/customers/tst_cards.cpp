@@ -54,6 +54,8 @@ private slots:
     void takeBackOnAnEmptyListDoesNothing();
     void takeBackOfASubCardGoneMeanwhileFails_data() { TestDb::addEngineRows(); }
     void takeBackOfASubCardGoneMeanwhileFails();
+    void takeBackChangesOnlyTheChosenOfTwoWithTheSameNumbers_data() { TestDb::addEngineRows(); }
+    void takeBackChangesOnlyTheChosenOfTwoWithTheSameNumbers();
 
 private:
     RecordingUiServices *m_ui = nullptr;
@@ -236,6 +238,43 @@ void TestCards::takeBackOfASubCardGoneMeanwhileFails()
     QCOMPARE(m_ui->lastText(), QStringLiteral("修改时出现意外! 请重试"));
     QCOMPARE(m_ui->last().caption, QStringLiteral("提示"));
     QVERIFY(!window.subCards().value(0, "是否回收").toBool());
+}
+
+// A sub-card number issued twice under one mother card is two rows; taking
+// back the new one must leave the old one's return date as it was.
+void TestCards::takeBackChangesOnlyTheChosenOfTwoWithTheSameNumbers()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    const QDateTime returned(QDate(2025, 6, 1), QTime(15, 20));
+    const QString card = "insert into T_SubCard (Pant_Card,SubC_Card,Grnt_Date,Revk_Flag,Revk_Date) values ('12''3','S''1',:g,:f,:r)";
+    db.exec(card, {{"g", QDateTime(QDate(2025, 1, 1), QTime(9, 0))}, {"f", true}, {"r", returned}});
+    db.exec(card, {{"g", QDateTime(QDate(2026, 1, 1), QTime(9, 0))}, {"f", false}, {"r", QVariant()}});
+    const QList<QSqlRecord> before = db.records("select SubC_ID,Grnt_Date from T_SubCard order by Grnt_Date");
+    QCOMPARE(before.size(), 2);
+    QVERIFY(before.at(0).value(0) != before.at(1).value(0));
+
+    TFrm_zmkcx window;
+    window.subBox()->setText("S'1");
+    window.searchSub();
+    QCOMPARE(window.subCards().rowCount(), 2);
+    int fresh = -1;
+    for (int r = 0; r < 2; ++r)
+        if (!window.subCards().value(r, "是否回收").toBool())
+            fresh = r;
+    QVERIFY(fresh >= 0);
+    window.subCardGrid()->setCurrentIndex(window.subCards().index(fresh, 1));
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+    window.takeBack();
+    QVERIFY(m_ui->messages.isEmpty());
+
+    const auto old = db.first("select * from T_SubCard where SubC_ID=:id", {{"id", before.at(0).value(0)}});
+    QVERIFY(old->value("Revk_Flag").toBool());
+    QCOMPARE(DateText::toDateTime(old->value("Revk_Date")), returned);
+    const auto now = db.first("select * from T_SubCard where SubC_ID=:id", {{"id", before.at(1).value(0)}});
+    QVERIFY(now->value("Revk_Flag").toBool());
+    QVERIFY(DateText::toDateTime(now->value("Revk_Date")) >= start);
 }
 
 QTEST_MAIN(TestCards)

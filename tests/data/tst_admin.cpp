@@ -85,6 +85,8 @@ private slots:
     void seedIsDeterministicAndProportioned();
     void badUsage_data();
     void badUsage();
+    void upgradeKeysSubCardsAndKeepsThem_data() { TestDb::addEngineRows(); }
+    void upgradeKeysSubCardsAndKeepsThem();
     void cleanupTestCase() { Database::close(); }
 };
 

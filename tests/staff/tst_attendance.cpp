@@ -9,7 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDateEdit>
+#include "DateBox.h"
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>

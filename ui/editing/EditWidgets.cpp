@@ -50,32 +50,6 @@ void EditButtonBar::refresh()
     }
 }
 
-// ---- DateBox ----
-
-DateBox::DateBox(QWidget *parent)
-    : QDateEdit(parent)
-{
-    setCalendarPopup(true);
-    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    setMinimumDate(QDate(1752, 9, 14));
-    setSpecialValueText(QStringLiteral(" "));
-    clearValue();
-}
-
-QVariant DateBox::value() const
-{
-    return isBlank() ? QVariant() : QVariant(date());
-}
-
-void DateBox::setValue(const QVariant &value)
-{
-    const QDate d = DateText::toDate(value);
-    if (d.isValid() && d > minimumDate())
-        setDate(d);
-    else
-        clearValue();
-}
-
 // ---- RecordBinder ----
 
 RecordBinder::RecordBinder(QObject *parent)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "DateBox.h"
 #include "EditController.h"
 
-#include <QDateEdit>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -50,21 +50,6 @@ private:
     EditController *m_controller;
     QHBoxLayout *m_layout;
     QList<QPair<Role, QPushButton *>> m_buttons;
-};
-
-// A date box that can be blank: it shows nothing and reads as unset until
-// a date is picked or set. Read and written as a QVariant (null when blank).
-class DateBox : public QDateEdit
-{
-    Q_OBJECT
-
-public:
-    explicit DateBox(QWidget *parent = nullptr);
-
-    QVariant value() const;
-    void setValue(const QVariant &value); // a date, date-time or text date; null/invalid blanks the box
-    bool isBlank() const { return date() == minimumDate(); }
-    void clearValue() { setDate(minimumDate()); }
 };
 
 // One choice for a bound drop-down: the text shown and the value stored.

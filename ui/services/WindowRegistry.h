@@ -49,6 +49,9 @@ struct WorkspaceState
     std::function<QSqlRecord()> currentLead;
     // True while the customer tab (not the potential-customer tab) is showing.
     std::function<bool()> customerTabCurrent;
+    // Re-runs the customer and potential-customer lists, each keeping its
+    // current row (after order registration wrote customers or took a lead).
+    std::function<void()> refreshLists;
     // Set by the main window: the workspace changes the hint of a navigation
     // item at run time ("请先打开客户资料", "请选择客户" ...).
     std::function<void(const QString &command, const QString &hint)> setCommandHint;

@@ -1,0 +1,158 @@
+#include "OtherConsumption.h"
+
+#include "Cashier.h"
+#include "ChargeItems.h"
+#include "Database.h"
+#include "Session.h"
+#include "UiServices.h"
+
+#include <QMetaType>
+
+namespace {
+
+// A typed amount as stored: whole cents.
+QVariant amountOf(const QString &text)
+{
+    const auto c = Money::parse(text);
+    return c ? QVariant(Money::amount(*c)) : QVariant(QMetaType(QMetaType::Double));
+}
+
+void info(QWidget *parent, const QString &text)
+{
+    UiServices::instance().information(parent, text, QStringLiteral("提示"));
+}
+
+} // namespace
+
+bool OtherConsumption::saveOwed(const OwedInput &in, QWidget *parent)
+{
+    for (const QString *s : {&in.card, &in.name, &in.moneyText, &in.agioText, &in.moneyFactText, &in.item, &in.staffName})
+        if (s->trimmed().isEmpty()) {
+            info(parent, QStringLiteral("请将内容填写完整！"));
+            return false;
+        }
+    try {
+        Database &db = Database::con1();
+        if (in.addCustomer) {
+            // Check and insert in one statement: two desks cannot both add the card.
+            try {
+                const int added = db.exec(
+                    QStringLiteral("insert into T_Customer (Cstm_ID,Cstm_Name) select :cmID, :name "
+                                   "where not exists (SELECT Psnl_ID FROM T_Customer WHERE Cstm_ID=:cmID)"),
+                    {{"cmID", in.card}, {"name", in.name}});
+                if (added == 0) {
+                    info(parent, QStringLiteral("已检测到数据库中有此卡号的客户！"));
+                    return false;
+                }
+            } catch (const DbError &) {
+                info(parent, QStringLiteral("客户资料保存时出现意外,请手动添加!"));
+            }
+        }
+        const qint64 itemId = ChargeItems::idOf(in.item);
+        const QString staffId =
+            db.value(QStringLiteral("select Empe_ID from T_Employee where Empe_Name=:n"), {{"n", in.staffName}}).toString();
+        const QVariant fact = amountOf(in.moneyFactText);
+        db.exec(QStringLiteral("insert into T_OughtChargeTotal (Cstm_ID,Cstm_Name,Oder_ID,Chtl_ItemID,Chtl_Item,Chtl_Money,"
+                               "Chtl_Agio,Chtl_MoneyFact,Chtl_Charged,Chtl_Balance,Chtl_OperatorID,Chtl_OperateDate,Chtl_Sign,"
+                               "Chtl_saleid,Chtl_Remark) values (:card,:name,:order,:itemId,:item,:money,:agio,:fact,:charged,"
+                               ":balance,:op,:at,:sign,:sale,:remark)"),
+                {{"card", in.card},
+                 {"name", in.name},
+                 {"order", in.orderId},
+                 {"itemId", itemId > 0 ? QVariant(int(itemId)) : QVariant(QMetaType(QMetaType::Int))},
+                 {"item", in.item},
+                 {"money", amountOf(in.moneyText)},
+                 {"agio", in.agioText.trimmed().toDouble()},
+                 {"fact", fact},
+                 {"charged", 0.0},
+                 {"balance", fact},
+                 {"op", Session::current().operatorId},
+                 {"at", QDateTime::currentDateTime()},
+                 {"sign", 1},
+                 {"sale", staffId},
+                 {"remark", in.otherStaff}});
+        return true;
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(parent, e);
+        return false;
+    }
+}
+
+std::optional<OtherConsumption::CarriedOverOrder> OtherConsumption::lastOrderOf(const QString &card)
+{
+    const auto r = Database::con1().first(
+        QStringLiteral("select Oder_ID,Cstm_Name,Oder_RegDate from T_Order where Cstm_ID=:c order by Oder_RegDate desc, Oder_ID desc"),
+        {{"c", card}});
+    if (!r)
+        return std::nullopt;
+    return CarriedOverOrder{card, r->value(1).toString(), r->value(0).toString(), r->value(2).toDate()};
+}
+
+bool OtherConsumption::saveCarriedOver(const CarriedOverOrder &order, const CarriedOverInput &in, QWidget *parent)
+{
+    for (const QString *s : {&in.item, &in.moneyText, &in.agioText, &in.moneyFactText})
+        if (s->trimmed().isEmpty()) {
+            info(parent, QStringLiteral("请将内容输入完整！"));
+            return false;
+        }
+    try {
+        const QDateTime at = Cashier::now();
+        Database::con1().exec(
+            QStringLiteral("insert into T_ChargeTotal (Chtl_Log,Cstm_ID,Cstm_Name,Oder_ID,Chtl_Item,Chtl_Money,Chtl_Agio,"
+                           "Chtl_MoneyFact,Chtl_OperateDate,Chtl_Date,Chtl_Remark,Chtl_print) values (:log,:card,:name,:order,:item,"
+                           ":money,:agio,:fact,:at,:date,:remark,:print)"),
+            {{"log", Cashier::receiptNumber(at)},
+             {"card", order.card},
+             {"name", order.name},
+             {"order", order.orderId},
+             {"item", in.item},
+             {"money", amountOf(in.moneyText)},
+             {"agio", in.agioText.trimmed().toDouble()},
+             {"fact", amountOf(in.moneyFactText)},
+             {"at", at},
+             {"date", order.regDate.isValid() ? QVariant(order.regDate.startOfDay()) : QVariant(at)},
+             {"remark", in.remark},
+             {"print", false}});
+        return true;
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(parent, e);
+        return false;
+    }
+}
+
+QString OtherConsumption::customerName(const QString &card)
+{
+    return Database::con1().value(QStringLiteral("select Cstm_Name from T_customer where Cstm_ID=:a order by Psnl_ID"), {{"a", card}}).toString();
+}
+
+QStringList OtherConsumption::ordersOf(const QString &card)
+{
+    QStringList out;
+    for (const QSqlRecord &r : Database::con1().records(QStringLiteral("select Oder_ID from t_order where Cstm_ID=:c"), {{"c", card}}))
+        out << r.value(0).toString();
+    return out;
+}
+
+QStringList OtherConsumption::chargeItemNames()
+{
+    QStringList out;
+    for (const ChargeItems::Item &i : ChargeItems::all())
+        out << i.name;
+    return out;
+}
+
+QStringList OtherConsumption::employeeNames()
+{
+    QStringList out;
+    for (const QSqlRecord &r : Database::con1().records(QStringLiteral("select Empe_Name from T_Employee order by Empe_ID")))
+        out << r.value(0).toString();
+    return out;
+}
+
+QString OtherConsumption::otherStaffText(const QStringList &names)
+{
+    QString out;
+    for (const QString &n : names)
+        out += QStringLiteral("  ") + n;
+    return out;
+}
