@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-class QAbstractItemView;
+#include <QAbstractItemView>
 class QComboBox;
 class QHeaderView;
 class QListWidget;
