@@ -2,9 +2,9 @@
 
 #include "ColumnTypes.h"
 
+#include <QAbstractItemView> // held in a QPointer, which needs the whole class
 #include <QDateTime>
 #include <QDialog>
-#include <QAbstractItemView>
 #include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QStringList>
@@ -12,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-#include <QAbstractItemView>
 class QComboBox;
 class QHeaderView;
 class QListWidget;

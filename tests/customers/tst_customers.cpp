@@ -334,6 +334,7 @@ void TestCustomers::closingWhileEditingAsks()
     window.reject();
     QVERIFY(window.isVisible());
     QCOMPARE(m_ui->lastText(), QStringLiteral("记录未保存，是否退出?"));
+    QCOMPARE(m_ui->last().buttons, QStringLiteral("OkCancel"));
     QCOMPARE(m_ui->last().caption, QStringLiteral("提示"));
     window.reject(); // OK this time: closes without saving
     QVERIFY(!window.isVisible());

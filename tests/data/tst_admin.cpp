@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
 #include <QUrl>
 
@@ -124,11 +125,14 @@ void TestAdmin::demoIsABelievableStudio()
     // Every operator is an employee marked as operator and logs in with the demo password.
     const auto operators = db.records("select o.Oper_ID, o.Oper_Pwd, e.Empe_IsOperator from T_Operator o, T_Employee e where o.Oper_ID=e.Empe_ID");
     QVERIFY(operators.size() >= 3);
+    QSet<QString> salts;
     for (const QSqlRecord &op : operators) {
         QVERIFY(op.value(2).toBool());
         QVERIFY(PasswordHash::isHash(op.value(1).toString()));
         QVERIFY(PasswordHash::matches("1234", op.value(1).toString()));
+        salts << op.value(1).toString().section('$', 2, 2);
     }
+    QCOMPARE(salts.size(), operators.size()); // each operator has a salt of its own
     // Grades cover amounts without overlapping.
     QCOMPARE(db.value("select count(*) from T_AreaGrade a, T_AreaGrade b where a.Argd_ID<b.Argd_ID "
                       "and a.Argd_Start<=b.Argd_End and b.Argd_Start<=a.Argd_End").toInt(), 0);
