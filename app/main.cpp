@@ -1,3 +1,4 @@
+#include "Application.h"
 #include "CashierWindows.h"
 #include "CustomerWindows.h"
 #include "Database.h"
@@ -12,12 +13,13 @@
 #include "TFrm_setdate.h"
 #include "TFrmMain.h"
 
-#include <QApplication>
 
 int main(int argc, char **argv)
 {
     StartupSequence::markProcessStart();
-    QApplication app(argc, argv);
+    // Chinese whatever the machine's language; database failures that a
+    // window did not catch show the error box and the program goes on.
+    Application app(argc, argv);
     // The application title is the name the desktop groups the program's
     // windows under. It is not a display name: that would be appended to
     // every window caption on Linux, and captions must read exactly as set.
@@ -42,6 +44,8 @@ int main(int argc, char **argv)
     int status = 0;
     {
         TFrmMain mainWindow(true);
+        // The link to the companion SMS program listens from now on, on port 1500.
+        startSmsLink(&mainWindow);
         // Cancelling the login ends the program at once, without the exit steps.
         QObject::connect(&mainWindow, &TFrmMain::loginCancelled, &app, [] { QCoreApplication::exit(0); });
         mainWindow.show();

@@ -99,8 +99,8 @@ bool OtherConsumption::saveCarriedOver(const CarriedOverOrder &order, const Carr
         const QDateTime at = Cashier::now();
         Database::con1().exec(
             QStringLiteral("insert into T_ChargeTotal (Chtl_Log,Cstm_ID,Cstm_Name,Oder_ID,Chtl_Item,Chtl_Money,Chtl_Agio,"
-                           "Chtl_MoneyFact,Chtl_OperateDate,Chtl_Date,Chtl_print) values (:log,:card,:name,:order,:item,:money,"
-                           ":agio,:fact,:at,:date,:print)"),
+                           "Chtl_MoneyFact,Chtl_OperateDate,Chtl_Date,Chtl_Remark,Chtl_print) values (:log,:card,:name,:order,:item,"
+                           ":money,:agio,:fact,:at,:date,:remark,:print)"),
             {{"log", Cashier::receiptNumber(at)},
              {"card", order.card},
              {"name", order.name},
@@ -111,6 +111,7 @@ bool OtherConsumption::saveCarriedOver(const CarriedOverOrder &order, const Carr
              {"fact", amountOf(in.moneyFactText)},
              {"at", at},
              {"date", order.regDate.isValid() ? QVariant(order.regDate.startOfDay()) : QVariant(at)},
+             {"remark", in.remark},
              {"print", false}});
         return true;
     } catch (const DbError &e) {

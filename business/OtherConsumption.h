@@ -35,7 +35,8 @@ std::optional<CarriedOverOrder> lastOrderOf(const QString &card);
 
 struct CarriedOverInput
 {
-    QString item, moneyText, agioText, moneyFactText, remark;
+    QString item, moneyText, agioText, moneyFactText;
+    QString remark; // 备注, kept in the receipt's remark
 };
 // "保存" of the page 老客户多次消费; true when the receipt was written.
 bool saveCarriedOver(const CarriedOverOrder &order, const CarriedOverInput &in, QWidget *parent = nullptr);

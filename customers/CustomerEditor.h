@@ -32,6 +32,9 @@ public:
     QVariant value(const QString &caption) const { return m_values.value(caption); }
     void setValue(const QString &caption, const QVariant &value);
     void setMessageParent(QWidget *parent) { m_parent = parent; }
+    // The photo of the person shown (JPEG data): a picture just loaded, or the
+    // stored one, read from the database when the person is shown.
+    QByteArray photo() const;
 
     // The buttons. Each does nothing when its button would be disabled.
     void add();
@@ -63,4 +66,6 @@ private:
     bool m_editing = false;
     QVariantMap m_values;
     QWidget *m_parent = nullptr;
+    mutable QVariant m_photoId; // whose stored photo m_photo holds
+    mutable QByteArray m_photo;
 };

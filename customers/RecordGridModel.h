@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColumnTypes.h"
 #include "Database.h"
 #include "LookupLists.h"
 
@@ -29,6 +30,9 @@ struct GridColumn
 // drops them; removeRowNow() deletes a row in the database at once.
 // Rows are identified by the key columns' values as read; a table without a
 // key is matched on every selected column's value as read.
+// Each column's type comes from the schema (ColumnTypes): the grid's editors
+// follow it, and a value that cannot be stored in the column (letters in a
+// number, a date that is none) is refused by setData().
 class RecordGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -44,6 +48,8 @@ public:
 
     const QList<GridColumn> &gridColumns() const { return m_columns; }
     int columnOf(const QString &caption) const;
+    // The column's type in the schema; none for a column the schema does not know.
+    std::optional<ColumnType> typeOf(int column) const { return m_types.value(column); }
     QString statement() const { return m_statement; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -80,6 +86,7 @@ private:
 
     QString m_table;
     QList<GridColumn> m_columns;
+    QList<std::optional<ColumnType>> m_types;
     QStringList m_keys;
     QString m_statement;
     bool m_readOnly = true;

@@ -64,6 +64,7 @@ public:
     void insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows);
 
     bool hasTable(const QString &table) const;
+    bool hasColumn(const QString &table, const QString &column) const;
     int schemaVersion() const;
     void createSchema();
 
@@ -95,6 +96,8 @@ private:
     explicit Database(const DbSettings &settings);
     QSqlQuery prepared(const QString &jet, const SqlParams &params, bool forwardOnly);
     void ensureSchema();
+    // Brings a database of an older layout up to Schema::CurrentVersion.
+    void upgradeSchema(int fromVersion);
 
     DbSettings m_settings;
     std::unique_ptr<Dialect> m_dialect;

@@ -45,6 +45,7 @@ namespace Schema {
 
 // Bumped whenever a release changes the tables; migrations run from the
 // stored version up to this one.
+// 2: T_SubCard has the key SubC_ID; the order number is unique.
 constexpr int CurrentVersion = 2;
 constexpr const char *VersionTable = "lumenta_schema";
 
@@ -54,6 +55,9 @@ const TableDef *table(const QString &name); // case-insensitive lookup; nullptr 
 
 // CREATE statements for an empty database, in order.
 QStringList createStatements(const Dialect &dialect);
+// One table (under another name when given) and one index.
+QString createTable(const TableDef &table, const Dialect &dialect, const QString &name = {});
+QString createIndex(const IndexDef &index);
 
 // Statements that bring a database of an earlier version up to this one, in
 // order. Each can run again without harm.
