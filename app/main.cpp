@@ -1,3 +1,4 @@
+#include "Application.h"
 #include "CashierWindows.h"
 #include "CustomerWindows.h"
 #include "Database.h"
@@ -14,12 +15,13 @@
 #include "TFrm_setdate.h"
 #include "TFrmMain.h"
 
-#include <QApplication>
 
 int main(int argc, char **argv)
 {
     StartupSequence::markProcessStart();
-    QApplication app(argc, argv);
+    // Chinese whatever the machine's language; database failures that a
+    // window did not catch show the error box and the program goes on.
+    Application app(argc, argv);
     // The application title is the name the desktop groups the program's
     // windows under. It is not a display name: that would be appended to
     // every window caption on Linux, and captions must read exactly as set.
