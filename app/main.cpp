@@ -3,11 +3,13 @@
 #include "CustomerWindows.h"
 #include "Database.h"
 #include "OrderWindows.h"
+#include "ReminderPanel.h"
 #include "ReportWindows.h"
 #include "ScheduleWindows.h"
 #include "Session.h"
 #include "SmsWindows.h"
 #include "SettingsPages.h"
+#include "SmsComposer.h"
 #include "StaffWindows.h"
 #include "StartupSequence.h"
 #include "TFrm_setdate.h"
@@ -38,6 +40,8 @@ int main(int argc, char **argv)
     registerCareWindows();
     registerReportWindows();
     registerShellSettingsPages();
+    // Every SMS the SMS window queues counts on the reminder panel.
+    SmsComposer::setQueuedHook([] { ReminderPanel::countQueuedMessages(); });
 
     // Creating the main window applies the stored style and reads the studio's name.
     StartupSequence::applyConfiguration();
