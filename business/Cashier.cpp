@@ -101,15 +101,25 @@ OwedRow OwedRow::from(const QSqlRecord &r)
     return o;
 }
 
+QString Cashier::owedOrder(bool onlyOwing)
+{
+    return onlyOwing ? QStringLiteral("order by Octl_ID") : QStringLiteral("order by Chtl_Balance desc, Octl_ID");
+}
+
+QString Cashier::owedCondition(bool onlyOwing)
+{
+    // A balance under half a cent is paid.
+    return (onlyOwing ? QStringLiteral("where (Cstm_ID=:a)and(Chtl_Balance>0.005 or Chtl_Balance<-0.005) ")
+                      : QStringLiteral("where Cstm_ID=:a "))
+        + owedOrder(onlyOwing);
+}
+
 QList<OwedRow> Cashier::owedRows(const QString &card, bool onlyOwing)
 {
-    const QString sql = onlyOwing
-        ? QStringLiteral("select * from T_OughtChargeTotal where (Cstm_ID=:a)and(Chtl_Balance<>0) order by Octl_ID")
-        : QStringLiteral("select * from T_OughtChargeTotal where Cstm_ID=:a order by Chtl_Balance desc, Octl_ID");
     QList<OwedRow> out;
-    for (const QSqlRecord &r : Database::con1().records(sql, {{"a", card}}))
-        if (!onlyOwing || OwedRow::from(r).balance != 0) // a balance of a cent's fraction is paid
-            out << OwedRow::from(r);
+    for (const QSqlRecord &r :
+         Database::con1().records(QStringLiteral("select * from T_OughtChargeTotal ") + owedCondition(onlyOwing), {{"a", card}}))
+        out << OwedRow::from(r);
     return out;
 }
 

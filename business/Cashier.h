@@ -61,6 +61,8 @@ public:
     // The rows of a card: all, the largest balance first (the window opening),
     // or only those still owing, in the order they were written (a swipe).
     static QList<OwedRow> owedRows(const QString &card, bool onlyOwing);
+    static QString owedCondition(bool onlyOwing); // its condition and order, card in :a
+    static QString owedOrder(bool onlyOwing);
     static std::optional<OwedRow> owedRow(qint64 id);
     // The receipts of an owed row: for a package those of its order, for other
     // consumption those of its order and charge item. Receipt number order.

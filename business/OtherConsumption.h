@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <QWidget>
 #include <optional>
 
@@ -32,10 +33,14 @@ struct CarriedOverOrder
 };
 // The card's order that was registered last (the one just saved).
 std::optional<CarriedOverOrder> lastOrderOf(const QString &card);
+// The order as order registration hands it over: "orderId", "groomName",
+// "brideName", "regDate" where given, the rest from the card's last order.
+std::optional<CarriedOverOrder> carriedOverOrder(const QString &card, const QVariantMap &args);
 
 struct CarriedOverInput
 {
-    QString item, moneyText, agioText, moneyFactText, remark;
+    QString item, moneyText, agioText, moneyFactText;
+    QString remark; // 备注, kept in the receipt's remark
 };
 // "保存" of the page 老客户多次消费; true when the receipt was written.
 bool saveCarriedOver(const CarriedOverOrder &order, const CarriedOverInput &in, QWidget *parent = nullptr);

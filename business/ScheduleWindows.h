@@ -1,5 +1,184 @@
 #pragma once
 
+#include "ScheduleArrangement.h"
+
+#include <QDialog>
+#include <QMap>
+#include <QVariantMap>
+
+class DateBox;
+class LinkLabel;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QStandardItemModel;
+class QTimeEdit;
+class QToolButton;
+class QTreeView;
+
+// The day list of the arrangement ("摄控信息"): the entries of one day of
+// every order, grouped by service area (shown by name), with start and end
+// time, staff (by name) and service. It may be narrowed to one area.
+class ScheduleDayModel
+{
+public:
+    explicit ScheduleDayModel(QStandardItemModel *model) : m_model(model) {}
+    void load(const QDate &day, const QVariant &areaId = {});
+    void filterArea(const QVariant &areaId);
+    const QDate &day() const { return m_day; }
+    QStandardItemModel *model() const { return m_model; }
+
+private:
+    void fill();
+    QStandardItemModel *m_model;
+    QDate m_day;
+    QVariant m_area;
+    QList<ScheduleArrangement::DayRow> m_rows;
+};
+
+// The service arrangement window ("客户服务安排"): the six services of one
+// order with dates, times and staff, the service area, the day list and the
+// toolbar. Saving ("确定") replaces the order's schedule.
+class TfrmArrange : public QDialog
+{
+    Q_OBJECT
+public:
+    // What the opener hands in: the order (required), the customer's grade
+    // (for the service areas) and the header texts (shown as given).
+    struct Input
+    {
+        QString orderId;
+        QVariant gradeId;
+        ScheduleArrangement::Header header;
+    };
+    explicit TfrmArrange(const Input &input, QWidget *parent = nullptr);
+
+    // The opener's values for an order and card: header from the order, grade
+    // from the card's customers.
+    static Input inputFor(const QString &orderId, const QString &cardId, const QVariant &gradeId = {});
+
+    enum class State { Normal, Insert, Modify };
+    State state() const { return m_state; }
+
+    // Controls, for the tests.
+    struct SectionWidgets
+    {
+        QGroupBox *box = nullptr;
+        DateBox *date = nullptr;
+        QTimeEdit *startTime = nullptr;
+        QTimeEdit *endTime = nullptr;
+        DateBox *endDate = nullptr; // production
+        QMap<ScheduleArrangement::Staff, QComboBox *> staff;
+        LinkLabel *related = nullptr;
+    };
+    const SectionWidgets &section(ScheduleArrangement::Service s) const { return *m_sections.constFind(s); }
+    QComboBox *areaBox() const { return m_area; }
+    QLabel *headerLabel(const QString &caption) const { return m_headerLabels.value(caption); }
+    QToolButton *toolButton(const QString &name) const { return m_tools.value(name); }
+    QPushButton *okButton() const { return m_ok; }
+    QPushButton *closeButton() const { return m_close; }
+    QTreeView *dayGrid() const { return m_dayGrid; }
+    ScheduleDayModel &dayModel() { return m_day; }
+    ScheduleArrangement &arrangement() { return m_arrangement; }
+    // Picks the staff member with that employee number in a drop-down.
+    static void chooseEmployee(QComboBox *box, const QString &empeId);
+
+    // The sections as the window shows them.
+    QMap<ScheduleArrangement::Service, ScheduleArrangement::Section> sectionsShown() const;
+    // The section whose entry "删除" removes: the one the user last worked
+    // in, else the order's last entry.
+    int currentService() const { return m_currentService; }
+
+public slots:
+    void save();              // "确定"
+    void showRelated(int s);  // "相关摄控" of a section
+    void addClicked();
+    void modifyClicked();
+    void deleteClicked();
+    void cancelClicked();
+    void showDetails();       // "详细信息"
+
+private:
+    QWidget *buildSection(ScheduleArrangement::Service s);
+    void fillStaff();
+    void loadEntries();
+    void showSections(const QMap<ScheduleArrangement::Service, ScheduleArrangement::Section> &sections);
+    void clearSections();
+    void setState(State s);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    Input m_input;
+    ScheduleArrangement m_arrangement;
+    QMap<ScheduleArrangement::Service, SectionWidgets> m_sections;
+    QHash<QString, QLabel *> m_headerLabels;
+    QHash<QString, QToolButton *> m_tools;
+    QComboBox *m_area = nullptr;
+    QTreeView *m_dayGrid = nullptr;
+    QStandardItemModel *m_dayItems = nullptr;
+    ScheduleDayModel m_day;
+    QPushButton *m_ok = nullptr;
+    QPushButton *m_close = nullptr;
+    State m_state = State::Normal;
+    int m_currentService = -1;
+    bool m_loaded = false;
+};
+
+// "详细摄控信息": the day list of the arrangement in a larger window.
+class TFrm_xxsk : public QDialog
+{
+    Q_OBJECT
+public:
+    TFrm_xxsk(QStandardItemModel *model, const QDate &day, QWidget *parent = nullptr);
+    QTreeView *grid() const { return m_grid; }
+
+private:
+    QTreeView *m_grid;
+};
+
+// "摄控添加": picks one of the current customer's orders and opens the
+// service arrangement for it.
+class TFrm_sktj : public QDialog
+{
+    Q_OBJECT
+public:
+    TFrm_sktj(const QString &cardId, const QVariant &gradeId, QWidget *parent = nullptr);
+    QComboBox *orderBox() const { return m_orders; }
+    QPushButton *okButton() const { return m_ok; }
+
+public slots:
+    void okClicked();
+
+private:
+    QString m_card;
+    QVariant m_grade;
+    QComboBox *m_orders;
+    QPushButton *m_ok;
+};
+
+// "摄控表": the schedule entries of a period, grouped by service, read-only.
+class TFrm_skb : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrm_skb(QWidget *parent = nullptr);
+    DateBox *fromBox() const { return m_from; }
+    DateBox *toBox() const { return m_to; }
+    QPushButton *okButton() const { return m_ok; }
+    QTreeView *grid() const { return m_grid; }
+    QStandardItemModel *model() const { return m_model; }
+
+public slots:
+    void okClicked();
+
+private:
+    DateBox *m_from;
+    DateBox *m_to;
+    QPushButton *m_ok;
+    QTreeView *m_grid;
+    QStandardItemModel *m_model;
+};
+
 // Makes the service arrangement and the schedule table known to the rest of the program through the window registry.
 // Called once at start, from app/main.cpp.
 void registerScheduleWindows();

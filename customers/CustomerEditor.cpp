@@ -81,9 +81,7 @@ void CustomerEditor::remove()
     if (m_row < 0)
         return;
     try {
-        const int row = m_row;
-        m_list.removeRow(row);
-        m_row = qMin(row, m_list.loadedRows() - 1);
+        m_row = m_list.removeRow(m_row);
     } catch (const DbError &e) {
         UiServices::instance().databaseError(m_parent, e);
     }
@@ -139,8 +137,8 @@ bool CustomerEditor::post(QString *failure)
             // desk changed or deleted the row since this window read it.
             CustomerList::updateCustomer(m_asRead, m_values);
         }
-        m_list.refresh();
-        m_row = m_list.rowOfPersonalId(id);
+        // The list shows the written row where it sorts, without reading the list again.
+        m_row = m_list.placeRow(id);
         m_rowState = RowState::Browse;
         if (m_row >= 0)
             loadCurrent();
@@ -188,11 +186,30 @@ void CustomerEditor::addSpouse()
     setEditing(true);
 }
 
+QByteArray CustomerEditor::photo() const
+{
+    const QVariant v = m_values.value(QStringLiteral("相片"));
+    if (v.metaType().id() == QMetaType::QByteArray)
+        return v.toByteArray();
+    if (v.toInt() == 0)
+        return {};
+    const QVariant id = m_values.value(QStringLiteral("个人编号"));
+    if (m_photoId != id) {
+        try {
+            m_photo = CustomerList::photo(id);
+        } catch (const DbError &) {
+            m_photo.clear();
+        }
+        m_photoId = id;
+    }
+    return m_photo;
+}
+
 bool CustomerEditor::requestClose()
 {
     if (m_rowState == RowState::Browse)
         return true;
-    if (!UiServices::instance().question(m_parent, QStringLiteral("记录未保存，是否退出?"), QStringLiteral("提示")))
+    if (!UiServices::instance().ask(m_parent, QStringLiteral("记录未保存，是否退出?"), UiServices::Buttons::OkCancel, true, QStringLiteral("提示")))
         return false;
     m_rowState = RowState::Browse;
     m_editing = false;

@@ -33,6 +33,9 @@ public:
     QVariant value(const QString &caption) const { return m_values.value(caption); }
     void setValue(const QString &caption, const QVariant &value);
     void setMessageParent(QWidget *parent) { m_parent = parent; }
+    // The photo of the person shown (JPEG data): a picture just loaded, or the
+    // stored one, read from the database when the person is shown.
+    QByteArray photo() const;
 
     // The buttons. Each does nothing when its button would be disabled.
     void add();
@@ -66,4 +69,6 @@ private:
     QVariantMap m_values;
     QSqlRecord m_asRead; // the current row as the list read it
     QWidget *m_parent = nullptr;
+    mutable QVariant m_photoId; // whose stored photo m_photo holds
+    mutable QByteArray m_photo;
 };

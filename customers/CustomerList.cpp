@@ -1,35 +1,75 @@
 #include "CustomerList.h"
 
+#include "ColumnTypes.h"
 #include "Database.h"
 #include "DateText.h"
 #include "KeyedTable.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 
 namespace {
 
 QList<CustomerColumn> buildColumns()
 {
-    using T = ColumnType;
-    return {
-        {"个人编号", "Psnl_ID", T::AutoNumber},    {"客户卡号", "Cstm_ID", T::Text},
-        {"客户姓名", "Cstm_Name", T::Text},        {"性别", "Cstm_Sex", T::Text},
-        {"生日", "Cstm_Birthday", T::Date},        {"客户区域", "Cstm_Area", T::Integer},
-        {"结婚日期", "Cstm_MarryDate", T::Date},   {"手机", "Cstm_MobilePhone", T::Text},
-        {"电话", "Cstm_Phone", T::Text},           {"小灵通", "Cstm_MobilePhone1", T::Text},
-        {"职业", "Cstm_Vocation", T::Text},        {"电子邮件", "Cstm_EMail", T::Text},
-        {"客户等级", "Cstm_Grade", T::Integer},    {"客户类别", "Cstm_Kind", T::Integer},
-        {"工作单位", "Cstm_Employer", T::Text},    {"住址", "Cstm_Address", T::Text},
-        {"介绍人", "Cstm_Introducer", T::Text},    {"介绍人编号", "Cstm_IntroID", T::Text},
-        {"消息来源", "Cstm_Origin", T::Integer},   {"相片", "Cstm_pic", T::Picture},
-        {"备注", "Cstm_Remark", T::Memo},
+    // Grid order; each column's type is the schema's.
+    const QList<std::pair<const char *, const char *>> columns = {
+        {"个人编号", "Psnl_ID"},        {"客户卡号", "Cstm_ID"},       {"客户姓名", "Cstm_Name"},
+        {"性别", "Cstm_Sex"},           {"生日", "Cstm_Birthday"},     {"客户区域", "Cstm_Area"},
+        {"结婚日期", "Cstm_MarryDate"}, {"手机", "Cstm_MobilePhone"},  {"电话", "Cstm_Phone"},
+        {"小灵通", "Cstm_MobilePhone1"}, {"职业", "Cstm_Vocation"},    {"电子邮件", "Cstm_EMail"},
+        {"客户等级", "Cstm_Grade"},     {"客户类别", "Cstm_Kind"},     {"工作单位", "Cstm_Employer"},
+        {"住址", "Cstm_Address"},       {"介绍人", "Cstm_Introducer"}, {"介绍人编号", "Cstm_IntroID"},
+        {"消息来源", "Cstm_Origin"},    {"相片", "Cstm_pic"},          {"备注", "Cstm_Remark"},
     };
+    QList<CustomerColumn> out;
+    for (const auto &[caption, column] : columns)
+        out << CustomerColumn{QString::fromUtf8(caption), QString::fromUtf8(column),
+                              ColumnTypes::of(QStringLiteral("T_Customer"), QString::fromUtf8(column)).value_or(ColumnType::Text)};
+    return out;
+}
+
+// Groom, bride, then anything else: an explicit order, not the engine's
+// collation of the two characters.
+const char *const SexRank = "case when a.Cstm_Sex='男' then 0 when a.Cstm_Sex='女' then 1 else 2 end";
+
+int sexRank(const QVariant &sex)
+{
+    const QString s = sex.toString();
+    return s == QStringLiteral("男") ? 0 : s == QStringLiteral("女") ? 1 : 2;
 }
 
 QString selectList()
 {
     QStringList parts;
-    for (const CustomerColumn &c : CustomerList::columns())
-        parts << QStringLiteral("a.%1 AS %2").arg(c.column, c.caption);
+    for (const CustomerColumn &c : CustomerList::columns()) {
+        if (c.type == ColumnType::Picture) // whether there is one; the picture is read per person
+            parts << QStringLiteral("case when a.%1 is null then 0 else 1 end AS %2").arg(c.column, c.caption);
+        else
+            parts << QStringLiteral("a.%1 AS %2").arg(c.column, c.caption);
+    }
     return QStringLiteral("select ") + parts.join(QLatin1Char(',')) + QStringLiteral(" from T_Customer a");
+}
+
+QString orderBy()
+{
+    return QStringLiteral(" order by a.Cstm_ID,%1,a.Psnl_ID").arg(QString::fromUtf8(SexRank));
+}
+
+// Rows that sort before the row (card, rank, id) in the list's order. The
+// engines place rows without a card number differently: first (SQLite) or
+// last (PostgreSQL), as their ORDER BY does.
+QString sortsBefore(SqlParams &params, const QVariant &card, const QVariant &sex, const QVariant &id)
+{
+    params.insert(QStringLiteral("k0"), card);
+    params.insert(QStringLiteral("k1"), sexRank(sex));
+    params.insert(QStringLiteral("k2"), id);
+    const QString rank = QString::fromUtf8(SexRank);
+    QString cond = QStringLiteral("(a.Cstm_ID<:k0 or (a.Cstm_ID=:k0 and (%1<:k1 or (%1=:k1 and a.Psnl_ID<:k2))))").arg(rank);
+    if (Database::con1().engine() == DbSettings::Engine::Sqlite)
+        cond = QStringLiteral("(a.Cstm_ID is null or %1)").arg(cond);
+    return cond;
 }
 
 } // namespace
@@ -48,6 +88,7 @@ CustomerList::CustomerList(QObject *parent)
     : QObject(parent)
 {
     m_grid.setSourceModel(&m_model);
+    m_model.setKeyColumn(0);
 }
 
 const QList<CustomerColumn> &CustomerList::columns()
@@ -93,45 +134,118 @@ void CustomerList::refresh()
     run();
 }
 
+QString CustomerList::filterCondition(SqlParams &params) const
+{
+    if (m_filterKind == FilterKind::Card) {
+        params.insert(QStringLiteral("card"), m_filterValue);
+        return QStringLiteral("a.Cstm_ID=:card");
+    }
+    if (m_filterKind != FilterKind::Field)
+        return {};
+    const CustomerColumn *c = columnByCaption(m_filterCaption);
+    // Names shown through a list are searched by the name staff see.
+    const QList<LookupEntry> *names = nullptr;
+    if (c->caption == QStringLiteral("客户区域"))
+        names = &m_regions;
+    else if (c->caption == QStringLiteral("客户等级"))
+        names = &LookupLists::instance().grades();
+    else if (c->caption == QStringLiteral("客户类别"))
+        names = &LookupLists::instance().serviceAreas();
+    if (names) {
+        QStringList marks;
+        for (const LookupEntry &e : *names) {
+            if (!e.name.contains(m_filterValue, Qt::CaseInsensitive))
+                continue;
+            const QString p = QStringLiteral("r%1").arg(marks.size());
+            marks << QLatin1Char(':') + p;
+            params.insert(p, e.id);
+        }
+        return marks.isEmpty() ? QStringLiteral("1=0") : QStringLiteral("a.%1 in (%2)").arg(c->column, marks.join(QLatin1Char(',')));
+    }
+    const bool text = c->type == ColumnType::Text || c->type == ColumnType::Memo;
+    const QString field = text ? QStringLiteral("a.") + c->column : QStringLiteral("CAST(a.%1 AS TEXT)").arg(c->column);
+    params.insert(QStringLiteral("pattern"), QLatin1Char('%') + m_filterValue + QLatin1Char('%'));
+    return field + QStringLiteral(" like :pattern");
+}
+
 void CustomerList::run()
 {
-    QString sql = selectList();
     SqlParams params;
-    if (m_filterKind == FilterKind::Card) {
-        sql += QStringLiteral(" where a.Cstm_ID=:card");
-        params.insert(QStringLiteral("card"), m_filterValue);
-    } else if (m_filterKind == FilterKind::Field) {
-        const CustomerColumn *c = columnByCaption(m_filterCaption);
-        // Names shown through a list are searched by the name staff see.
-        const QList<LookupEntry> *names = nullptr;
-        if (c->caption == QStringLiteral("客户区域"))
-            names = &m_regions;
-        else if (c->caption == QStringLiteral("客户等级"))
-            names = &LookupLists::instance().grades();
-        else if (c->caption == QStringLiteral("客户类别"))
-            names = &LookupLists::instance().serviceAreas();
-        if (names) {
-            QStringList marks;
-            for (const LookupEntry &e : *names) {
-                if (!e.name.contains(m_filterValue, Qt::CaseInsensitive))
-                    continue;
-                const QString p = QStringLiteral("k%1").arg(marks.size());
-                marks << QLatin1Char(':') + p;
-                params.insert(p, e.id);
-            }
-            sql += marks.isEmpty() ? QStringLiteral(" where 1=0")
-                                   : QStringLiteral(" where a.%1 in (%2)").arg(c->column, marks.join(QLatin1Char(',')));
-        } else {
-            const bool text = c->type == ColumnType::Text || c->type == ColumnType::Memo;
-            const QString field = text ? QStringLiteral("a.") + c->column
-                                       : QStringLiteral("CAST(a.%1 AS TEXT)").arg(c->column);
-            sql += QStringLiteral(" where %1 like :pattern").arg(field);
-            params.insert(QStringLiteral("pattern"), QLatin1Char('%') + m_filterValue + QLatin1Char('%'));
-        }
-    }
-    sql += QStringLiteral(" order by a.Cstm_ID,a.Cstm_Sex,a.Psnl_ID");
-    m_model.setQuery(Database::con1(), sql, params);
+    const QString cond = filterCondition(params);
+    QString sql = selectList();
+    if (!cond.isEmpty())
+        sql += QStringLiteral(" where ") + cond;
+    m_model.setQuery(Database::con1(), sql + orderBy(), params);
     emit reloaded();
+}
+
+int CustomerList::placeRow(const QVariant &psnlId)
+{
+    Database &db = Database::con1();
+    SqlParams params;
+    QString cond = filterCondition(params);
+    const QString filter = cond.isEmpty() ? QString() : QStringLiteral(" and ") + cond;
+    params.insert(QStringLiteral("id"), psnlId);
+    const QList<PagedQueryModel::Row> found =
+        m_model.readRows(selectList() + QStringLiteral(" where a.Psnl_ID=:id") + filter, params);
+    int row = m_model.rowOfKey(psnlId);
+    if (found.isEmpty()) {
+        m_model.removeLoadedRow(row);
+        return -1;
+    }
+    const PagedQueryModel::Row &values = found.first();
+    const int card = columnIndex(QStringLiteral("客户卡号")), sex = columnIndex(QStringLiteral("性别"));
+    if (row >= 0) {
+        const QSqlRecord was = m_model.record(row);
+        if (was.value(card) == values.value(card) && sexRank(was.value(sex)) == sexRank(values.value(sex))) {
+            m_model.replaceRow(row, values);
+            return row;
+        }
+        m_model.removeLoadedRow(row);
+    }
+    if (values.value(card).isNull()) {
+        // No card number to place it by: read the list again.
+        run();
+        return rowOfPersonalId(psnlId);
+    }
+    // How many rows sort before it, counted only as far as the rows read.
+    SqlParams before;
+    filterCondition(before);
+    const QString precedes = sortsBefore(before, values.value(card), values.value(sex), psnlId);
+    const int head = m_model.headRows();
+    const int position = db.value(QStringLiteral("select count(*) from (select a.Psnl_ID from T_Customer a where %1%2 limit %3) t")
+                                      .arg(precedes, filter)
+                                      .arg(head + 1),
+                                  before)
+                             .toInt();
+    if (position < head || m_model.isComplete()) {
+        m_model.insertHeadRow(qMin(position, head), values);
+        return qMin(position, head);
+    }
+    // Beyond the rows read: pinned after them, in order among the pinned rows.
+    int among = 0;
+    if (m_model.pinnedRows() > 0) {
+        SqlParams pinned;
+        const QString p = sortsBefore(pinned, values.value(card), values.value(sex), psnlId);
+        QStringList marks;
+        for (int r = head; r < m_model.rowCount(); ++r) {
+            const QString name = QStringLiteral("p%1").arg(marks.size());
+            marks << QLatin1Char(':') + name;
+            pinned.insert(name, m_model.record(r).value(0));
+        }
+        among = db.value(QStringLiteral("select count(*) from T_Customer a where a.Psnl_ID in (%1) and %2").arg(marks.join(QLatin1Char(',')), p),
+                         pinned)
+                    .toInt();
+    }
+    return m_model.pinRow(among, values);
+}
+
+int CustomerList::refreshKeeping(const QVariant &psnlId)
+{
+    run();
+    if (!psnlId.isValid() || psnlId.isNull())
+        return -1;
+    return placeRow(psnlId);
 }
 
 void CustomerList::setCardFilter(const QString &card)
@@ -196,24 +310,18 @@ int CustomerList::rowOfPersonalId(const QVariant &psnlId)
 
 QVariant CustomerList::storedValue(const CustomerColumn &column, const QVariant &value)
 {
-    switch (column.type) {
-    case ColumnType::Integer:
-    case ColumnType::AutoNumber:
-    case ColumnType::Number:
-        if (value.isNull() || value.toString().trimmed().isEmpty())
-            return QVariant();
-        return value;
-    case ColumnType::Date: {
-        const QDateTime dt = DateText::toDateTime(value);
-        return dt.isValid() ? QVariant(dt) : QVariant();
-    }
-    case ColumnType::Picture: {
-        const QByteArray bytes = value.toByteArray();
-        return bytes.isEmpty() ? QVariant() : QVariant(bytes);
-    }
-    default:
+    if (column.type == ColumnType::Text || column.type == ColumnType::Memo)
         return value.isNull() ? QVariant(QString()) : QVariant(value.toString());
-    }
+    return ColumnTypes::storable(column.type, value).value_or(QVariant());
+}
+
+// The photo column of a row read from the list holds only whether there is
+// a photo; it is written only when a picture was loaded into it.
+static bool writesColumn(const CustomerColumn &c, const QVariantMap &values)
+{
+    if (c.type == ColumnType::AutoNumber || !values.contains(c.caption))
+        return false;
+    return c.type != ColumnType::Picture || values.value(c.caption).metaType().id() == QMetaType::QByteArray;
 }
 
 QVariant CustomerList::insertCustomer(const QVariantMap &values)
@@ -221,7 +329,7 @@ QVariant CustomerList::insertCustomer(const QVariantMap &values)
     QStringList names, marks;
     SqlParams params;
     for (const CustomerColumn &c : columns()) {
-        if (c.type == ColumnType::AutoNumber || !values.contains(c.caption))
+        if (!writesColumn(c, values))
             continue;
         const QString p = QStringLiteral("p%1").arg(names.size());
         names << c.column;
@@ -250,8 +358,9 @@ QVariantMap columnsAsRead(const QSqlRecord &asRead)
 {
     QVariantMap read;
     for (const CustomerColumn &c : CustomerList::columns()) {
+        // The list holds only whether there is a photo, not the photo.
         const int i = asRead.indexOf(c.caption);
-        if (i >= 0)
+        if (i >= 0 && c.type != ColumnType::Picture)
             read.insert(c.column, asRead.value(i));
     }
     return read;
@@ -263,7 +372,7 @@ void CustomerList::updateCustomer(const QSqlRecord &asRead, const QVariantMap &v
 {
     QVariantMap edited;
     for (const CustomerColumn &c : columns()) {
-        if (c.type == ColumnType::AutoNumber || !values.contains(c.caption))
+        if (!writesColumn(c, values))
             continue;
         edited.insert(c.column, storedValue(c, values.value(c.caption)));
     }
@@ -275,13 +384,39 @@ void CustomerList::deleteCustomer(const QSqlRecord &asRead)
     customerTable().removeRow(columnsAsRead(asRead));
 }
 
-void CustomerList::removeRow(int row)
+int CustomerList::removeRow(int row)
 {
     const QSqlRecord r = record(row);
     if (r.isEmpty())
-        return;
+        return -1;
     deleteCustomer(r);
-    run();
+    m_model.removeLoadedRow(row);
+    // The row after it takes its place; it may still be unread.
+    if (row >= m_model.rowCount() && m_model.canFetchMore())
+        m_model.fetchMore();
+    return qMin(row, m_model.rowCount() - 1);
+}
+
+QByteArray CustomerList::photo(const QVariant &psnlId)
+{
+    return Database::con1().value(QStringLiteral("select Cstm_pic from T_Customer where Psnl_ID=:id"), {{"id", psnlId}}).toByteArray();
+}
+
+QByteArray CustomerList::photoFromFile(const QString &fileName)
+{
+    QImageReader reader(fileName);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.width() > PhotoSide || image.height() > PhotoSide)
+        image = image.scaled(PhotoSide, PhotoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG", 85))
+        return {};
+    return jpeg;
 }
 
 QVariant CustomerList::GridModel::data(const QModelIndex &index, int role) const
@@ -299,6 +434,6 @@ QVariant CustomerList::GridModel::data(const QModelIndex &index, int role) const
     if (c.type == ColumnType::Date)
         return customerDateText(raw);
     if (c.type == ColumnType::Picture)
-        return raw.toByteArray().isEmpty() ? QString() : QStringLiteral("(图片)");
+        return raw.toInt() != 0 ? QStringLiteral("(图片)") : QString();
     return raw;
 }

@@ -26,8 +26,13 @@ struct CustomerColumn
 // are fetched as the grid scrolls, so a studio of any size opens at once.
 // The list can be narrowed by card number (a swipe) or by a field search;
 // both are statements with bound values, never text pasted into SQL.
-// Writes go straight to the database, row by row, and the list is re-run so
-// that it shows what was written.
+// Writes go straight to the database, row by row; the list then shows the
+// written row where it now sorts without reading the list again (placeRow),
+// so a save costs the same in an empty and in a very large studio.
+// A couple is listed groom first: rows of one card number sort by sex in the
+// explicit order 男, 女, others, the same on every engine.
+// The photo column shows only whether a person has a photo (1 or 0); the
+// picture itself is read for one person at a time (photo()).
 class CustomerList : public QObject
 {
     Q_OBJECT
@@ -64,6 +69,16 @@ public:
     QSqlRecord record(int row) const;
     // Fetches further rows until the row with that 个人编号 is found; -1 when none.
     int rowOfPersonalId(const QVariant &psnlId);
+    // Shows the row with that 个人编号 as it is now in the database, where it
+    // sorts, reading only that row and counting at most a page of rows before
+    // it: replaced in place, moved, inserted into the rows read, or pinned
+    // after them when it sorts beyond them. Returns its row; -1 when the row
+    // is gone or the filter leaves it out (it is then taken out of the list).
+    int placeRow(const QVariant &psnlId);
+    // Re-runs the list and keeps the row with that 个人编号 current: its row, or -1.
+    int refreshKeeping(const QVariant &psnlId);
+    // Rows the list has read from the database since it was last run.
+    qint64 fetchedRows() const { return m_model.fetchedRows(); }
 
     // The region list of the workspace (qry14), read when the list opens.
     const QList<LookupEntry> &regions() const { return m_regions; }
@@ -76,8 +91,16 @@ public:
     static void updateCustomer(const QSqlRecord &asRead, const QVariantMap &values);
     // Deletes the row read as `asRead`, with the same check.
     static void deleteCustomer(const QSqlRecord &asRead);
-    // Deletes the row at once, without asking, and re-runs the list.
-    void removeRow(int row);
+    // Deletes the row at once, without asking, and takes it out of the list;
+    // returns the neighbouring row that takes its place (-1 when none is left).
+    int removeRow(int row);
+
+    // The photo of one person (JPEG data); empty when none.
+    static QByteArray photo(const QVariant &psnlId);
+    // A picture file as it is stored: JPEG, at most PhotoSide pixels on its
+    // longer side. Empty when the file is not a picture.
+    static constexpr int PhotoSide = 1600;
+    static QByteArray photoFromFile(const QString &fileName);
 
     // A value as it is bound for its column: empty texts of number and date
     // columns become null, dates become dates.
@@ -90,6 +113,8 @@ signals:
 private:
     enum class FilterKind { None, Card, Field };
     void run();
+    // The list's select and the filter's condition (with its parameters).
+    QString filterCondition(SqlParams &params) const;
 
     PagedQueryModel m_model; // reads the list a page at a time as the grid scrolls
     class GridModel : public QIdentityProxyModel

@@ -1,5 +1,7 @@
 #include "CustomerWorkspace.h"
 
+#include <QSqlField>
+
 #include "DbError.h"
 #include "GridReport.h"
 #include "Session.h"
@@ -7,13 +9,12 @@
 #include "TFrmCustomEdit.h"
 #include "TFrm_khzlck.h"
 #include "TFrm_qzkhzl.h"
+#include "TypedCellDelegate.h"
 #include "UiServices.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
 #include <memory>
-#include <QComboBox>
-#include <QStyledItemDelegate>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -64,58 +65,17 @@ QTableView *makeGrid(QWidget *parent)
 }
 
 // Cells shown as names (employees, service areas) are edited by choosing a
-// name; the key is what is stored.
-class LookupDelegate : public QStyledItemDelegate
+// name; the key is what is stored. Other cells get the editor of their type.
+TypedCellDelegate *cellDelegate(const RecordGridModel &model, QObject *parent)
 {
-public:
-    LookupDelegate(const RecordGridModel &model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const QList<LookupEntry> *list = entries(index);
-        if (!list)
-            return QStyledItemDelegate::createEditor(parent, option, index);
-        auto *box = new QComboBox(parent);
-        box->addItem(QString(), QVariant());
-        for (const LookupEntry &e : *list)
-            box->addItem(e.name, e.id);
-        return box;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        auto *box = qobject_cast<QComboBox *>(editor);
-        if (!box || !entries(index)) {
-            QStyledItemDelegate::setEditorData(editor, index);
-            return;
-        }
-        const QString key = index.data(Qt::EditRole).toString();
-        int at = 0;
-        for (int i = 1; i < box->count(); ++i)
-            if (!index.data(Qt::EditRole).isNull() && box->itemData(i).toString() == key)
-                at = i;
-        box->setCurrentIndex(at);
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        auto *box = qobject_cast<QComboBox *>(editor);
-        if (!box || !entries(index)) {
-            QStyledItemDelegate::setModelData(editor, model, index);
-            return;
-        }
-        model->setData(index, box->currentData(), Qt::EditRole);
-    }
-
-private:
-    const QList<LookupEntry> *entries(const QModelIndex &index) const
-    {
-        switch (m_model.gridColumns().at(index.column()).kind) {
+    return new TypedCellDelegate(parent, [&model](const QModelIndex &index) -> const QList<LookupEntry> * {
+        switch (model.gridColumns().at(index.column()).kind) {
         case GridColumn::Employee: return &LookupLists::instance().employees();
         case GridColumn::ServiceArea: return &LookupLists::instance().serviceAreas();
         default: return nullptr;
         }
-    }
-    const RecordGridModel &m_model;
-};
+    });
+}
 
 } // namespace
 
@@ -130,7 +90,7 @@ SideDockPanel::SideDockPanel(SideDocks::Kind kind, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_grid = makeGrid(body);
     m_grid->setModel(m_model.get());
-    m_grid->setItemDelegate(new LookupDelegate(*m_model, m_grid));
+    m_grid->setItemDelegate(cellDelegate(*m_model, m_grid));
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     if (m_model->isReadOnly())
         m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -213,6 +173,9 @@ CustomerWorkspace::~CustomerWorkspace()
         state.currentCustomer = {};
         state.currentLead = {};
         state.customerTabCurrent = {};
+        state.currentOrder = {};
+        state.currentScheduleEntry = {};
+        state.refreshLists = {};
     }
 }
 
@@ -344,7 +307,17 @@ void CustomerWorkspace::buildCustomerDock()
     item(m_leadMenu, "刷新", [this] { refreshLeads(); });
     item(m_leadMenu, "删除", [this] { deleteLead(); });
     item(m_leadMenu, "添加追单记录", {});
-    item(m_leadMenu, "订单", {});
+    // 订单: order registration filled from the lead (the order subsystem
+    // registers it); the lead is deleted when the order is saved.
+    QAction *order = item(m_leadMenu, "订单", [this] {
+        const QSqlRecord lead = m_leads.record(currentLeadRow());
+        if (lead.isEmpty() || !WindowRegistry::hasOpener(QStringLiteral("订单登记")))
+            return;
+        WindowRegistry::open(QStringLiteral("订单登记"), window(),
+                             {{"leadCard", lead.value(QStringLiteral("客户卡号"))}, {"shootType", lead.value(QStringLiteral("拍摄类型"))}});
+        refreshLists(); // the lead is gone, the couple added; each list keeps its place
+    });
+    connect(m_leadMenu, &QMenu::aboutToShow, order, [order] { order->setEnabled(WindowRegistry::hasOpener(QStringLiteral("订单登记"))); });
     connect(m_leadGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         m_leadMenu->popup(m_leadGrid->viewport()->mapToGlobal(pos));
     });
@@ -401,6 +374,37 @@ void CustomerWorkspace::publish()
     state.currentCustomer = [this] { return currentCustomer(); };
     state.currentLead = [this] { return m_leads.record(currentLeadRow()); };
     state.customerTabCurrent = [this] { return m_tabs->currentIndex() == 0; };
+    state.currentOrder = [this] { return currentSideRecord(SideDocks::Kind::Orders); };
+    state.currentScheduleEntry = [this] { return currentSideRecord(SideDocks::Kind::Schedule); };
+    state.refreshLists = [this] { refreshLists(); };
+}
+
+QSqlRecord CustomerWorkspace::currentSideRecord(SideDocks::Kind kind) const
+{
+    SideDockPanel *panel = m_side.value(int(kind));
+    if (!panel || panel->isHidden() || panel->currentRow() < 0)
+        return {};
+    const int row = panel->currentRow();
+    QSqlRecord record;
+    for (const GridColumn &c : panel->model().gridColumns()) {
+        const QVariant v = panel->model().value(row, c.caption);
+        QSqlField field(c.caption, v.metaType());
+        field.setValue(v);
+        record.append(field);
+    }
+    return record;
+}
+
+void CustomerWorkspace::refreshLists()
+{
+    SideDockPanel *dock = visibleSideDock();
+    const int dockRow = dock ? dock->currentRow() : -1;
+    const QString dockTitle = dock ? dock->windowTitle() : QString();
+    refreshCustomers();
+    refreshLeads();
+    // The customer's change hid the side docks: the one shown comes back on its row.
+    if (dock && showSideDock(dock->kind(), dockTitle) && dock->model().rowCount() > 0)
+        dock->grid()->setCurrentIndex(dock->model().index(qBound(0, dockRow, dock->model().rowCount() - 1), 0));
 }
 
 void CustomerWorkspace::setHint(const QString &command, const QString &hint)
@@ -564,19 +568,22 @@ void CustomerWorkspace::deleteCustomer()
     const int row = currentCustomerRow();
     if (row < 0)
         return;
+    int next = -1;
     try {
-        m_customers.removeRow(row);
+        next = m_customers.removeRow(row);
     } catch (const DbError &e) {
         UiServices::instance().databaseError(this, e);
         return;
     }
-    selectCustomerRow(qMin(row, m_customers.loadedRows() - 1));
+    // The neighbouring row takes the selection.
+    selectCustomerRow(next);
 }
 
 void CustomerWorkspace::refreshCustomers()
 {
+    const QVariant current = currentCustomer().value(QStringLiteral("个人编号"));
     try {
-        m_customers.refresh();
+        selectCustomerRow(m_customers.refreshKeeping(current));
     } catch (const DbError &e) {
         UiServices::instance().databaseError(this, e);
     }
@@ -603,8 +610,7 @@ void CustomerWorkspace::exportCustomers()
 
 void CustomerWorkspace::sendSms()
 {
-    WindowRegistry::workspace().smsRecipients = smsRecipients();
-    WindowRegistry::open(QStringLiteral("发送短信"), window());
+    WindowRegistry::open(QStringLiteral("发送短信"), window(), {{QStringLiteral("recipients"), smsRecipients()}});
 }
 
 void CustomerWorkspace::sendMail()
@@ -661,11 +667,24 @@ void CustomerWorkspace::modifyLead()
 
 void CustomerWorkspace::refreshLeads()
 {
+    const int was = currentLeadRow();
+    const QVariant current = m_leads.values(was).value(QStringLiteral("id"));
     try {
         m_leads.refresh();
     } catch (const DbError &e) {
         UiServices::instance().databaseError(this, e);
+        return;
     }
+    // The same lead stays current; when it is gone (its order was taken), the
+    // one that took its place.
+    int row = -1;
+    for (int r = 0; r < m_leads.rowCount() && current.isValid(); ++r)
+        if (m_leads.values(r).value(QStringLiteral("id")) == current)
+            row = r;
+    if (row < 0 && current.isValid())
+        row = qMin(was, m_leads.rowCount() - 1);
+    if (row >= 0)
+        m_leadGrid->setCurrentIndex(m_leads.index(row, 0));
 }
 
 void CustomerWorkspace::deleteLead()

@@ -1,6 +1,11 @@
 #include "KingFilter.h"
 
+#include "DateText.h"
 #include "UiServices.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QTableView>
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -72,6 +77,21 @@ FieldType KingFilter::typeOf(QMetaType type)
     }
 }
 
+FieldType KingFilter::typeOf(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::AutoNumber: return FieldType::AutoNumber;
+    case ColumnType::Integer: return FieldType::Integer;
+    case ColumnType::Number: return FieldType::Float;
+    case ColumnType::Date: return FieldType::DateTime; // a date with its time
+    case ColumnType::YesNo: return FieldType::Boolean;
+    case ColumnType::Picture: return FieldType::Binary;
+    case ColumnType::Memo: return FieldType::Memo;
+    case ColumnType::Text: return FieldType::Text;
+    }
+    return FieldType::Text;
+}
+
 QList<Field> KingFilter::fieldsOf(const QAbstractItemModel &model)
 {
     QList<Field> out;
@@ -82,12 +102,30 @@ QList<Field> KingFilter::fieldsOf(const QAbstractItemModel &model)
         f.column = c;
         f.caption = model.headerData(c, Qt::Horizontal).toString();
         f.name = sql && c < rec.count() ? rec.fieldName(c) : f.caption;
-        if (sql && c < rec.count())
+        // The schema's type, which the model's header gives; the value's type
+        // only for a computed column the schema does not know.
+        if (const auto type = ColumnTypes::fromHeader(model.headerData(c, Qt::Horizontal, ColumnTypes::Role)))
+            f.type = typeOf(*type);
+        else if (sql && c < rec.count())
             f.type = typeOf(rec.field(c).metaType());
         else if (model.rowCount() > 0)
             f.type = typeOf(model.index(0, c).data(Qt::EditRole).metaType());
         out << f;
     }
+    return out;
+}
+
+QList<Field> KingFilter::offeredFields(const QList<Field> &fields, const QHeaderView *header)
+{
+    if (!header)
+        return fields;
+    QList<Field> out;
+    for (const Field &f : fields)
+        if (!header->isSectionHidden(f.column))
+            out << f;
+    std::stable_sort(out.begin(), out.end(), [header](const Field &a, const Field &b) {
+        return header->visualIndex(a.column) < header->visualIndex(b.column);
+    });
     return out;
 }
 
@@ -176,6 +214,8 @@ std::optional<bool> KingFilter::readBool(const QString &text)
 QDateTime KingFilter::readDateTime(const QString &text)
 {
     const QString t = text.trimmed();
+    if (const QDateTime typed = DateText::fromTyped(t); typed.isValid())
+        return typed;
     for (const char *f : {"yyyy-MM-dd HH:mm:ss", "yyyy-M-d H:mm:ss", "yyyy-MM-dd HH:mm", "yyyy/M/d H:mm:ss", "yyyy/M/d H:mm"}) {
         const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
         if (dt.isValid())
@@ -317,10 +357,28 @@ KingFilterProxy::KingFilterProxy(QObject *parent)
 
 QString KingFilterProxy::key() const
 {
+    // Owning window and list; where no name was given, the window's class and
+    // the grid's or list's own, so that two lists never share their conditions.
     QString owner = m_owner;
     if (owner.isEmpty() && parent())
         owner = parent()->objectName();
-    return owner + QLatin1Char('.') + objectName();
+    const QWidget *window = m_view ? m_view->window() : nullptr;
+    if (owner.isEmpty() && window)
+        owner = window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className()) : window->objectName();
+    if (owner.isEmpty() && parent())
+        owner = QString::fromLatin1(parent()->metaObject()->className());
+    QString list = objectName();
+    if (list.isEmpty() && m_view)
+        list = m_view->objectName();
+    if (list.isEmpty() && sourceModel())
+        list = sourceModel()->objectName();
+    if (list.isEmpty() && sourceModel()) {
+        QStringList captions;
+        for (int c = 0; c < sourceModel()->columnCount(); ++c)
+            captions << sourceModel()->headerData(c, Qt::Horizontal).toString();
+        list = captions.join(QLatin1Char('|'));
+    }
+    return owner + QLatin1Char('.') + list;
 }
 
 QList<KingFilter::Field> KingFilterProxy::fields() const
@@ -328,6 +386,13 @@ QList<KingFilter::Field> KingFilterProxy::fields() const
     if (!m_fields.isEmpty() || !sourceModel())
         return m_fields;
     return KingFilter::fieldsOf(*sourceModel());
+}
+
+const QHeaderView *KingFilterProxy::header() const
+{
+    if (const auto *table = qobject_cast<const QTableView *>(m_view.data()))
+        return table->horizontalHeader();
+    return nullptr;
 }
 
 void KingFilterProxy::setFiltered(bool filtered)
@@ -369,8 +434,10 @@ bool TKingFilterDialog::execute(QWidget *parent)
     }
     const bool wasFiltered = m_dataSet->isFiltered();
     m_dataSet->installRecordTest();
-    QList<Field> fields = m_dataSet->fields();
+    // Visible columns in the grid's order (or the fields named for the filter).
+    QList<Field> fields = KingFilter::offeredFields(m_dataSet->fields(), m_dataSet->header());
     if (!m_filterFields.isEmpty()) {
+        fields = m_dataSet->fields();
         QList<Field> offered;
         for (const QString &name : m_filterFields)
             for (const Field &f : fields)

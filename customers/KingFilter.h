@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ColumnTypes.h"
+
+#include <QAbstractItemView> // held in a QPointer, which needs the whole class
 #include <QDateTime>
 #include <QDialog>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QStringList>
 #include <QVariant>
@@ -9,6 +13,7 @@
 #include <optional>
 
 class QComboBox;
+class QHeaderView;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -27,10 +32,15 @@ struct Field
     int column = -1; // column of the source model
 };
 
-// The columns of a model: names and captions from the header, types from an
-// SQL model's record or, for other models, from the first row's values.
+// The columns of a model: names and captions from the header, types from the
+// schema as the model's header gives them (ColumnTypes::Role); only a column
+// the schema does not know (a computed one) takes its type from an SQL
+// model's record or, for other models, from the first row's value.
 QList<Field> fieldsOf(const QAbstractItemModel &model);
 FieldType typeOf(QMetaType type);
+FieldType typeOf(ColumnType type);
+// The fields a grid shows, in its column order (hidden columns left out).
+QList<Field> offeredFields(const QList<Field> &fields, const QHeaderView *header);
 
 QList<int> operatorsFor(FieldType type); // codes 0-11 that suit the type
 QString operatorCaption(int code);
@@ -73,8 +83,11 @@ QDateTime readDateTime(const QString &text);
 } // namespace KingFilter
 
 // A record list that the smart filter can filter: a proxy over the list's
-// model with the filter's record test. Name it (setObjectName) and give it a
-// parent window with a name: the remembered conditions are keyed by both.
+// model with the filter's record test. The remembered conditions are keyed by
+// the owning window and the list: the names given (setOwnerName or the
+// parent's name, setObjectName), or else the grid's window and the grid's own.
+// Give it the grid that shows it (setView): the dialog offers the grid's
+// visible columns in the grid's order.
 class KingFilterProxy : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -85,6 +98,10 @@ public:
     // The key of the remembered conditions: owning window name + "." + list name.
     QString key() const;
     void setOwnerName(const QString &owner) { m_owner = owner; }
+    void setView(QAbstractItemView *view) { m_view = view; }
+    QAbstractItemView *view() const { return m_view; }
+    // The grid's column header; nullptr when the list has no table grid.
+    const QHeaderView *header() const;
 
     QList<KingFilter::Field> fields() const;
     void setFields(const QList<KingFilter::Field> &fields) { m_fields = fields; }
@@ -102,6 +119,7 @@ protected:
 
 private:
     QString m_owner;
+    QPointer<QAbstractItemView> m_view;
     QList<KingFilter::Field> m_fields;
     bool m_filtered = false;
     bool m_testInstalled = false;

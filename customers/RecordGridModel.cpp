@@ -9,8 +9,20 @@ RecordGridModel::RecordGridModel(QString table, QList<GridColumn> columns, QStri
     : QAbstractTableModel(parent), m_table(std::move(table)), m_columns(std::move(columns)), m_keys(std::move(keyColumns))
 {
     QStringList parts;
-    for (const GridColumn &c : m_columns)
+    for (GridColumn &c : m_columns) {
+        const auto type = ColumnTypes::of(m_table, c.column);
+        m_types << type;
+        // Dates, yes/no and numbers are shown as such whatever the engine returns.
+        if (c.kind == GridColumn::Plain && type) {
+            if (*type == ColumnType::Date)
+                c.kind = GridColumn::Date;
+            else if (*type == ColumnType::YesNo)
+                c.kind = GridColumn::Bool;
+            else if (*type == ColumnType::Number)
+                c.kind = GridColumn::Number;
+        }
         parts << c.column + QStringLiteral(" AS ") + c.caption;
+    }
     m_statement = QStringLiteral("SELECT %1 FROM %2").arg(parts.join(QLatin1Char(',')), m_table);
 }
 
@@ -97,6 +109,12 @@ bool RecordGridModel::setData(const QModelIndex &index, const QVariant &value, i
             v = value.toBool();
     } else if (role != Qt::EditRole) {
         return false;
+    } else if (const auto type = m_types.at(index.column()); type && *type != ColumnType::Text && *type != ColumnType::Memo) {
+        // Stored as the column's type; a value the column cannot hold is refused.
+        const auto stored = ColumnTypes::storable(*type, value);
+        if (!stored)
+            return false;
+        v = *stored;
     }
     Row &r = m_rows[index.row()];
     r.values[index.column()] = v;
@@ -122,6 +140,8 @@ QVariant RecordGridModel::headerData(int section, Qt::Orientation orientation, i
         const GridColumn &c = m_columns.at(section);
         return c.header.isEmpty() ? c.caption : c.header;
     }
+    if (orientation == Qt::Horizontal && role == ColumnTypes::Role && section >= 0 && section < m_columns.size())
+        return m_types.at(section) ? QVariant(int(*m_types.at(section))) : QVariant();
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -167,6 +187,9 @@ bool RecordGridModel::hasPendingChanges() const
 
 QVariant RecordGridModel::boundValue(const GridColumn &c, const QVariant &v) const
 {
+    const int i = int(&c - m_columns.constData());
+    if (const auto type = m_types.value(i); type && *type != ColumnType::Text && *type != ColumnType::Memo)
+        return ColumnTypes::storable(*type, v).value_or(QVariant());
     switch (c.kind) {
     case GridColumn::Bool: return v.toBool();
     case GridColumn::Date: {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColumnTypes.h"
 #include "Database.h"
 #include "KeyedTable.h"
 #include "LookupLists.h"
@@ -30,6 +31,9 @@ struct GridColumn
 // drops them; removeRowNow() deletes a row in the database at once.
 // Edits and deletions go through KeyedTable::saveRow/removeRow: only changed
 // cells are written, and only while the row still holds every value read.
+// Each column's type comes from the schema (ColumnTypes): the grid's editors
+// follow it, and a value that cannot be stored in the column (letters in a
+// number, a date that is none) is refused by setData().
 class RecordGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -45,6 +49,8 @@ public:
 
     const QList<GridColumn> &gridColumns() const { return m_columns; }
     int columnOf(const QString &caption) const;
+    // The column's type in the schema; none for a column the schema does not know.
+    std::optional<ColumnType> typeOf(int column) const { return m_types.value(column); }
     QString statement() const { return m_statement; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -83,6 +89,7 @@ private:
 
     QString m_table;
     QList<GridColumn> m_columns;
+    QList<std::optional<ColumnType>> m_types;
     QStringList m_keys;
     QString m_statement;
     bool m_readOnly = true;

@@ -57,8 +57,9 @@ std::unique_ptr<RecordGridModel> SideDocks::makeModel(Kind kind)
             "T_SubCard",
             QList<GC>{{"Pant_Card", "母卡编号"}, {"SubC_Card", "子卡编号"}, {"Grnt_Date", "发放日期", GC::Date},
                       {"Revk_Flag", "是否回收", GC::Bool}, {"Revk_Date", "回收日期", GC::Date},
-                      {"Revk_ManID", "操作员编号", GC::Employee, "操作员"}, {"SubC_Remark", "备注"}},
-            QStringList{});
+                      {"Revk_ManID", "操作员编号", GC::Employee, "操作员"}, {"SubC_Remark", "备注"},
+                      {"SubC_ID", "SubC_ID", GC::Plain, {}, true, false}},
+            QStringList{"SubC_ID"});
         m->setReadOnly(false);
         break;
     case Kind::Charges:

@@ -54,6 +54,7 @@ TFrmCustomEdit::TFrmCustomEdit(CustomerList &list, int currentRow, QWidget *pare
         place(QString::fromUtf8(caption), c);
     };
     text("客户卡号");
+    m_texts.value(QStringLiteral("客户卡号"))->setMaxLength(CardWriting::MaxCardText); // what a card holds
     text("客户姓名");
     choice("性别");
     m_birthday = new DateBox(this);
@@ -171,7 +172,7 @@ void TFrmCustomEdit::showValues()
     m_birthday->setValue(v.value(QStringLiteral("生日")));
     m_remark->setPlainText(v.value(QStringLiteral("备注")).toString());
     QPixmap photo;
-    photo.loadFromData(v.value(QStringLiteral("相片")).toByteArray(), "JPG");
+    photo.loadFromData(m_editor.photo(), "JPG");
     m_photo->setPixmap(photo);
     m_showing = false;
 }
@@ -224,14 +225,12 @@ bool TFrmCustomEdit::loadPhoto(const QString &fileName)
 {
     if (!m_editor.canEditValues())
         return false;
-    QImage image(fileName);
-    if (image.isNull())
+    // Stored as JPEG, scaled down to a sensible size.
+    const QByteArray jpeg = CustomerList::photoFromFile(fileName);
+    if (jpeg.isEmpty()) {
+        UiServices::instance().information(this, QStringLiteral("所选文件不是图片，请选择 JPG、PNG 或 BMP 图片文件!"));
         return false;
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPG"))
-        return false;
+    }
     collect();
     m_editor.setValue(QStringLiteral("相片"), jpeg);
     QPixmap photo;

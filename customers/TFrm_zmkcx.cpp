@@ -20,8 +20,10 @@ TFrm_zmkcx::TFrm_zmkcx(QWidget *parent)
       m_subCards(std::make_unique<RecordGridModel>(
           "T_SubCard",
           QList<GC>{{"Pant_Card", "Pant_Card", GC::Plain, {}, true}, {"SubC_Card", "子卡号"}, {"Grnt_Date", "发放日期", GC::Date},
-                    {"Revk_Flag", "是否回收", GC::Bool}, {"Revk_Date", "回收日期", GC::Date}},
-          QStringList{"Pant_Card", "SubC_Card"}))
+                    {"Revk_Flag", "是否回收", GC::Bool}, {"Revk_Date", "回收日期", GC::Date},
+                    {"SubC_ID", "SubC_ID", GC::Plain, {}, true, false}},
+          // A number issued twice is two rows: the take-back changes the chosen one.
+          QStringList{"SubC_ID"}))
 {
     setWindowTitle(QStringLiteral("子母卡互查"));
     auto area = [this](const QString &title, const QString &caption, QLineEdit *&box, void (TFrm_zmkcx::*slot)()) {
@@ -46,6 +48,7 @@ TFrm_zmkcx::TFrm_zmkcx(QWidget *parent)
     m_subGrid = new QTableView(this);
     m_subGrid->setModel(m_subCards.get());
     m_subGrid->hideColumn(0);
+    m_subGrid->hideColumn(m_subCards->columnOf(QStringLiteral("SubC_ID")));
     m_subGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_subGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_subGrid->setToolTip(QStringLiteral("单击鼠标右键可以回收子卡"));

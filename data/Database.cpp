@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include "ColumnTypes.h"
 #include "JetSql.h"
 #include "Schema.h"
 #include "SqliteDialect.h"
@@ -352,6 +353,12 @@ void Database::setQuery(QSqlQueryModel *model, const QString &jet, const SqlPara
         if (model->lastError().isValid())
             throw DbError(errorText(model->lastError()), jet);
     }
+    // Each column's type from the schema, for the grid's editors and the smart filter.
+    const auto types = ColumnTypes::ofStatement(jet);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const auto type = c < types.size() ? types.at(c) : std::nullopt;
+        model->setHeaderData(c, Qt::Horizontal, type ? QVariant(int(*type)) : QVariant(), ColumnTypes::Role);
+    }
 }
 
 void Database::insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
@@ -433,15 +440,64 @@ void Database::ensureSchema()
     if (version > Schema::CurrentVersion)
         throw DbError(QStringLiteral("数据库由更新版本的程序创建（结构版本 %1），请升级本程序。").arg(version));
     if (version == 0) {
-        // A database laid out before versions were kept: record it as current.
+        // A database laid out before versions were kept: it has the first layout.
         QSqlQuery q(handle());
         q.exec(QStringLiteral("CREATE TABLE %1 (version INTEGER NOT NULL)").arg(QLatin1String(Schema::VersionTable)));
-        q.exec(QStringLiteral("INSERT INTO %1 (version) VALUES (%2)")
-                   .arg(QLatin1String(Schema::VersionTable))
-                   .arg(Schema::CurrentVersion));
+        q.exec(QStringLiteral("INSERT INTO %1 (version) VALUES (1)").arg(QLatin1String(Schema::VersionTable)));
     }
-    // Later releases add their migrations here, from `version` up to CurrentVersion.
+    if (version < Schema::CurrentVersion)
+        upgradeSchema(version == 0 ? 1 : version);
+    ensureIndexes();
+}
 
+bool Database::hasColumn(const QString &table, const QString &column) const
+{
+    const QSqlRecord r = handle().record(engine() == DbSettings::Engine::Postgres ? table.toLower() : table);
+    for (int i = 0; i < r.count(); ++i)
+        if (r.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void Database::upgradeSchema(int fromVersion)
+{
+    // Each step looks at the tables rather than trusting the version alone,
+    // so running it again (or after another release's step) changes nothing.
+    transaction([this, fromVersion] {
+        QSqlQuery q(handle());
+        auto run = [&](const QString &stmt) {
+            if (!q.exec(stmt))
+                throw DbError(errorText(q.lastError()), stmt);
+        };
+        // Version 2: sub-cards get their own key; existing rows keep everything and get numbers.
+        if (!hasColumn(QStringLiteral("T_SubCard"), QStringLiteral("SubC_ID"))) {
+            const TableDef *t = Schema::table(QStringLiteral("T_SubCard"));
+            if (engine() == DbSettings::Engine::Postgres) {
+                run(QStringLiteral("ALTER TABLE T_SubCard ADD COLUMN SubC_ID ") + m_dialect->columnType(ColumnType::AutoNumber));
+            } else {
+                // SQLite adds no key column to a table: the table is laid out again.
+                QStringList kept;
+                for (const ColumnDef &c : t->columns)
+                    if (c.type != ColumnType::AutoNumber)
+                        kept << c.name;
+                run(Schema::createTable(*t, *m_dialect, QStringLiteral("T_SubCard_upgrade")));
+                run(QStringLiteral("INSERT INTO T_SubCard_upgrade (%1) SELECT %1 FROM T_SubCard ORDER BY rowid").arg(kept.join(QLatin1Char(','))));
+                run(QStringLiteral("DROP TABLE T_SubCard"));
+                run(QStringLiteral("ALTER TABLE T_SubCard_upgrade RENAME TO T_SubCard"));
+                for (const IndexDef &i : Schema::indexes())
+                    if (i.table == t->name)
+                        run(Schema::createIndex(i));
+            }
+        }
+        // Then the steps written as plain statements (indexes).
+        for (const QString &stmt : Schema::upgradeStatements(fromVersion))
+            run(stmt);
+        run(QStringLiteral("UPDATE %1 SET version=%2").arg(QLatin1String(Schema::VersionTable)).arg(Schema::CurrentVersion));
+    });
+}
+
+void Database::ensureIndexes()
+{
     // Unique indexes added after a database was laid out. One that existing
     // rows break (two accounts of one number from before) is left for a
     // later opening; the saves that insert those rows take a lock first.

@@ -66,6 +66,7 @@ public:
     void insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows);
 
     bool hasTable(const QString &table) const;
+    bool hasColumn(const QString &table, const QString &column) const;
     int schemaVersion() const;
     void createSchema();
 
@@ -115,6 +116,9 @@ private:
     // first value of a RETURNING row.
     int serverExec(const QString &jet, const SqlParams &params, QVariant *firstValue);
     void ensureSchema();
+    void ensureIndexes();
+    // Brings a database of an older layout up to Schema::CurrentVersion.
+    void upgradeSchema(int fromVersion);
 
     DbSettings m_settings;
     std::unique_ptr<Dialect> m_dialect;

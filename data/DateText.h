@@ -19,4 +19,9 @@ inline QString dayEnd(const QDate &d) { return date(d) + QStringLiteral(" 23:59:
 QDateTime toDateTime(const QVariant &value);
 inline QDate toDate(const QVariant &value) { return toDateTime(value).date(); }
 
+// A date typed by staff: year, month and day separated by "-", "/" or ".",
+// optionally followed by hours and minutes and seconds ("2012-05-23",
+// "2012/5/23 10:00:00", "2012-05-23 10:00"). Invalid when it is not one.
+QDateTime fromTyped(const QString &text);
+
 } // namespace DateText

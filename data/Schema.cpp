@@ -23,10 +23,11 @@ QList<TableDef> buildTables()
           {"Cstm_sex", T::Text},          {"Cstm_phone", T::Text},       {"Cstm_mobilephone", T::Text},
           {"Cstm_address", T::Text},      {"Oder_phykind", T::Text},     {"Oder_money", T::Number},
           {"Phse_name", T::Text},         {"Oder_salesmanid", T::Text},  {"Cstm_date", T::Date}}},
+        // SubC_ID tells apart sub-cards issued twice under one number (added in version 2).
         {"T_SubCard",
          {{"Pant_Card", T::Text},         {"SubC_Card", T::Text},        {"Grnt_Date", T::Date},
           {"Revk_Flag", T::YesNo},        {"Revk_Date", T::Date},        {"Revk_ManID", T::Text},
-          {"SubC_Remark", T::Text}}},
+          {"SubC_Remark", T::Text},       {"SubC_ID", T::AutoNumber}}},
         {"T_CustomerPoint",
          {{"Cmpt_ID", T::AutoNumber},     {"Cstm_ID", T::Text},          {"Cstm_Point", T::Number},
           {"Cmpt_Date", T::Date},         {"Cmpt_Cause", T::Memo},       {"Cmpt_OperatorID", T::Text}}},
@@ -156,10 +157,9 @@ QList<IndexDef> buildIndexes()
         // One login account per number, whatever two desks do at once.
         {"ux_operator_id", "T_Operator", {"Oper_ID"}, true},
         {"ix_kaoqin_date", "kaoqin", {"skdate"}},
-        {"ix_sms_state", "sms", {"State"}},
+        {"ix_sms_state", "sms", {"State", "Sn"}}, // also hands the link the first queued row
         {"ix_sms_phone", "sms", {"Telephone"}},
         {"ix_log_date", "T_Log", {"Oper_Date"}},
-        {"ix_order_id", "T_Order", {"Oder_ID"}},
         {"ix_order_card", "T_Order", {"Cstm_ID"}},
         {"ix_order_regdate", "T_Order", {"Oder_RegDate"}},
         {"ix_details_order", "T_OrderDetails", {"Oder_ID"}},
@@ -177,6 +177,10 @@ QList<IndexDef> buildIndexes()
         {"ix_remind_dateend", "T_RemindData", {"Rmdt_dateend"}},
         {"ix_zhuidan_order", "ZhuiDanJiLu", {"Oder_id"}},
         {"ix_zhuidan_card", "ZhuiDanJiLu", {"Cstm_id"}},
+
+        // Orders: the order number is unique, so two desks registering the
+        // same number at once leave one order (the second insert fails).
+        {"ux_order_id", "T_Order", {"Oder_ID"}, true},
     };
 }
 
@@ -202,21 +206,41 @@ const TableDef *Schema::table(const QString &name)
     return nullptr;
 }
 
+QString Schema::createTable(const TableDef &t, const Dialect &dialect, const QString &name)
+{
+    QStringList cols;
+    for (const ColumnDef &c : t.columns)
+        cols << c.name + QLatin1Char(' ') + dialect.columnType(c.type);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(name.isEmpty() ? t.name : name, cols.join(QStringLiteral(", ")));
+}
+
+QString Schema::createIndex(const IndexDef &i)
+{
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table, i.columns.join(QStringLiteral(", ")));
+}
+
 QStringList Schema::createStatements(const Dialect &dialect)
 {
     QStringList out;
-    for (const TableDef &t : tables()) {
-        QStringList cols;
-        for (const ColumnDef &c : t.columns)
-            cols << c.name + QLatin1Char(' ') + dialect.columnType(c.type);
-        out << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
-    }
+    for (const TableDef &t : tables())
+        out << createTable(t, dialect);
     for (const IndexDef &i : indexes())
-        out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                   .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table, i.columns.join(QStringLiteral(", ")));
+        out << createIndex(i);
     out << QStringLiteral("CREATE TABLE %1 (version INTEGER NOT NULL)").arg(QLatin1String(VersionTable));
     out << dialect.schemaExtras();
     out << QStringLiteral("INSERT INTO %1 (version) VALUES (%2)").arg(QLatin1String(VersionTable)).arg(CurrentVersion);
+    return out;
+}
+
+QStringList Schema::upgradeStatements(int fromVersion)
+{
+    QStringList out;
+    if (fromVersion < 2) {
+        // Version 2: the order number became unique.
+        out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_order_id ON T_Order (Oder_ID)")
+            << QStringLiteral("DROP INDEX IF EXISTS ix_order_id");
+    }
     return out;
 }
 
@@ -225,7 +249,6 @@ QList<QPair<QString, QString>> Schema::ensureStatements()
     QList<QPair<QString, QString>> out;
     for (const IndexDef &i : indexes())
         if (i.unique)
-            out.append({i.name, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
-                                    .arg(i.name, i.table, i.columns.join(QStringLiteral(", ")))});
+            out.append({i.name, createIndex(i)});
     return out;
 }

@@ -46,7 +46,8 @@ namespace Schema {
 
 // Bumped whenever a release changes the tables; migrations run from the
 // stored version up to this one.
-constexpr int CurrentVersion = 1;
+// 2: T_SubCard has the key SubC_ID; the order number is unique.
+constexpr int CurrentVersion = 2;
 constexpr const char *VersionTable = "lumenta_schema";
 
 const QList<TableDef> &tables();
@@ -55,9 +56,16 @@ const TableDef *table(const QString &name); // case-insensitive lookup; nullptr 
 
 // CREATE statements for an empty database, in order.
 QStringList createStatements(const Dialect &dialect);
-// Statements run at every opening, each harmless when already done (indexes
-// later releases added to databases laid out before them).
-// Unique indexes, with the statement that makes each.
+// One table (under another name when given) and one index.
+QString createTable(const TableDef &table, const Dialect &dialect, const QString &name = {});
+QString createIndex(const IndexDef &index);
+
+// Statements that bring a database of an earlier version up to this one, in
+// order. Each can run again without harm.
+QStringList upgradeStatements(int fromVersion);
+// Unique indexes later releases added, with the statement that makes each:
+// looked for at every opening (one that existing rows break is left for a
+// later opening).
 QList<QPair<QString, QString>> ensureStatements();
 
 } // namespace Schema

@@ -1,34 +1,64 @@
-// How the customer workspace behaves on a large studio: the time to open it
-// on a database of N customers against an empty one (the goal is a ratio
-// below 2: the list fetches rows as the grid scrolls, it never reads them all
-// up front), and the time to select a row and open each side dock (goal:
-// under 50 ms each). Prints figures; asserts nothing.
+// How the customer records behave on a large studio against an empty one,
+// on each engine. Prints figures; asserts nothing.
 //
-//   bench_customers [--customers N] [--db PATH]
+//   - opening the workspace (the list fetches rows as the grid scrolls;
+//     goal: large / empty below 2), selecting a row and each side dock (goal: under 50 ms);
+//   - saving an edited customer and saving a new customer (goal: on the
+//     large studio at most 1.5 x the empty one and under 100 ms);
+//   - opening the list when 1,000 customers hold photos (goal: as fast as
+//     without photos: the list reads only whether there is a photo).
 //
-// Without --db it lays out a fresh SQLite studio of N customers (default
-// 100000) in a temporary folder with the admin tool's seed.
+//   bench_customers [--customers N] [--sqlite PATH] [--pg-large URL --pg-empty URL] [--runs R]
+//
+// SQLite: without --sqlite it lays out a fresh studio of N customers
+// (default 100000) in a temporary folder. PostgreSQL (optional): two
+// existing databases; a large one the admin tool seeded
+// (lumenta-admin seed URL --customers 100000) and an empty one. The bench
+// removes what it wrote, so it can be run again on the same databases.
+#include "CustomerEditor.h"
+#include "CustomerList.h"
 #include "CustomerWorkspace.h"
 #include "Database.h"
 #include "LookupLists.h"
 #include "admin/StudioData.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
 
-// Opening: a workspace created and opened as "客户资料" does it; median of runs.
-double openMs(const QString &location, int runs)
+int runs = 15;
+
+double median(QList<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.isEmpty() ? 0 : times.at(times.size() / 2);
+}
+
+double msSince(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+Database &openDb(const QString &location)
 {
     Database &db = Database::open(DbSettings::fromLocation(location));
     LookupLists::instance().clear();
     LookupLists::instance().load(db);
+    return db;
+}
+
+// Opening: a workspace created and opened as "客户资料" does it; median of runs.
+double openMs(int count)
+{
     QList<double> times;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < count; ++i) {
         QElapsedTimer t;
         t.start();
         auto *w = new CustomerWorkspace;
@@ -36,51 +66,119 @@ double openMs(const QString &location, int runs)
         w->show();
         w->openWorkspace();
         QApplication::processEvents();
-        times << t.nsecsElapsed() / 1e6;
+        times << msSince(t);
         delete w;
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    return median(times);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+struct Saves
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    int customers = 100000;
-    QString location;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--customers"))
-            customers = args.at(i + 1).toInt();
-        else if (args.at(i) == QLatin1String("--db"))
-            location = args.at(i + 1);
-    }
-    QTemporaryDir dir;
-    const QString empty = dir.filePath(QStringLiteral("empty.db"));
-    Database::open(DbSettings::fromLocation(empty));
-    Database::close();
-    if (location.isEmpty()) {
-        location = dir.filePath(QStringLiteral("large.db"));
-        std::printf("seeding %d customers ...\n", customers);
-        std::fflush(stdout);
-        StudioData::seed(Database::open(DbSettings::fromLocation(location)), customers);
-        Database::close();
-    }
+    double edited = 0, added = 0;
+    qint64 rowsRead = 0; // rows the list read for all the saves
+};
 
-    const int runs = 5;
-    const double emptyMs = openMs(empty, runs);
-    Database::close();
-    const double largeMs = openMs(location, runs);
-    const int rows = Database::con1().value(QStringLiteral("select count(*) from T_Customer")).toInt();
-    std::printf("open workspace, empty database:      %8.2f ms (median of %d)\n", emptyMs, runs);
-    std::printf("open workspace, %7d customers:    %8.2f ms (median of %d)\n", rows, largeMs, runs);
-    std::printf("ratio large / empty:                 %8.2f (goal below 2)\n", largeMs / qMax(emptyMs, 0.001));
+// Saving through the customer window's rules, as staff do: an edit of a row
+// of the list, and new customers that sort after everyone (the worst place).
+Saves saveMs()
+{
+    Saves s;
+    CustomerList list;
+    list.open();
+    const qint64 before = list.fetchedRows();
+    QList<double> edits, adds;
+    const int row = qMin(100, list.loadedRows() - 1);
+    for (int i = 0; i < runs && row >= 0; ++i) {
+        CustomerEditor editor(list, row);
+        editor.modify();
+        editor.setValue(QStringLiteral("职业"), QStringLiteral("职业%1").arg(i));
+        QElapsedTimer t;
+        t.start();
+        editor.save();
+        edits << msSince(t);
+    }
+    for (int i = 0; i < runs; ++i) {
+        CustomerEditor editor(list, 0);
+        editor.add();
+        editor.setValue(QStringLiteral("客户卡号"), QStringLiteral("ZZBENCH%1").arg(i, 4, 10, QLatin1Char('0')));
+        editor.setValue(QStringLiteral("客户姓名"), QStringLiteral("新客户%1").arg(i));
+        editor.setValue(QStringLiteral("性别"), i % 2 ? QStringLiteral("女") : QStringLiteral("男"));
+        QElapsedTimer t;
+        t.start();
+        editor.save();
+        adds << msSince(t);
+    }
+    s.rowsRead = list.fetchedRows() - before;
+    Database::con1().exec(QStringLiteral("delete from T_Customer where Cstm_ID like 'ZZBENCH%'"));
+    s.edited = median(edits);
+    s.added = median(adds);
+    return s;
+}
 
-    // Selecting rows and opening each side dock on the large database.
+QByteArray samplePhoto()
+{
+    // A 1600 x 1200 noisy picture, the largest a photo is stored at.
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    QRandomGenerator rng(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb((x + int(rng.bounded(40))) % 256, (y + int(rng.bounded(40))) % 256, int(rng.bounded(256)));
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return jpeg;
+}
+
+struct Photos
+{
+    double without = 0, with = 0;
+    qint64 bytes = 0;
+};
+
+// The first 1,000 persons of the list (a studio with fewer gets 1,000 more
+// persons first) get a photo; the list is opened before and after.
+Photos photoMs(const QByteArray &photo)
+{
+    Database &db = Database::con1();
+    Photos p;
+    p.bytes = photo.size();
+    const int existing = db.value(QStringLiteral("select count(*) from T_Customer")).toInt();
+    if (existing < 1000) {
+        QList<QVariantList> rows;
+        for (int i = 0; i < 1000; ++i)
+            rows << QVariantList{QStringLiteral("PHBENCH%1").arg(i / 2, 4, 10, QLatin1Char('0')), i % 2 ? "女" : "男",
+                                 QStringLiteral("相片客户%1").arg(i)};
+        db.insertRows(QStringLiteral("T_Customer"), {"Cstm_ID", "Cstm_Sex", "Cstm_Name"}, rows);
+    }
+    QVariantList ids;
+    {
+        CustomerList list;
+        list.open();
+        QAbstractItemModel *m = list.gridModel();
+        while (list.loadedRows() < 1000 && m->canFetchMore({}))
+            m->fetchMore({});
+        for (int r = 0; r < 1000 && r < list.loadedRows(); ++r)
+            ids << list.record(r).value(0);
+    }
+    p.without = openMs(runs);
+    db.transaction([&] {
+        for (const QVariant &id : std::as_const(ids))
+            db.exec(QStringLiteral("update T_Customer set Cstm_pic=:p where Psnl_ID=:id"), {{"p", photo}, {"id", id}});
+    });
+    p.with = openMs(runs);
+    db.transaction([&] {
+        for (const QVariant &id : std::as_const(ids))
+            db.exec(QStringLiteral("update T_Customer set Cstm_pic=null where Psnl_ID=:id"), {{"id", id}});
+    });
+    db.exec(QStringLiteral("delete from T_Customer where Cstm_ID like 'PHBENCH%'"));
+    return p;
+}
+
+void sideDocks()
+{
     auto *w = new CustomerWorkspace;
     w->resize(1000, 700);
     w->show();
@@ -94,9 +192,9 @@ int main(int argc, char **argv)
         t.start();
         grid->setCurrentIndex(grid->model()->index(row, 1));
         QApplication::processEvents();
-        selectWorst = qMax(selectWorst, t.nsecsElapsed() / 1e6);
+        selectWorst = qMax(selectWorst, msSince(t));
     }
-    std::printf("select a customer row (worst of %lld):  %8.2f ms (goal under 50)\n", qlonglong(picks.size()), selectWorst);
+    std::printf("  select a customer row (worst of %lld):  %8.2f ms (goal under 50)\n", qlonglong(picks.size()), selectWorst);
     for (SideDocks::Kind kind : SideDocks::all()) {
         double worst = 0;
         int shownRows = 0;
@@ -107,13 +205,85 @@ int main(int argc, char **argv)
             t.start();
             w->showSideDock(kind, SideDocks::caption(kind));
             QApplication::processEvents();
-            worst = qMax(worst, t.nsecsElapsed() / 1e6);
+            worst = qMax(worst, msSince(t));
             shownRows = w->sideDock(kind)->model().rowCount();
         }
-        std::printf("side dock %-12s (worst of %lld):  %8.2f ms, %d rows (goal under 50)\n",
+        std::printf("  side dock %-12s (worst of %lld):  %8.2f ms, %d rows (goal under 50)\n",
                     qPrintable(SideDocks::caption(kind)), qlonglong(picks.size()), worst, shownRows);
     }
     delete w;
+}
+
+void benchEngine(const QString &name, const QString &large, const QString &empty, const QByteArray &photo)
+{
+    std::printf("\n== %s\n", qPrintable(name));
+    // The empty studio first: nothing but the tables.
+    {
+        Database &db = openDb(empty);
+        db.exec(QStringLiteral("delete from T_Customer"));
+    }
+    const double emptyOpen = openMs(runs);
+    const Saves emptySaves = saveMs();
+    const Photos emptyPhotos = photoMs(photo);
     Database::close();
+
+    Database &db = openDb(large);
+    const int rows = db.value(QStringLiteral("select count(*) from T_Customer")).toInt();
+    const double largeOpen = openMs(runs);
+    const Saves largeSaves = saveMs();
+    const Photos largePhotos = photoMs(photo);
+
+    auto ratio = [](double a, double b) { return a / qMax(b, 0.001); };
+    std::printf("  customers in the large studio: %d; figures are medians of %d runs\n", rows, runs);
+    std::printf("  open workspace             empty %8.2f ms   large %8.2f ms   ratio %5.2f (goal below 2)\n", emptyOpen,
+                largeOpen, ratio(largeOpen, emptyOpen));
+    std::printf("  save an edited customer    empty %8.2f ms   large %8.2f ms   ratio %5.2f (goal at most 1.5, under 100 ms)\n",
+                emptySaves.edited, largeSaves.edited, ratio(largeSaves.edited, emptySaves.edited));
+    std::printf("  save a new customer        empty %8.2f ms   large %8.2f ms   ratio %5.2f (goal at most 1.5, under 100 ms)\n",
+                emptySaves.added, largeSaves.added, ratio(largeSaves.added, emptySaves.added));
+    std::printf("  rows the list read for %d saves: empty %lld, large %lld\n", 2 * runs, emptySaves.rowsRead, largeSaves.rowsRead);
+    std::printf("  open, 1,000 with %lld-byte photos: empty %8.2f ms (without %8.2f)   large %8.2f ms (without %8.2f)\n",
+                qlonglong(largePhotos.bytes), emptyPhotos.with, emptyPhotos.without, largePhotos.with, largePhotos.without);
+    sideDocks();
+    Database::close();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int customers = 100000;
+    QString sqlite, pgLarge, pgEmpty;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--customers"))
+            customers = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--sqlite") || args.at(i) == QLatin1String("--db"))
+            sqlite = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--pg-large"))
+            pgLarge = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--pg-empty"))
+            pgEmpty = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--runs"))
+            runs = qMax(1, args.at(i + 1).toInt());
+    }
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.db"));
+    Database::open(DbSettings::fromLocation(empty));
+    Database::close();
+    if (sqlite.isEmpty()) {
+        sqlite = dir.filePath(QStringLiteral("large.db"));
+        std::printf("seeding %d customers ...\n", customers);
+        std::fflush(stdout);
+        StudioData::seed(Database::open(DbSettings::fromLocation(sqlite)), customers);
+        Database::close();
+    }
+    const QByteArray photo = samplePhoto();
+    benchEngine(QStringLiteral("SQLite"), sqlite, empty, photo);
+    if (!pgLarge.isEmpty() && !pgEmpty.isEmpty())
+        benchEngine(QStringLiteral("PostgreSQL"), pgLarge, pgEmpty, photo);
     return 0;
 }

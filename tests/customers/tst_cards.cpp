@@ -4,7 +4,8 @@
 #include "CardDevice.h"
 #include "CustomerList.h"
 #include "Database.h"
-#include "Hce300Api.h"
+#include "CardLibrary.h"
+#include "Hce300Simulator.h"
 #include "LookupLists.h"
 #include "RecordingUiServices.h"
 #include "TFrmCustomEdit.h"
@@ -31,8 +32,10 @@ private slots:
     void init()
     {
         m_ui = new RecordingUiServices;
+        // The simulator, chosen explicitly as the demo studio does.
+        QVERIFY(CardLibrary::load(QString::fromStdString(Hce300Simulator::libraryPath())));
         Hce300Simulator::reset();
-        HCE300_Open(1); // as the program does at start
+        CardLibrary::open(1); // as the program does at start
     }
     void cleanup()
     {
@@ -46,6 +49,8 @@ private slots:
     void writeWindowTakesTheCurrentCustomer();
     void resetDevice_data();
     void resetDevice();
+    void withoutCardLibraryNothingSucceeds();
+    void cardBoxesRefuseMoreThanTheDeviceTakes();
     void writeButtonOfTheCustomerWindow_data() { TestDb::addEngineRows(); }
     void writeButtonOfTheCustomerWindow();
     void motherAndSubCardLookup_data() { TestDb::addEngineRows(); }
@@ -54,6 +59,8 @@ private slots:
     void takeBackOnAnEmptyListDoesNothing();
     void takeBackOfASubCardGoneMeanwhileFails_data() { TestDb::addEngineRows(); }
     void takeBackOfASubCardGoneMeanwhileFails();
+    void takeBackChangesOnlyTheChosenOfTwoWithTheSameNumbers_data() { TestDb::addEngineRows(); }
+    void takeBackChangesOnlyTheChosenOfTwoWithTheSameNumbers();
 
 private:
     RecordingUiServices *m_ui = nullptr;
@@ -72,7 +79,8 @@ void TestCards::writeWindow_data()
     QTest::newRow("error code as a signed number") << "1001" << -10 << "-10" << QStringList{"写卡失败！"} << "";
     QTest::newRow("other error code") << "1001" << 3 << "3" << QStringList{"写卡失败！"} << "";
     QTest::newRow("blank number") << "   " << 0 << "卡号不能为空！" << QStringList{} << "";
-    QTest::newRow("longer than the device takes") << QString(256, QLatin1Char('7')) << 0 << "卡号不能超过255个字符！" << QStringList{} << "";
+    // The box takes no more than the device does.
+    QTest::newRow("longer than the device takes") << QString(256, QLatin1Char('7')) << 0 << "" << QStringList{"卡号：" + card255 + "已成功写入！"} << card255;
 }
 
 void TestCards::writeWindow()
@@ -131,6 +139,34 @@ void TestCards::resetDevice()
     window.resetDevice();
     QCOMPARE(window.monitorLines(), QStringList{line});
     QCOMPARE(Hce300Simulator::lastPort(), 1);
+}
+
+// No reader library beside the program and none configured: the device
+// answers as not connected and nothing reports success.
+void TestCards::withoutCardLibraryNothingSucceeds()
+{
+    CardLibrary::unload();
+    TFrm_ckxr window;
+    window.cardBox()->setText("90001");
+    window.findChild<QPushButton *>()->click();
+    QCOMPARE(m_ui->lastText(), QStringLiteral("-12"));
+    QCOMPARE(window.monitorLines(), QStringList{"写卡失败！"});
+    QCOMPARE(window.cardBox()->text(), QStringLiteral("90001"));
+    window.resetDevice();
+    QCOMPARE(window.monitorLines(), (QStringList{"写卡失败！", "打开读写器错误！"}));
+    QCOMPARE(CardWriting::writeButton(nullptr, "90001", nullptr), CardLibrary::NotConnected);
+    QCOMPARE(m_ui->lastText(), QStringLiteral("写卡失败！"));
+    for (const auto &m : m_ui->messages)
+        QVERIFY2(!m.text.contains("成功"), qPrintable(m.text));
+    QVERIFY(Hce300Simulator::lastWritten().empty());
+}
+
+void TestCards::cardBoxesRefuseMoreThanTheDeviceTakes()
+{
+    TFrm_ckxr window;
+    window.show();
+    QTest::keyClicks(window.cardBox(), QString(CardWriting::MaxCardText + 5, QLatin1Char('8')));
+    QCOMPARE(window.cardBox()->text().size(), CardWriting::MaxCardText);
 }
 
 void TestCards::writeButtonOfTheCustomerWindow()
@@ -236,6 +272,43 @@ void TestCards::takeBackOfASubCardGoneMeanwhileFails()
     QCOMPARE(m_ui->lastText(), QStringLiteral("修改时出现意外! 请重试"));
     QCOMPARE(m_ui->last().caption, QStringLiteral("提示"));
     QVERIFY(!window.subCards().value(0, "是否回收").toBool());
+}
+
+// A sub-card number issued twice under one mother card is two rows; taking
+// back the new one must leave the old one's return date as it was.
+void TestCards::takeBackChangesOnlyTheChosenOfTwoWithTheSameNumbers()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    const QDateTime returned(QDate(2025, 6, 1), QTime(15, 20));
+    const QString card = "insert into T_SubCard (Pant_Card,SubC_Card,Grnt_Date,Revk_Flag,Revk_Date) values ('12''3','S''1',:g,:f,:r)";
+    db.exec(card, {{"g", QDateTime(QDate(2025, 1, 1), QTime(9, 0))}, {"f", true}, {"r", returned}});
+    db.exec(card, {{"g", QDateTime(QDate(2026, 1, 1), QTime(9, 0))}, {"f", false}, {"r", QVariant()}});
+    const QList<QSqlRecord> before = db.records("select SubC_ID,Grnt_Date from T_SubCard order by Grnt_Date");
+    QCOMPARE(before.size(), 2);
+    QVERIFY(before.at(0).value(0) != before.at(1).value(0));
+
+    TFrm_zmkcx window;
+    window.subBox()->setText("S'1");
+    window.searchSub();
+    QCOMPARE(window.subCards().rowCount(), 2);
+    int fresh = -1;
+    for (int r = 0; r < 2; ++r)
+        if (!window.subCards().value(r, "是否回收").toBool())
+            fresh = r;
+    QVERIFY(fresh >= 0);
+    window.subCardGrid()->setCurrentIndex(window.subCards().index(fresh, 1));
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+    window.takeBack();
+    QVERIFY(m_ui->messages.isEmpty());
+
+    const auto old = db.first("select * from T_SubCard where SubC_ID=:id", {{"id", before.at(0).value(0)}});
+    QVERIFY(old->value("Revk_Flag").toBool());
+    QCOMPARE(DateText::toDateTime(old->value("Revk_Date")), returned);
+    const auto now = db.first("select * from T_SubCard where SubC_ID=:id", {{"id", before.at(1).value(0)}});
+    QVERIFY(now->value("Revk_Flag").toBool());
+    QVERIFY(DateText::toDateTime(now->value("Revk_Date")) >= start);
 }
 
 QTEST_MAIN(TestCards)

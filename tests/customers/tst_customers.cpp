@@ -18,6 +18,8 @@
 #include "DateText.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include "DateBox.h"
 #include <QGroupBox>
 #include <QImage>
@@ -88,6 +90,12 @@ private slots:
     void deleteInTheWindowDoesNotAsk();
     void photoIsStoredAsJpeg_data() { TestDb::addEngineRows(); }
     void photoIsStoredAsJpeg();
+    void photoIsScaledAndReadPerPerson_data();
+    void photoIsScaledAndReadPerPerson();
+    void savesPlaceTheRowWithoutReadingTheList_data() { TestDb::addEngineRows(); }
+    void savesPlaceTheRowWithoutReadingTheList();
+    void deleteBeyondTheFirstPageSelectsTheNeighbour_data() { TestDb::addEngineRows(); }
+    void deleteBeyondTheFirstPageSelectsTheNeighbour();
     void detailViewShowsGroomAndBride_data() { TestDb::addEngineRows(); }
     void detailViewShowsGroomAndBride();
     void deletedLeadReappearsAfterCancel_data() { TestDb::addEngineRows(); }
@@ -103,6 +111,8 @@ private slots:
 
 private:
     Ids open(const QString &engine);
+    // The fixture and 5,000 more persons (cards C0001 ... C2500, groom and bride each).
+    void openLarge(const QString &engine);
     RecordingUiServices *m_ui = nullptr;
     CustomerList *m_list = nullptr;
 };
@@ -116,6 +126,33 @@ Ids TestCustomers::open(const QString &engine)
     delete m_list;
     m_list = new CustomerList(this);
     m_list->open();
+    return ids;
+}
+
+void TestCustomers::openLarge(const QString &engine)
+{
+    Database &db = TestDb::openFresh(engine);
+    fixture(db);
+    QList<QVariantList> rows;
+    for (int i = 0; i < 5000; ++i)
+        rows << QVariantList{QStringLiteral("C%1").arg(i / 2 + 1, 4, 10, QLatin1Char('0')), i % 2 ? "男" : "女",
+                             QStringLiteral("客户%1").arg(i)};
+    db.insertRows("T_Customer", {"Cstm_ID", "Cstm_Sex", "Cstm_Name"}, rows);
+    LookupLists::instance().clear();
+    LookupLists::instance().load(db);
+    delete m_list;
+    m_list = new CustomerList(this);
+    m_list->open();
+}
+
+// The 个人编号 of every row of a list read to its end.
+static QStringList wholeList(CustomerList &list)
+{
+    while (list.gridModel()->canFetchMore({}))
+        list.gridModel()->fetchMore({});
+    QStringList ids;
+    for (int r = 0; r < list.loadedRows(); ++r)
+        ids << list.record(r).value(0).toString();
     return ids;
 }
 
@@ -297,6 +334,7 @@ void TestCustomers::closingWhileEditingAsks()
     window.reject();
     QVERIFY(window.isVisible());
     QCOMPARE(m_ui->lastText(), QStringLiteral("记录未保存，是否退出?"));
+    QCOMPARE(m_ui->last().buttons, QStringLiteral("OkCancel"));
     QCOMPARE(m_ui->last().caption, QStringLiteral("提示"));
     window.reject(); // OK this time: closes without saving
     QVERIFY(!window.isVisible());
@@ -354,6 +392,159 @@ void TestCustomers::photoIsStoredAsJpeg()
     const QByteArray stored = Database::con1().value("select Cstm_pic from T_Customer where Cstm_Name='王伟'").toByteArray();
     QVERIFY(stored.startsWith("\xFF\xD8")); // JPEG
     QCOMPARE(QImage::fromData(stored, "JPG").size(), QSize(40, 50));
+}
+
+void TestCustomers::photoIsScaledAndReadPerPerson_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("stored");
+    for (const QString engine : {"sqlite", "postgres"}) {
+        QTest::newRow(qPrintable(engine + ": small stays")) << engine << QSize(40, 50) << QSize(40, 50);
+        QTest::newRow(qPrintable(engine + ": wide scaled")) << engine << QSize(3200, 2400) << QSize(1600, 1200);
+        QTest::newRow(qPrintable(engine + ": tall scaled")) << engine << QSize(1000, 4000) << QSize(400, 1600);
+        QTest::newRow(qPrintable(engine + ": not a picture")) << engine << QSize() << QSize();
+    }
+}
+
+// A chosen photo is stored as a JPEG of a sensible size; the list carries
+// only whether a person has one; the card reads the one photo it shows.
+void TestCustomers::photoIsScaledAndReadPerPerson()
+{
+    QFETCH(QString, engine);
+    QFETCH(QSize, picture);
+    QFETCH(QSize, stored);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    QTemporaryDir dir;
+    QString file = dir.filePath("photo.png");
+    if (picture.isValid()) {
+        QImage image(picture, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(file));
+    } else {
+        file = dir.filePath("photo.jpg"); // named like a picture, but text
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a picture at all");
+    }
+    {
+        TFrmCustomEdit window(*m_list, Wang);
+        window.button("修改")->click();
+        QCOMPARE(window.loadPhoto(file), picture.isValid());
+        window.button("保存")->click();
+    }
+    Database &db = Database::con1();
+    const QByteArray bytes = db.value("select Cstm_pic from T_Customer where Cstm_Name='王伟'").toByteArray();
+    if (!picture.isValid()) {
+        QCOMPARE(m_ui->lastText(), QStringLiteral("所选文件不是图片，请选择 JPG、PNG 或 BMP 图片文件!"));
+        QCOMPARE(m_ui->last().caption, QStringLiteral("提示"));
+        QVERIFY(bytes.isEmpty());
+        QCOMPARE(m_list->gridModel()->index(Wang, CustomerList::columnIndex("相片")).data().toString(), QString());
+        return;
+    }
+    QVERIFY(m_ui->messages.isEmpty());
+    QVERIFY(bytes.startsWith("\xFF\xD8"));
+    QCOMPARE(QImage::fromData(bytes, "JPG").size(), stored);
+
+    // The list holds a mark, not the picture; the card shows the picture.
+    m_list->refresh();
+    const int photoColumn = CustomerList::columnIndex("相片");
+    QCOMPARE(m_list->record(Wang).value(photoColumn).toInt(), 1);
+    QCOMPARE(m_list->gridModel()->index(Wang, photoColumn).data().toString(), QStringLiteral("(图片)"));
+    QCOMPARE(m_list->gridModel()->index(OBrien, photoColumn).data().toString(), QString());
+    TFrmCustomEdit card(*m_list, Wang);
+    QCOMPARE(card.editor().photo(), bytes);
+    QVERIFY(!card.photoBox()->pixmap().isNull());
+    // Saving another change keeps the stored photo.
+    card.button("修改")->click();
+    type(card.textBox("职业"), "摄影");
+    card.button("保存")->click();
+    QCOMPARE(db.value("select Cstm_pic from T_Customer where Cstm_Name='王伟'").toByteArray(), bytes);
+}
+
+// At 5,000 persons a save shows the written row where it sorts without
+// reading the list: the model reads the row itself, not the pages before it.
+void TestCustomers::savesPlaceTheRowWithoutReadingTheList()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    openLarge(engine);
+    const qint64 page = m_list->fetchedRows();
+    QVERIFY(page < 5000);
+
+    // Starts a new person in the editor and saves it.
+    const auto addPerson = [](CustomerEditor &editor, const char *card, const char *name, const char *sex) {
+        editor.add();
+        editor.setValue("客户卡号", QString::fromUtf8(card));
+        editor.setValue("客户姓名", QString::fromUtf8(name));
+        editor.setValue("性别", QString::fromUtf8(sex));
+        return editor.save();
+    };
+    // A new customer sorting after everyone: found and current at once.
+    CustomerEditor added(*m_list, 0);
+    QVERIFY(addPerson(added, "Z9999", "末位新人", "男"));
+    const int last = added.currentRow();
+    QVERIFY(last >= 0);
+    QCOMPARE(m_list->record(last).value("客户姓名").toString(), QStringLiteral("末位新人"));
+    QCOMPARE(added.value("客户姓名").toString(), QStringLiteral("末位新人"));
+    QVERIFY(m_list->fetchedRows() - page <= 2);
+    QVERIFY(m_list->loadedRows() < 1000);
+
+    // Edited in place; edited so that it sorts elsewhere: moved there.
+    added.modify();
+    added.setValue("职业", "教师");
+    QVERIFY(added.save());
+    QCOMPARE(added.currentRow(), last);
+    CustomerEditor moved(*m_list, 10);
+    const QVariant movedId = moved.value("个人编号");
+    moved.modify();
+    moved.setValue("客户卡号", "Z0000");
+    QVERIFY(moved.save());
+    QCOMPARE(m_list->record(moved.currentRow()).value(0), movedId);
+    QCOMPARE(m_list->record(moved.currentRow() + 1).value("客户姓名").toString(), QStringLiteral("末位新人"));
+    // A second bride added to an early card goes in after its groom and bride.
+    CustomerEditor bride(*m_list, 0);
+    QVERIFY(addPerson(bride, "C0002", "新娘", "女"));
+    QVERIFY(m_list->fetchedRows() - page <= 8);
+    const int brideRow = bride.currentRow();
+    QCOMPARE(m_list->record(brideRow - 2).value("客户卡号").toString(), QStringLiteral("C0002"));
+    QCOMPARE(m_list->record(brideRow - 2).value("性别").toString(), QStringLiteral("男"));
+    QCOMPARE(m_list->record(brideRow - 1).value("性别").toString(), QStringLiteral("女"));
+    QCOMPARE(m_list->record(brideRow + 1).value("客户卡号").toString(), QStringLiteral("C0003"));
+
+    // Read to its end, the list is exactly what a fresh reading gives.
+    CustomerList fresh;
+    fresh.open();
+    const QStringList expected = wholeList(fresh);
+    QCOMPARE(expected.size(), 5004);
+    QCOMPARE(wholeList(*m_list), expected);
+    QCOMPARE(expected.indexOf(m_list->record(brideRow).value(0).toString()), brideRow);
+}
+
+void TestCustomers::deleteBeyondTheFirstPageSelectsTheNeighbour()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    openLarge(engine);
+    QAbstractItemModel *grid = m_list->gridModel();
+    grid->fetchMore({});
+    const int loaded = m_list->loadedRows();
+    QVERIFY(loaded > 300);
+    for (int pass = 0; pass < 2; ++pass) {
+        const int row = pass == 0 ? 300 : m_list->loadedRows() - 1; // then the last row read
+        const QVariant next = m_list->record(row + 1).isEmpty() ? QVariant() : m_list->record(row + 1).value(0);
+        CustomerEditor editor(*m_list, row);
+        const QVariant gone = editor.value("个人编号");
+        editor.remove();
+        QCOMPARE(editor.currentRow(), row);
+        QVERIFY(editor.value("个人编号") != gone);
+        if (next.isValid())
+            QCOMPARE(editor.value("个人编号"), next);
+        // The last row read: its neighbour is read for it.
+        QVERIFY(editor.value("个人编号").isValid());
+        QCOMPARE(Database::con1().value("select count(*) from T_Customer where Psnl_ID=:id", {{"id", gone}}).toInt(), 0);
+    }
 }
 
 void TestCustomers::detailViewShowsGroomAndBride()

@@ -3,12 +3,17 @@
 // conditions, the value check and the bounded walk for value suggestions.
 #include "KingFilter.h"
 #include "RecordingUiServices.h"
+#include "TestDb.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QSet>
+#include <QSqlQueryModel>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 
 using namespace KingFilter;
@@ -105,6 +110,10 @@ private slots:
     void wrongValueTypeIsRefused();
     void suggestionsStopAfterTheWalkBudget();
     void noDataSetIsAnError();
+    void typesComeFromTheSchemaOnEveryEngine_data() { TestDb::addEngineRows(); }
+    void typesComeFromTheSchemaOnEveryEngine();
+    void offersTheGridsVisibleColumnsInItsOrder();
+    void everyListHasAKeyOfItsOwn();
 
 private:
     RecordingUiServices *m_ui = nullptr;
@@ -342,6 +351,91 @@ void TestKingFilter::noDataSetIsAnError()
     TKingFilterDialog filter;
     QVERIFY(!filter.execute());
     QCOMPARE(m_ui->lastText(), QStringLiteral("未设置数据集!"));
+}
+
+// A receipt list as the cashier opens it: the filter's types are the
+// schema's on both engines, whatever the driver hands back and whatever the
+// first row holds (an empty number, a date as text).
+void TestKingFilter::typesComeFromTheSchemaOnEveryEngine()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    const QString receipt = "insert into T_ChargeTotal (Cstm_ID,Chtl_ItemID,Chtl_Item,Chtl_Money,Chtl_Date,Chtl_print) values ('1',:i,:n,:m,:d,:p)";
+    db.exec(receipt, {{"i", QVariant()}, {"n", "定金"}, {"m", 3.0}, {"d", "2026-01-05 10:00:00"}, {"p", false}});
+    db.exec(receipt, {{"i", 2}, {"n", "尾款"}, {"m", 20.0}, {"d", "2026-01-06 16:30:00"}, {"p", true}});
+    QSqlQueryModel list;
+    db.setQuery(&list, "SELECT Chtl_ID AS Chtl_ID,Chtl_ItemID AS 收费项目编号,Chtl_Item AS 收费项目名称,Chtl_Money AS 应收金额,"
+                       "Chtl_Date AS 收银日期,Chtl_print AS 已打印 FROM T_ChargeTotal order by Chtl_ID");
+    QList<FieldType> types;
+    for (const Field &f : fieldsOf(list))
+        types << f.type;
+    QCOMPARE(types, (QList<FieldType>{FieldType::AutoNumber, FieldType::Integer, FieldType::Text, FieldType::Float,
+                                      FieldType::DateTime, FieldType::Boolean}));
+
+    // The same conditions pick the same rows on both engines.
+    KingFilterProxy proxy;
+    proxy.setObjectName("receipts");
+    proxy.setOwnerName("TFrm_sf");
+    proxy.setSourceModel(&list);
+    TKingFilterDialog filter;
+    filter.setDataSet(&proxy);
+    auto items = [&] {
+        QStringList out;
+        for (int r = 0; r < proxy.rowCount(); ++r)
+            out << proxy.index(r, 2).data().toString();
+        return out;
+    };
+    filter.apply({Condition{0, "收银日期", 2, "2026-01-05 12:00"}.line()}, false);
+    QCOMPARE(items(), QStringList{"尾款"});
+    filter.apply({Condition{0, "已打印", 0, "False"}.line()}, false);
+    QCOMPARE(items(), QStringList{"定金"});
+    filter.apply({Condition{0, "收费项目编号", 0, "2"}.line()}, false);
+    QCOMPARE(items(), QStringList{"尾款"});
+}
+
+void TestKingFilter::offersTheGridsVisibleColumnsInItsOrder()
+{
+    QWidget window;
+    window.setObjectName("TFrm_grid");
+    QTableView grid(&window);
+    m_proxy->setSourceModel(m_source);
+    m_proxy->setFields({}); // taken from the model
+    grid.setModel(m_proxy);
+    m_proxy->setView(&grid);
+    grid.hideColumn(1);                          // 金额 hidden
+    grid.horizontalHeader()->moveSection(3, 0); // 日期 first
+    QStringList offered;
+    TKingFilterDialog::setRunner([&](TKingFilter &d) {
+        for (int i = 0; i < d.fieldBox()->count(); ++i)
+            offered << d.fieldBox()->itemText(i);
+        return int(QDialog::Rejected);
+    });
+    TKingFilterDialog filter;
+    filter.setDataSet(m_proxy);
+    filter.execute();
+    QCOMPARE(offered, (QStringList{"日期", "名称", "数量", "完成"}));
+}
+
+// Lists without names given: each still remembers its own conditions.
+void TestKingFilter::everyListHasAKeyOfItsOwn()
+{
+    QWidget first, second;
+    second.setObjectName("TFrm_sms");
+    QTableView a(&first), b(&first), c(&second);
+    b.setObjectName("qry2");
+    QStringList keys;
+    for (QTableView *grid : {&a, &b, &c}) {
+        auto *proxy = new KingFilterProxy(grid->window());
+        proxy->setSourceModel(grid == &a ? static_cast<QAbstractItemModel *>(m_source) : makeList(grid));
+        proxy->setView(grid);
+        grid->setModel(proxy);
+        keys << proxy->key();
+    }
+    QCOMPARE(keys.at(1), QStringLiteral("QWidget.qry2"));
+    QVERIFY(keys.at(2).startsWith("TFrm_sms."));
+    QCOMPARE(int(QSet<QString>(keys.cbegin(), keys.cend()).size()), 3);
+    QVERIFY(!keys.contains("."));
 }
 
 QTEST_MAIN(TestKingFilter)

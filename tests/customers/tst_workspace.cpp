@@ -9,6 +9,7 @@
 #include "SystemMessage.h"
 #include "TFrmCustomEdit.h"
 #include "TestDb.h"
+#include "DateText.h"
 #include "WindowRegistry.h"
 
 #include <QDockWidget>
@@ -62,6 +63,8 @@ private slots:
     void sideDocksLoadForTheQuotedCard();
     void onlyOneSideDockAndChangingCustomerHidesIt_data() { TestDb::addEngineRows(); }
     void onlyOneSideDockAndChangingCustomerHidesIt();
+    void publishedRowsAndRefreshKeepingThem_data() { TestDb::addEngineRows(); }
+    void publishedRowsAndRefreshKeepingThem();
     void smsRecipientsInSelectionOrder_data() { TestDb::addEngineRows(); }
     void smsRecipientsInSelectionOrder();
     void closingTheCustomerDockIsRefusedAndClosesTheSite_data() { TestDb::addEngineRows(); }
@@ -80,13 +83,19 @@ private slots:
     void exportAndMail();
     void leadDeleteAsksAndWritesAtOnce_data() { TestDb::addEngineRows(); }
     void leadDeleteAsksAndWritesAtOnce();
+    void groomIsListedBeforeBride_data() { TestDb::addEngineRows(); }
+    void groomIsListedBeforeBride();
+    void dockCellsTakeTheirColumnsType_data();
+    void dockCellsTakeTheirColumnsType();
+    void refreshKeepsTheCurrentRows_data() { TestDb::addEngineRows(); }
+    void refreshKeepsTheCurrentRows();
 
 private:
     Database &open();
     RecordingUiServices *m_ui = nullptr;
     CustomerWorkspace *m_ws = nullptr;
     QStringList m_hints;
-    // Rows of the three persons in the list (the order of 男 and 女 is the engine's).
+    // Rows of the three persons in the list.
     int m_wang = -1, m_li = -1, m_obrien = -1;
 };
 
@@ -257,13 +266,66 @@ void TestWorkspace::onlyOneSideDockAndChangingCustomerHidesIt()
     QCOMPARE(m_ws->visibleSideDock(), nullptr);
 }
 
+// What other windows read: the current customer, lead, order and schedule
+// entry; and a refresh (after another window wrote) that keeps them current.
+void TestWorkspace::publishedRowsAndRefreshKeepingThem()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = open();
+    db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name) values ('D1','12''3','O''Brien')");
+    db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name) values ('D3','12''3','O''Brien')");
+    db.exec("insert into T_RemindData (Oder_ID,Rmdt_Action,Rmdt_bit) values ('D1','拍照(内景)',false)");
+    db.exec("insert into T_RemindData (Oder_ID,Rmdt_Action,Rmdt_bit) values ('D1','取片',false)");
+    const auto &ws = WindowRegistry::workspace();
+    QTableView *grid = m_ws->customerGrid();
+    grid->setCurrentIndex(grid->model()->index(m_obrien, 1));
+
+    // No side dock shown for this customer: no current order or entry.
+    QVERIFY(ws.currentOrder().isEmpty());
+    QVERIFY(ws.currentScheduleEntry().isEmpty());
+
+    QVERIFY(m_ws->showSideDock(SideDocks::Kind::Orders));
+    SideDockPanel *orders = m_ws->sideDock(SideDocks::Kind::Orders);
+    orders->grid()->setCurrentIndex(orders->model().index(1, 0));
+    const QString order = ws.currentOrder().value("订单号").toString();
+    QVERIFY(order == "D1" || order == "D3");
+    QCOMPARE(ws.currentOrder().value("客户名称").toString(), QStringLiteral("O'Brien"));
+
+    // Another desk adds a customer; the refresh keeps O'Brien and the order row.
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values ('0999','安娜','女')");
+    ws.refreshLists();
+    QCOMPARE(m_ws->customers().loadedRows(), 4);
+    QCOMPARE(ws.currentCustomer().value("客户姓名").toString(), QStringLiteral("O'Brien"));
+    QVERIFY(!orders->isHidden());
+    QCOMPARE(ws.currentOrder().value("订单号").toString(), order);
+
+    QVERIFY(m_ws->showSideDock(SideDocks::Kind::Schedule, "摄控安排"));
+    QVERIFY(ws.currentOrder().isEmpty()); // its dock is hidden now
+    SideDockPanel *schedule = m_ws->sideDock(SideDocks::Kind::Schedule);
+    schedule->grid()->setCurrentIndex(schedule->model().index(0, 0));
+    QCOMPARE(ws.currentScheduleEntry().value("订单号").toString(), QStringLiteral("D1"));
+    QVERIFY(!ws.currentScheduleEntry().value("摄控事项").toString().isEmpty());
+
+    // The current lead is kept across a refresh too.
+    QTableView *leads = m_ws->leadGrid();
+    for (int r = 0; r < leads->model()->rowCount(); ++r)
+        if (m_ws->leads().record(r).value("客户卡号").toString() == "Q2")
+            leads->setCurrentIndex(leads->model()->index(r, 0));
+    QCOMPARE(ws.currentLead().value("客户卡号").toString(), QStringLiteral("Q2"));
+    db.exec("insert into T_LatencyClient (Cstm_id,Cstm_name,Cstm_sex) values ('Q0','赵六','男')");
+    ws.refreshLists();
+    QCOMPARE(ws.currentLead().value("客户卡号").toString(), QStringLiteral("Q2"));
+    QCOMPARE(ws.currentScheduleEntry().value("订单号").toString(), QStringLiteral("D1"));
+}
+
 void TestWorkspace::smsRecipientsInSelectionOrder()
 {
     QFETCH(QString, engine);
     LUMENTA_REQUIRE_ENGINE(engine);
     open();
     QStringList opened;
-    WindowRegistry::addOpener("发送短信", [&](QWidget *) { opened = WindowRegistry::workspace().smsRecipients; });
+    WindowRegistry::addOpener("发送短信", [&](QWidget *, const QVariantMap &args) { opened = args.value("recipients").toStringList(); });
 
     m_ws->selectCustomerRows({m_obrien, m_li, m_wang});
     QCOMPARE(m_ws->smsRecipients(), (QStringList{"13900000003", "13800000001"}));
@@ -382,7 +444,7 @@ void TestWorkspace::subCardsAndPointsAreIssuedAndSaved()
     cards->action("保存")->trigger();
     QCOMPARE(db.value("select SubC_Card from T_SubCard where Pant_Card=:c and Revk_Flag=false", {{"c", "12'3"}}).toString(),
              QStringLiteral("S'9"));
-    // Edit a saved row (no key of its own) and take the change back with 放弃.
+    // Edit a saved row (by the key the database gave it) and take the change back with 放弃.
     QVERIFY(m.setData(m.index(0, m.columnOf("备注")), "lost"));
     cards->action("放弃")->trigger();
     QCOMPARE(m.value(0, "备注").toString(), QString());
@@ -454,6 +516,130 @@ void TestWorkspace::leadDeleteAsksAndWritesAtOnce()
     // Windows of later parts of the program stay disabled.
     QVERIFY(!m_ws->leadAction("订单")->isEnabled());
     QVERIFY(!m_ws->leadAction("添加追单记录")->isEnabled());
+}
+
+// 女 sorts before 男 by code point; the list puts the groom first by an
+// explicit order on every engine, whichever row was written first.
+void TestWorkspace::groomIsListedBeforeBride()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = open();
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values ('2002','赵敏','女')");
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values ('2002','张无忌','男')");
+    m_ws->refreshCustomers();
+    QStringList names;
+    for (int r = 0; r < m_ws->customers().loadedRows(); ++r)
+        names << m_ws->customers().record(r).value("客户姓名").toString();
+    QCOMPARE(names, QStringList({"王伟", "李芳", "O'Brien", "张无忌", "赵敏"}));
+    // A swipe opens the card on the groom.
+    m_ws->swipeBox()->setText("2002");
+    QString shown;
+    CustomerWorkspace::setDialogRunner([&](QDialog &d) {
+        shown = static_cast<TFrmCustomEdit &>(d).textBox("客户姓名")->text();
+        return 0;
+    });
+    m_ws->swipe();
+    QCOMPARE(shown, QStringLiteral("张无忌"));
+}
+
+void TestWorkspace::dockCellsTakeTheirColumnsType_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("stored"); // invalid: refused
+    QTest::addColumn<QString>("message");
+    const QString dateRefused = "日期格式不正确，请按 2012-05-23 或 2012-05-23 10:00 的格式输入!";
+    for (const QString engine : {"sqlite", "postgres"}) {
+        auto row = [&](const char *name, const char *caption, const char *typed, const QVariant &stored, const QString &message = {}) {
+            QTest::newRow(qPrintable(engine + ": " + name))
+                << engine << QString::fromUtf8(caption) << QString::fromUtf8(typed) << stored << message;
+        };
+        row("date with minutes", "加分日期", "2012-05-23 10:00", QDateTime(QDate(2012, 5, 23), QTime(10, 0)));
+        row("date with slashes and seconds", "加分日期", "2012/5/23 10:00:30", QDateTime(QDate(2012, 5, 23), QTime(10, 0, 30)));
+        row("day only", "加分日期", "2012-05-23", QDateTime(QDate(2012, 5, 23), QTime(0, 0)));
+        row("no such day", "加分日期", "2012-02-30", QVariant(), dateRefused);
+        row("words for a date", "加分日期", "明天", QVariant(), dateRefused);
+        row("number", "客户积分", "12.5", 12.5);
+        row("signed number", "客户积分", "-3", -3.0);
+        row("letters for a number", "客户积分", "abc", QVariant(), "此处只能输入数字，请重新输入!");
+    }
+}
+
+// Typed into a new points row through the grid's own editor, as staff do.
+void TestWorkspace::dockCellsTakeTheirColumnsType()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, caption);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, message);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = open();
+    m_ws->customerGrid()->setCurrentIndex(m_ws->customerGrid()->model()->index(m_obrien, 1));
+    QVERIFY(m_ws->showSideDock(SideDocks::Kind::Points));
+    SideDockPanel *points = m_ws->sideDock(SideDocks::Kind::Points);
+    points->action("添加积分")->trigger();
+    RecordGridModel &p = points->model();
+    const QModelIndex cell = p.index(0, p.columnOf(caption));
+    const QVariant before = cell.data(Qt::EditRole);
+    points->grid()->setCurrentIndex(cell);
+    points->grid()->edit(cell);
+    auto *editor = points->grid()->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->setText(typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    if (!stored.isValid()) {
+        // Refused with a message; the text stays in the cell's editor.
+        QCOMPARE(m_ui->lastText(), message);
+        QCOMPARE(m_ui->last().caption, QStringLiteral("提示"));
+        QCOMPARE(points->grid()->viewport()->findChild<QLineEdit *>(), editor);
+        QCOMPARE(editor->text(), typed);
+        QCOMPARE(cell.data(Qt::EditRole), before);
+        QVERIFY(!p.setData(cell, typed)); // the model refuses it too
+        return;
+    }
+    QVERIFY(m_ui->messages.isEmpty());
+    if (caption == "客户积分")
+        p.setData(p.index(0, p.columnOf("加分日期")), QDateTime(QDate(2026, 1, 5), QTime(8, 0)));
+    points->action("保存")->trigger();
+    QVERIFY(m_ui->messages.isEmpty());
+    const auto row = db.first("select * from T_CustomerPoint where Cstm_ID=:c", {{"c", "12'3"}});
+    QVERIFY(row);
+    if (stored.metaType().id() == QMetaType::QDateTime)
+        QCOMPARE(DateText::toDateTime(row->value("Cmpt_Date")), stored.toDateTime());
+    else
+        QCOMPARE(row->value("Cstm_Point").toDouble(), stored.toDouble());
+}
+
+// "刷新", and the refresh order registration calls, keep the current rows.
+void TestWorkspace::refreshKeepsTheCurrentRows()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = open();
+    m_ws->customerGrid()->setCurrentIndex(m_ws->customerGrid()->model()->index(m_obrien, 1));
+    m_ws->leadGrid()->setCurrentIndex(m_ws->leads().index(1, 0));
+    // Another desk adds a customer sorting before O'Brien and takes lead Q1.
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values ('1002','钱多','男')");
+    db.exec("delete from T_LatencyClient where Cstm_id='Q1'");
+    QVERIFY(WindowRegistry::workspace().refreshLists);
+    WindowRegistry::workspace().refreshLists();
+    QCOMPARE(m_ws->customers().loadedRows(), 4);
+    QCOMPARE(m_ws->currentCustomer().value("客户姓名").toString(), QStringLiteral("O'Brien"));
+    QCOMPARE(WindowRegistry::workspace().currentLead().value("客户卡号").toString(), QStringLiteral("Q2"));
+    // The current lead itself gone: the one that took its place.
+    db.exec("insert into T_LatencyClient (Cstm_id,Cstm_name,Cstm_sex,Oder_salesmanid,Cstm_date) values ('Q3','王五','男','001',:d)",
+            {{"d", QDate(2026, 1, 7)}});
+    m_ws->refreshLeads();
+    m_ws->leadGrid()->setCurrentIndex(m_ws->leads().index(0, 0));
+    db.exec("delete from T_LatencyClient where Cstm_id='Q2'");
+    m_ws->leadAction("刷新")->trigger();
+    QCOMPARE(WindowRegistry::workspace().currentLead().value("客户卡号").toString(), QStringLiteral("Q3"));
+    m_ws->customerAction("刷新")->trigger();
+    QCOMPARE(m_ws->currentCustomer().value("客户姓名").toString(), QStringLiteral("O'Brien"));
 }
 
 void TestWorkspace::exportAndMail()

@@ -1,10 +1,38 @@
 // The paged grid model: opens with one page, brings further pages as the grid
-// asks, keeps the statement's order, and gives rows by caption.
+// asks, keeps the statement's order, and gives rows by caption; rows written
+// by the list take their place without the list being read again; and every
+// column carries its type from the schema, the same on both engines.
+#include "ColumnTypes.h"
 #include "PagedQueryModel.h"
 #include "TestDb.h"
 
 #include <QAbstractItemModelTester>
+#include <QSqlQueryModel>
 #include <QTest>
+
+namespace {
+
+using Types = QList<int>; // ColumnType as int, -1 for a column without one
+
+Types typesOf(const QAbstractItemModel &model)
+{
+    Types out;
+    for (int c = 0; c < model.columnCount(); ++c) {
+        const auto t = ColumnTypes::fromHeader(model.headerData(c, Qt::Horizontal, ColumnTypes::Role));
+        out << (t ? int(*t) : -1);
+    }
+    return out;
+}
+
+QStringList cards(const PagedQueryModel &model)
+{
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r)
+        out << model.index(r, 1).data().toString();
+    return out;
+}
+
+} // namespace
 
 class TestPagedModel : public QObject
 {
@@ -15,8 +43,117 @@ private slots:
     void readsPageByPage();
     void emptyAndFailingStatements_data() { TestDb::addEngineRows(); }
     void emptyAndFailingStatements();
+    void columnTypesComeFromTheSchema_data();
+    void columnTypesComeFromTheSchema();
+    void writtenRowsTakeTheirPlace_data() { TestDb::addEngineRows(); }
+    void writtenRowsTakeTheirPlace();
     void cleanupTestCase() { Database::close(); }
 };
+
+void TestPagedModel::columnTypesComeFromTheSchema_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<Types>("types");
+    using T = ColumnType;
+    const int autoNo = int(T::AutoNumber), text = int(T::Text), memo = int(T::Memo), integer = int(T::Integer),
+              number = int(T::Number), date = int(T::Date), yesNo = int(T::YesNo), picture = int(T::Picture);
+    for (const QString engine : {"sqlite", "postgres"}) {
+        auto row = [&](const char *name, const char *statement, const Types &types) {
+            QTest::newRow(qPrintable(engine + ": " + name)) << engine << QString::fromUtf8(statement) << types;
+        };
+        row("captions over a table alias",
+            "select a.Psnl_ID AS 个人编号,a.Cstm_Birthday AS 生日,a.Cstm_Grade AS 客户等级,a.Cstm_pic AS 相片,a.Cstm_Remark AS 备注 "
+            "from T_Customer a order by a.Psnl_ID",
+            {autoNo, date, integer, picture, memo});
+        row("unqualified, any letter case, a computed column",
+            "SELECT chtl_id AS Chtl_ID,Chtl_Money AS 应收金额,Chtl_Date AS 收银日期,Chtl_print,len(Chtl_Item) AS n "
+            "FROM T_ChargeTotal where Cstm_ID<>'x' order by Chtl_ID",
+            {autoNo, number, date, yesNo, -1});
+        row("every column", "select * from T_SubCard order by SubC_ID", {text, text, date, yesNo, date, text, text, autoNo});
+        row("two tables joined",
+            "select o.Oder_ID,c.Cstm_Name as 姓名,o.Oder_Sign,o.Oder_RegDate from T_Order o inner join T_Customer c on o.Cstm_ID=c.Cstm_ID "
+            "order by o.Oder_ID",
+            {text, text, yesNo, date});
+    }
+}
+
+// The smart filter and the cell editors read these types: they must not
+// depend on the engine, on the driver or on the first row.
+void TestPagedModel::columnTypesComeFromTheSchema()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, statement);
+    QFETCH(Types, types);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Birthday) values ('1','王伟','1990-05-23')");
+    db.exec("insert into T_ChargeTotal (Cstm_ID,Chtl_Item,Chtl_Money,Chtl_Date) values ('1','定金',null,'2026-01-05 10:00:00')");
+    PagedQueryModel paged;
+    paged.setQuery(db, statement);
+    QCOMPARE(typesOf(paged), types);
+    QSqlQueryModel plain;
+    db.setQuery(&plain, statement);
+    QCOMPARE(typesOf(plain), types);
+}
+
+// A row the list wrote is replaced, inserted into the rows read, or pinned
+// after them when it sorts beyond them; reading on takes the pinned row into
+// its place exactly once.
+void TestPagedModel::writtenRowsTakeTheirPlace()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    QList<QVariantList> rows;
+    for (int i = 0; i < 25; ++i)
+        rows << QVariantList{QStringLiteral("C%1").arg(i * 2, 2, 10, QLatin1Char('0'))};
+    db.insertRows("T_Customer", {"Cstm_ID"}, rows);
+    const QString statement = "select Psnl_ID,Cstm_ID from T_Customer order by Cstm_ID";
+
+    // (No model tester here: it reads on by itself, and when is the point.)
+    PagedQueryModel model;
+    model.setPageSize(10);
+    model.setQuery(db, statement);
+    QCOMPARE(model.fetchedRows(), qint64(10));
+
+    // A row that sorts within the rows read, and one far beyond them.
+    const qint64 early = db.insert("insert into T_Customer (Cstm_ID) values ('C05')", {}, "Psnl_ID");
+    const qint64 late = db.insert("insert into T_Customer (Cstm_ID) values ('C45')", {}, "Psnl_ID");
+    const auto one = [&](qint64 id) { return model.readRows("select Psnl_ID,Cstm_ID from T_Customer where Psnl_ID=:id", {{"id", id}}).first(); };
+    model.insertHeadRow(3, one(early));
+    QCOMPARE(model.pinRow(0, one(late)), 11);
+    QCOMPARE(model.rowCount(), 12);
+    QCOMPARE(model.fetchedRows(), qint64(12)); // two single rows, no page
+    QCOMPARE(model.rowOfKey(late), 11);
+    QCOMPARE(model.index(3, 1).data().toString(), QStringLiteral("C05"));
+
+    // Reading on: C45 stays after every row read until its page brings it.
+    model.fetchMore();
+    QCOMPARE(model.rowCount(), 22);
+    QCOMPARE(model.index(21, 1).data().toString(), QStringLiteral("C45"));
+    while (model.canFetchMore())
+        model.fetchMore();
+    QStringList expected;
+    for (int i = 0; i < 25; ++i) {
+        expected << QStringLiteral("C%1").arg(i * 2, 2, 10, QLatin1Char('0'));
+        if (i == 2)
+            expected << "C05";
+        if (i == 22)
+            expected << "C45";
+    }
+    QCOMPARE(cards(model), expected);
+    QCOMPARE(model.pinnedRows(), 0);
+
+    // Replaced and removed in place.
+    QVariantList changed = one(late);
+    changed[1] = "C45 改";
+    model.replaceRow(model.rowOfKey(late), changed);
+    QCOMPARE(model.record(model.rowOfKey(late)).value(1).toString(), QStringLiteral("C45 改"));
+    model.removeLoadedRow(model.rowOfKey(early));
+    QCOMPARE(model.rowOfKey(early), -1);
+    QCOMPARE(model.rowCount(), 26);
+}
 
 void TestPagedModel::readsPageByPage()
 {

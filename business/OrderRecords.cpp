@@ -1,0 +1,644 @@
+#include "OrderRecords.h"
+
+#include "Classification.h"
+#include "DateText.h"
+#include "Database.h"
+#include "PackageRecords.h"
+#include "PagedQueryModel.h"
+#include "Session.h"
+#include "UiServices.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace {
+
+Database &db() { return Database::con1(); }
+
+UiServices &ui() { return UiServices::instance(); }
+
+// A message box with no caption of its own shows the program's title.
+void plainMessage(QWidget *parent, const QString &text)
+{
+    ui().information(parent, text, Session::applicationTitle());
+}
+
+// A step of a save that failed: the message the studio's staff see for it.
+struct StepFailed
+{
+    QString message;
+    QString caption;
+};
+
+// Runs one step of a save; a database failure becomes that step's message.
+template<typename Work>
+void step(const QString &message, Work &&work, const QString &caption = UiServices::captionInfo())
+{
+    try {
+        work();
+    } catch (const DbError &) {
+        throw StepFailed{message, caption};
+    }
+}
+
+QVariant money(const QString &text)
+{
+    const auto v = OrderRecords::number(text);
+    return v ? QVariant(*v) : QVariant();
+}
+
+QString coupleName(const OrderForm &form, bool trimmed)
+{
+    return trimmed ? form.groom.name.trimmed() + QLatin1Char(',') + form.bride.name.trimmed()
+                   : form.groom.name + QLatin1Char(',') + form.bride.name;
+}
+
+int countOf(const DetailRow &row)
+{
+    bool ok = false;
+    const int n = row.count.trimmed().toInt(&ok);
+    if (!ok)
+        throw DbError(QStringLiteral("数量不是整数：%1").arg(row.count));
+    return n;
+}
+
+// The rows written to T_OrderDetails for the working list. A row typed in by
+// hand has no package: it is stored under the package listed first in
+// registration (the most expensive one).
+void writeDetails(const OrderForm &form, const QList<DetailRow> &rows)
+{
+    QVariant firstPackage;
+    bool firstRead = false;
+    for (const DetailRow &row : rows) {
+        QVariant packageId = row.packageId;
+        if (packageId.isNull() || !packageId.isValid()) {
+            if (!firstRead) {
+                firstPackage = db().value(QStringLiteral("select Phse_ID from T_PhotoSeries order by Phse_Price DESC, Phse_ID"));
+                firstRead = true;
+            }
+            packageId = firstPackage;
+        }
+        db().exec(QStringLiteral("insert into T_OrderDetails (Oder_ID,Cstm_ID,Phse_ID,Phse_Name,Elmt_ID,Elmt_Name,Elmt_Count) "
+                                 "values (:o,:c,:p,:pn,:e,:n,:k)"),
+                  {{"o", form.orderId}, {"c", form.cardId}, {"p", packageId}, {"pn", form.packages},
+                   {"e", row.itemId.isValid() ? row.itemId : QVariant(QMetaType::fromType<int>())},
+                   {"n", row.itemName}, {"k", countOf(row)}});
+    }
+}
+
+void insertPartner(const OrderForm &form, const Partner &p, const QString &sex)
+{
+    if (p.name.trimmed().isEmpty())
+        return;
+    // A couple registered again with the same card keeps its rows.
+    if (db().value(QStringLiteral("select count(*) from T_Customer where Cstm_Name=:n and Cstm_ID=:c"),
+                   {{"n", p.name}, {"c", form.cardId}}).toInt() > 0)
+        return;
+    const bool regionSet = p.regionId.isValid() && !p.regionId.isNull() && !p.regionId.toString().isEmpty();
+    const bool gradeSet = form.gradeId.isValid() && !form.gradeId.isNull() && !form.gradeId.toString().isEmpty();
+    db().exec(QStringLiteral("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex,Cstm_Phone,Cstm_MobilePhone,Cstm_MobilePhone1,"
+                             "Cstm_MarryDate,Cstm_Area,Cstm_Introducer,Cstm_IntroID,Cstm_Address,Cstm_Grade) "
+                             "values (:c,:n,:s,:ph,:mo,:mo1,:md,:ar,:in,:ii,:ad,:gr)"),
+              {{"c", form.cardId}, {"n", p.name}, {"s", sex}, {"ph", p.phone}, {"mo", p.mobile}, {"mo1", p.mobile2},
+               {"md", form.marryDate.isNull() ? QVariant(QMetaType::fromType<QDate>()) : QVariant(DateText::date(form.marryDate))},
+               {"ar", regionSet ? QVariant(p.regionId.toInt()) : QVariant(QMetaType::fromType<int>())},
+               {"in", form.introducer}, {"ii", form.introducerId}, {"ad", p.regionName},
+               {"gr", gradeSet ? QVariant(form.gradeId.toInt()) : QVariant(QMetaType::fromType<int>())}});
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+WorkingDetails::WorkingDetails(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void WorkingDetails::setRows(const QList<DetailRow> &rows)
+{
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+int WorkingDetails::appendEmpty()
+{
+    const int r = int(m_rows.size());
+    beginInsertRows({}, r, r);
+    m_rows.append(DetailRow{});
+    endInsertRows();
+    return r;
+}
+
+void WorkingDetails::removeAt(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    beginRemoveRows({}, row, row);
+    m_rows.removeAt(row);
+    endRemoveRows();
+}
+
+QList<DetailRow> WorkingDetails::filledRows() const
+{
+    QList<DetailRow> out;
+    for (const DetailRow &r : m_rows)
+        if (!r.itemName.trimmed().isEmpty() || !r.count.trimmed().isEmpty() || r.packageId.isValid())
+            out << r;
+    return out;
+}
+
+int WorkingDetails::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int WorkingDetails::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant WorkingDetails::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const DetailRow &r = m_rows.at(index.row());
+    return index.column() == 0 ? r.itemName : r.count;
+}
+
+bool WorkingDetails::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    DetailRow &r = m_rows[index.row()];
+    (index.column() == 0 ? r.itemName : r.count) = value.toString();
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags WorkingDetails::flags(const QModelIndex &index) const
+{
+    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+}
+
+QVariant WorkingDetails::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return section == 0 ? QStringLiteral("商品名称") : QStringLiteral("数  量");
+}
+
+// ---------------------------------------------------------------------------
+
+QString OrderRecords::shortest(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+std::optional<double> OrderRecords::number(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)\s*$)"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+QString OrderRecords::chargedFor(const QString &amount, const QString &discount)
+{
+    const auto a = number(amount);
+    const auto d = number(discount);
+    if (!a || !d)
+        return {};
+    return shortest(*a * *d);
+}
+
+std::optional<OrderRecords::Grade> OrderRecords::gradeFor(const QString &charged)
+{
+    if (charged.trimmed().isEmpty())
+        return Grade{};
+    const auto x = number(charged);
+    if (!x)
+        return std::nullopt;
+    const QVariant id = Classification::gradeForAmount(*x);
+    if (!id.isValid() || id.isNull())
+        return Grade{};
+    return Grade{db().value(QStringLiteral("select Argd_Name from T_AreaGrade where Argd_ID=:id"), {{"id", id}}).toString(), id};
+}
+
+OrderRecords::PackageChoice OrderRecords::choose(const QStringList &checkedNames)
+{
+    PackageChoice c;
+    QStringList services;
+    for (const QString &name : checkedNames) {
+        const PackageRecords::Package p = PackageRecords::byName(name);
+        if (!p.id.isValid())
+            continue;
+        const QList<QSqlRecord> items =
+            db().records(QStringLiteral("SELECT a.Phse_ID,b.Phdt_ID,b.Phdt_Name,b.Phdt_MembersCut FROM T_PhotoSeries a "
+                                        "LEFT JOIN T_PhsMembers b ON a.Phse_ID=b.Phse_ID WHERE a.Phse_ID=:id"),
+                         {{"id", p.id}});
+        for (const QSqlRecord &r : items) {
+            DetailRow row;
+            row.packageId = r.value(0);
+            row.itemId = r.value(1).isNull() ? QVariant() : r.value(1);
+            row.itemName = r.value(2).toString();
+            row.count = r.value(3).isNull() ? QString() : r.value(3).toString();
+            c.details << row;
+        }
+        services << p.service;
+        c.sum += p.price;
+        c.names += QLatin1Char(' ') + name;
+    }
+    c.service = services.join(QLatin1Char('\n'));
+    c.names = c.names.trimmed();
+    return c;
+}
+
+QStringList OrderRecords::employeeNames()
+{
+    QStringList names;
+    for (const QSqlRecord &r : db().records(QStringLiteral("select Empe_Name from T_Employee order by Empe_ID")))
+        names << r.value(0).toString();
+    return names;
+}
+
+QString OrderRecords::receiverId(const QString &receiverName)
+{
+    const QVariant id = receiverName.isEmpty()
+                            ? QVariant()
+                            : db().value(QStringLiteral("select Empe_ID from T_Employee where Empe_Name=:n order by Empe_ID"),
+                                         {{"n", receiverName}});
+    return id.isValid() && !id.isNull() ? id.toString() : Session::current().operatorId;
+}
+
+// ---------------------------------------------------------------------------
+
+OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm &form, const QList<DetailRow> &details,
+                                               bool packagePending, const QDate &openedOn)
+{
+    if (packagePending) {
+        ui().information(parent, QStringLiteral("请先保存套系。"));
+        return {false, Focus::PackageList};
+    }
+    if (form.orderId.trimmed().isEmpty()) {
+        ui().information(parent, QStringLiteral("请填写订单号。"));
+        return {false, Focus::OrderId};
+    }
+    auto orderExists = [&] {
+        return db().value(QStringLiteral("select count(*) from T_Order where Oder_ID=:id"), {{"id", form.orderId}}).toInt() > 0;
+    };
+    if (orderExists()) {
+        ui().information(parent, QStringLiteral("订单号重复，请重新输入。"));
+        return {false, Focus::OrderId};
+    }
+    if (details.isEmpty()) {
+        ui().information(parent, QStringLiteral("消费明细不能为空！，请输入。"));
+        return {false, Focus::Details};
+    }
+    if (form.amount.trimmed().isEmpty() || form.discount.trimmed().isEmpty() || form.charged.trimmed().isEmpty()
+        || !number(form.amount) || !number(form.discount) || !number(form.charged)) {
+        ui().information(parent, QStringLiteral("请输入套系金额，折扣，实收金额。"));
+        return {false, Focus::Amount};
+    }
+    if (form.cardId.isEmpty() || form.regDate.isNull()) {
+        plainMessage(parent, QStringLiteral("客户卡号,登记日期于不能为空！"));
+        return {};
+    }
+    if (form.receiver.isEmpty()
+        && !ui().question(parent, QStringLiteral("接单员没有填写,系统将默认操作员为接单员!请确认")))
+        return {};
+    QList<DetailRow> rows;
+    for (const DetailRow &r : details)
+        if (!r.itemName.trimmed().isEmpty() || !r.count.trimmed().isEmpty() || r.packageId.isValid())
+            rows << r;
+    if (rows.isEmpty()) {
+        plainMessage(parent, QStringLiteral("消费明细为空，不能生成订单！"));
+        return {};
+    }
+
+    const QString operatorId = Session::current().operatorId;
+    const QString salesId = receiverId(form.receiver);
+    const QDateTime now = QDateTime::currentDateTime();
+    const bool wedding = form.shootType == QStringLiteral("婚纱照");
+    try {
+        db().transaction([&] {
+            step(QStringLiteral("保存订单遇到意外! 请重试"), [&] {
+                db().exec(QStringLiteral("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name,Phse_Name,Oder_Money,Oder_Agio,Oder_MoneyFact,"
+                                         "Oder_RegDate,Oder_PhyKind,Oder_Introducer,Oder_IntroID,Oder_marrydate,Oder_Service,"
+                                         "Oder_SalesManID,Oder_OperatorID,Oder_Sign,Oder_ls,Oder_Remark) values "
+                                         "(:id,:card,:names,:pkg,:m,:a,:f,:reg,:kind,:intro,:introid,:marry,:service,:sales,:op,:sign,:ls,:rem)"),
+                          {{"id", form.orderId}, {"card", form.cardId}, {"names", coupleName(form, true)},
+                           {"pkg", form.packages.trimmed().isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(form.packages)},
+                           {"m", money(form.amount)}, {"a", money(form.discount)}, {"f", money(form.charged)},
+                           {"reg", DateText::date(form.regDate)}, {"kind", form.shootType}, {"intro", form.introducer},
+                           {"introid", form.introducerId},
+                           {"marry", wedding ? QVariant(DateText::date(form.marryDate.isNull() ? openedOn : form.marryDate))
+                                             : QVariant(QMetaType::fromType<QString>())},
+                           {"service", form.service}, {"sales", salesId}, {"op", operatorId}, {"sign", false}, {"ls", false},
+                           {"rem", form.secondReceiver}});
+            });
+            step(QStringLiteral("保存订单明细时数据非法,请检查后重试!"), [&] { writeDetails(form, rows); });
+            if (!form.carriedOver) {
+                step(QStringLiteral("添加收费记录时遇到异常,请重试!"), [&] {
+                    db().exec(QStringLiteral("insert into T_OughtChargeTotal (Cstm_ID,Cstm_Name,Oder_ID,Chtl_Item,Chtl_Money,Chtl_Agio,"
+                                             "Chtl_MoneyFact,Chtl_Charged,Chtl_Balance,Chtl_OperatorID,Chtl_OperateDate,Chtl_Sign,"
+                                             "Chtl_saleid,Chtl_Remark) values (:c,:n,:o,:i,:m,:a,:f,0,:b,:op,:at,0,:s,:r)"),
+                              {{"c", form.cardId}, {"n", coupleName(form, false)}, {"o", form.orderId}, {"i", form.packages},
+                               {"m", money(form.amount)}, {"a", money(form.discount)}, {"f", money(form.charged)},
+                               {"b", money(form.charged)}, {"op", operatorId}, {"at", now}, {"s", salesId},
+                               {"r", QStringLiteral("订单") + form.orderId + QStringLiteral("收费")}});
+                });
+            } else {
+                step(QStringLiteral("保存老客户资料失败!"), [&] {
+                    db().exec(QStringLiteral("insert into T_ChargeTotal (Chtl_Log,Cstm_ID,Cstm_Name,Oder_ID,Chtl_Item,Chtl_Money,Chtl_Agio,"
+                                             "Chtl_MoneyFact,Chtl_OperatorID,Chtl_OperateDate,Chtl_Date,Chtl_TreasurerID,Chtl_Sign) "
+                                             "values (:log,:c,:n,:o,:i,:m,:a,:f,:op,:at,:d,:t,0)"),
+                              {{"log", now.toString(QStringLiteral("yyyyMMddHHmmss"))}, {"c", form.cardId},
+                               {"n", coupleName(form, false)}, {"o", form.orderId}, {"i", form.packages},
+                               {"m", money(form.amount)}, {"a", money(form.discount)}, {"f", money(form.charged)},
+                               {"op", operatorId}, {"at", DateText::date(now.date())}, {"d", DateText::date(form.regDate)},
+                               {"t", operatorId}});
+                });
+            }
+            if (!form.subCard.trimmed().isEmpty()) {
+                step(QStringLiteral("更新积分时出现错误,请检查数据类型是否对应!"), [&] {
+                    db().exec(QStringLiteral("update T_SubCard set Revk_Flag=:f,Revk_Date=:a,Revk_ManID=:b where SubC_Card=:c"),
+                              {{"f", true}, {"a", DateText::date(now.date())}, {"b", operatorId}, {"c", form.subCard}});
+                });
+            }
+            step(QStringLiteral("保存客户资料时数据类型不匹配!"), [&] {
+                insertPartner(form, form.groom, QStringLiteral("男"));
+                insertPartner(form, form.bride, QStringLiteral("女"));
+            });
+            if (!form.points.trimmed().isEmpty()) {
+                step(QStringLiteral("添加积分失败,数据类型不匹配!"), [&] {
+                    const auto points = number(form.points);
+                    if (!points)
+                        throw DbError(QStringLiteral("积分不是数字：%1").arg(form.points));
+                    db().exec(QStringLiteral("insert into T_CustomerPoint (Cstm_ID,Cstm_Point,Cmpt_Date,Cmpt_Cause,Cmpt_OperatorID) "
+                                             "values (:c,:p,:d,:why,:op)"),
+                              {{"c", form.introducerId}, {"p", *points}, {"d", now}, {"why", QStringLiteral("介绍积分")},
+                               {"op", operatorId}});
+                });
+            }
+            // Only the potential customer the order came from: an order not
+            // started from one deletes nothing.
+            if (!form.leadCard.isEmpty()) {
+                step(QStringLiteral("删除潜在客户时遇到意外! 请在潜在客户列表中手动删除"), [&] {
+                    db().exec(QStringLiteral("delete from T_LatencyClient where Cstm_id=:c"), {{"c", form.leadCard}});
+                }, QStringLiteral("删除提示"));
+            }
+        });
+    } catch (const StepFailed &failed) {
+        // Another desk saved the same order number meanwhile: its insert won.
+        if (failed.message == QStringLiteral("保存订单遇到意外! 请重试") && orderExists()) {
+            ui().information(parent, QStringLiteral("订单号重复，请重新输入。"));
+            return {false, Focus::OrderId};
+        }
+        ui().information(parent, failed.message, failed.caption);
+        return {};
+    }
+    return {true, Focus::None};
+}
+
+// ---------------------------------------------------------------------------
+
+std::optional<LoadedOrder> OrderRecords::load(const QString &orderId)
+{
+    const auto order = db().first(QStringLiteral("select Oder_ID,Cstm_ID,Oder_Introducer,Oder_SalesManID,Oder_RegDate,Oder_marrydate,"
+                                                 "Phse_Name,Oder_Money,Oder_Agio,Oder_MoneyFact from T_Order where Oder_ID=:id"),
+                                  {{"id", orderId}});
+    if (!order)
+        return std::nullopt;
+    LoadedOrder l;
+    OrderForm &f = l.form;
+    f.discount.clear();
+    f.orderId = order->value(0).toString();
+    f.cardId = order->value(1).toString();
+    f.introducer = order->value(2).toString();
+    l.receiverName = db().value(QStringLiteral("select Empe_Name from T_Employee where Empe_ID=:id"), {{"id", order->value(3)}}).toString();
+    f.receiver = l.receiverName;
+    f.regDate = DateText::toDate(order->value(4));
+    f.marryDate = DateText::toDate(order->value(5));
+    l.marryDate = f.marryDate;
+    l.packages = order->value(6);
+    l.amount = order->value(7);
+    l.discount = order->value(8);
+    l.charged = order->value(9);
+    f.packages = l.packages.toString();
+    auto moneyText = [](const QVariant &v) { return v.isNull() ? QString() : shortest(v.toDouble()); };
+    f.amount = moneyText(l.amount);
+    f.discount = moneyText(l.discount);
+    f.charged = moneyText(l.charged);
+
+    const QList<QSqlRecord> customers =
+        db().records(QStringLiteral("select a.Cstm_Name,a.Cstm_Sex,a.Cstm_Phone,a.Cstm_MobilePhone,a.Cstm_MobilePhone1,a.Cstm_Area,b.Kind_Name "
+                                    "from T_Customer a left join T_VariedKind b on a.Cstm_Area=b.Kind_ID where a.Cstm_ID=:c order by a.Psnl_ID"),
+                     {{"c", f.cardId}});
+    l.customersComplete = !customers.isEmpty();
+    for (const QSqlRecord &r : customers) {
+        Partner &p = r.value(1).toString() == QStringLiteral("男") ? f.groom : f.bride;
+        p.name = r.value(0).toString();
+        p.phone = r.value(2).toString();
+        p.mobile = r.value(3).toString();
+        p.mobile2 = r.value(4).toString();
+        p.regionId = r.value(5).isNull() ? QVariant() : r.value(5);
+        p.regionName = r.value(6).toString();
+    }
+
+    for (const QSqlRecord &r : db().records(QStringLiteral("select Phse_ID,Phse_Name,Elmt_ID,Elmt_Name,Elmt_Count from T_OrderDetails "
+                                                           "where Oder_ID=:id order by Dtal_ID"),
+                                            {{"id", orderId}})) {
+        DetailRow row;
+        row.packageId = r.value(0).isNull() ? QVariant() : r.value(0);
+        row.packageName = r.value(1).toString();
+        row.itemId = r.value(2).isNull() ? QVariant() : r.value(2);
+        row.itemName = r.value(3).toString();
+        row.count = r.value(4).isNull() ? QString() : r.value(4).toString();
+        l.details << row;
+    }
+    return l;
+}
+
+namespace {
+
+bool sameMoney(const QVariant &stored, const QVariant &typed)
+{
+    if (stored.isNull() || typed.isNull())
+        return stored.isNull() == typed.isNull();
+    return stored.toDouble() == typed.toDouble();
+}
+
+// Writes an edited order: the columns the user changed, guarded by the
+// values this desk loaded, so an order another desk changed or deleted
+// meanwhile is refused (DbError with the message to show).
+void writeEditedOrder(const OrderForm &form, const LoadedOrder &loaded)
+{
+    struct Column
+    {
+        const char *name;
+        QVariant loaded;
+        QVariant typed;
+        bool money;
+    };
+    const QList<Column> columns{
+        {"Phse_Name", loaded.packages, QVariant(form.packages), false},
+        {"Oder_Money", loaded.amount, money(form.amount), true},
+        {"Oder_Agio", loaded.discount, money(form.discount), true},
+        {"Oder_MoneyFact", loaded.charged, money(form.charged), true},
+    };
+
+    // Re-read the row in this transaction and compare it with what was loaded.
+    const auto now = db().first(QStringLiteral("select Phse_Name,Oder_Money,Oder_Agio,Oder_MoneyFact,Oder_marrydate from T_Order where Oder_ID=:id"),
+                                {{"id", form.orderId}});
+    if (!now)
+        throw DbError(QStringLiteral("此订单已被其他用户删除，不能保存修改。"));
+    bool changedElsewhere = DateText::toDate(now->value(4)) != loaded.marryDate;
+    for (int i = 0; i < columns.size(); ++i) {
+        const Column &c = columns.at(i);
+        changedElsewhere = changedElsewhere
+                           || (c.money ? !sameMoney(now->value(i), c.loaded) : now->value(i).toString() != c.loaded.toString());
+    }
+    if (changedElsewhere)
+        throw DbError(QStringLiteral("此订单已被其他用户修改，请重新载入订单后再修改。"));
+
+    QStringList sets;
+    SqlParams params{{"id", form.orderId}};
+    QStringList guards;
+    for (const Column &c : columns) {
+        const QString name = QLatin1String(c.name);
+        const bool changed = c.money ? !sameMoney(c.loaded, c.typed) : c.loaded.toString() != c.typed.toString();
+        if (changed) {
+            sets << name + QStringLiteral("=:new_") + name;
+            params.insert(QStringLiteral("new_") + name, c.typed);
+        }
+        // The update matches only the row as this desk loaded it.
+        if (c.loaded.isNull()) {
+            guards << name + QStringLiteral(" is null");
+        } else {
+            guards << name + QStringLiteral("=:old_") + name;
+            params.insert(QStringLiteral("old_") + name, c.loaded);
+        }
+    }
+    if (!form.marryDate.isNull() && form.marryDate != loaded.marryDate) {
+        sets << QStringLiteral("Oder_marrydate=:marry");
+        params.insert(QStringLiteral("marry"), DateText::date(form.marryDate));
+    }
+    const QString where = QStringLiteral(" where Oder_ID=:id and ") + guards.join(QStringLiteral(" and "));
+    const int matched = sets.isEmpty() ? db().value(QStringLiteral("select count(*) from T_Order") + where, params).toInt()
+                                       : db().exec(QStringLiteral("update T_Order set ") + sets.join(QLatin1Char(',')) + where, params);
+    if (matched == 0)
+        throw DbError(QStringLiteral("此订单已被其他用户修改，请重新载入订单后再修改。"));
+}
+
+} // namespace
+
+OrderRecords::SaveResult OrderRecords::saveEdit(QWidget *parent, const OrderForm &form, const QList<DetailRow> &details,
+                                                bool packagePending, const LoadedOrder &loaded)
+{
+    if (packagePending) {
+        ui().information(parent, QStringLiteral("请先保存套系。"));
+        return {false, Focus::PackageList};
+    }
+    if (form.amount.trimmed().isEmpty() || form.discount.trimmed().isEmpty() || form.charged.trimmed().isEmpty()
+        || !number(form.amount) || !number(form.discount) || !number(form.charged)) {
+        ui().information(parent, QStringLiteral("请输入套系金额，折扣，实收金额。"));
+        return {false, Focus::Amount};
+    }
+    // The charged amount must be the product, as this window formats it.
+    if (chargedFor(form.amount, form.discount) != shortest(*number(form.charged))) {
+        ui().information(parent, QStringLiteral("您的折扣与实收金额不符，请修改后保存！"));
+        return {};
+    }
+    QList<DetailRow> rows;
+    for (const DetailRow &r : details)
+        if (!r.itemName.trimmed().isEmpty() || !r.count.trimmed().isEmpty() || r.packageId.isValid())
+            rows << r;
+    if (rows.isEmpty()) {
+        plainMessage(parent, QStringLiteral("消费明细为空，不能生成订单！"));
+        return {};
+    }
+    try {
+        db().transaction([&] {
+            writeEditedOrder(form, loaded);
+            db().exec(QStringLiteral("delete from T_OrderDetails where Oder_ID=:id"), {{"id", form.orderId}});
+            writeDetails(form, rows);
+            if (!form.marryDate.isNull() && form.marryDate != loaded.marryDate)
+                db().exec(QStringLiteral("update T_Customer set Cstm_MarryDate=:d where Cstm_ID=:c"),
+                          {{"d", DateText::date(form.marryDate)}, {"c", form.cardId}});
+        });
+    } catch (const DbError &e) {
+        ui().databaseError(parent, e);
+        return {};
+    }
+    ui().information(parent, QStringLiteral("修改成功"));
+    return {true, Focus::None};
+}
+
+void OrderRecords::remove(const QString &orderId)
+{
+    db().transaction([&] {
+        for (const char *table : {"T_ImportPhoto", "T_OughtChargeTotal", "T_ChargeTotal", "T_RemindData", "T_OrderDetails", "T_Order"})
+            db().exec(QStringLiteral("delete from %1 where Oder_ID=:orderID").arg(QLatin1String(table)), {{"orderID", orderId}});
+    });
+}
+
+QPair<QString, QString> OrderRecords::introducerForSubCard(const QString &subCard)
+{
+    const auto r = db().first(QStringLiteral("select a.Cstm_Name,a.Cstm_ID from T_Customer a,T_SubCard b "
+                                             "where (a.Cstm_ID=b.Pant_Card)and(b.SubC_Card=:c) order by a.Psnl_ID"),
+                              {{"c", subCard}});
+    return r ? qMakePair(r->value(0).toString(), r->value(1).toString()) : QPair<QString, QString>();
+}
+
+void OrderRecords::fillFromLead(OrderForm &form, const QString &leadCard)
+{
+    form.cardId = leadCard;
+    form.leadCard = leadCard;
+    for (const QSqlRecord &r : db().records(QStringLiteral("select Cstm_name,Cstm_sex,Cstm_phone,Cstm_mobilephone,Oder_phykind "
+                                                           "from T_LatencyClient where Cstm_id=:c order by Id"),
+                                            {{"c", leadCard}})) {
+        Partner &p = r.value(1).toString() == QStringLiteral("男") ? form.groom : form.bride;
+        p.name = r.value(0).toString();
+        p.phone = r.value(2).toString();
+        p.mobile = r.value(3).toString();
+        if (form.shootType.isEmpty())
+            form.shootType = r.value(4).toString();
+    }
+}
+
+void OrderRecords::searchOrders(PagedQueryModel &model, const OrderFilter &filter)
+{
+    QString sql = QStringLiteral("select Oder_ID AS 订单号,Cstm_ID AS 客户卡号,Cstm_Name AS 客户名称 from T_Order where Phse_Name like '%'");
+    SqlParams params;
+    if (filter.cardId) {
+        sql += QStringLiteral(" and(Cstm_ID=:card)");
+        params.insert(QStringLiteral("card"), *filter.cardId);
+    }
+    if (filter.customerName) {
+        sql += QStringLiteral(" and(Cstm_Name=:name)");
+        params.insert(QStringLiteral("name"), *filter.customerName);
+    }
+    if (filter.orderId) {
+        sql += QStringLiteral(" and(Oder_ID=:id)");
+        params.insert(QStringLiteral("id"), *filter.orderId);
+    }
+    model.setQuery(db(), sql + QStringLiteral(" order by Oder_ID"), params);
+}
+
+void OrderRecords::searchIntroducers(PagedQueryModel &model, const QString &text)
+{
+    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    model.setQuery(db(),
+                   QStringLiteral("select Cstm_ID AS 客户编号,Cstm_Name AS 客户姓名,Cstm_Employer AS 工作单位 from T_Customer "
+                                  "where Cstm_Name like :a or Cstm_Employer like :b or Cstm_ID like :c order by Cstm_ID, Cstm_Sex, Psnl_ID"),
+                   {{"a", pattern}, {"b", pattern}, {"c", pattern}});
+}

@@ -1,0 +1,192 @@
+#include "PackageRecords.h"
+
+#include "Database.h"
+#include "UiServices.h"
+
+namespace {
+
+Database &db() { return Database::con1(); }
+
+const QString PackageColumns = QStringLiteral("select Phse_ID,Phse_Name,Phse_Price,Phse_Service from T_PhotoSeries");
+
+QVariant priceValue(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? QVariant(v) : QVariant();
+}
+
+void removeWithItems(const QVariant &key)
+{
+    db().exec(QStringLiteral("DELETE FROM T_PhSMembers WHERE Phse_ID=:phseID"), {{"phseID", key}});
+    db().exec(QStringLiteral("DELETE FROM T_PhotoSeries WHERE Phse_ID=:phseID"), {{"phseID", key}});
+}
+
+} // namespace
+
+void PackageRecords::loadById(QSqlQueryModel &model)
+{
+    db().setQuery(&model, PackageColumns + QStringLiteral(" order by Phse_ID"));
+}
+
+void PackageRecords::loadByPrice(QSqlQueryModel &model)
+{
+    // Packages of one price keep the order they were made in.
+    db().setQuery(&model, PackageColumns + QStringLiteral(" order by Phse_Price DESC, Phse_ID"));
+}
+
+PackageRecords::Package PackageRecords::byName(const QString &name)
+{
+    Package p;
+    const auto r = db().first(PackageColumns + QStringLiteral(" where Phse_Name=:n order by Phse_ID"), {{"n", name}});
+    if (!r)
+        return p;
+    p.id = r->value(0);
+    p.name = r->value(1).toString();
+    p.price = r->value(2).toDouble();
+    p.service = r->value(3).toString();
+    return p;
+}
+
+QVariant PackageRecords::save(const QVariant &key, const QString &name, const QString &priceText, const QString &service)
+{
+    const SqlParams values{{"n", name}, {"p", priceValue(priceText)}, {"s", service}};
+    if (!key.isValid() || key.isNull())
+        return db().insert(QStringLiteral("insert into T_PhotoSeries (Phse_Name,Phse_Price,Phse_Service) values (:n,:p,:s)"), values,
+                           QStringLiteral("Phse_ID"));
+    SqlParams withKey = values;
+    withKey.insert(QStringLiteral("k"), key);
+    if (db().exec(QStringLiteral("update T_PhotoSeries set Phse_Name=:n,Phse_Price=:p,Phse_Service=:s where Phse_ID=:k"), withKey) == 0)
+        throw DbError(QStringLiteral("此套系已被其他用户删除，请关闭窗口后重新打开。"));
+    return key;
+}
+
+void PackageRecords::remove(const QVariant &key)
+{
+    db().transaction([&] { removeWithItems(key); });
+}
+
+void PackageRecords::removeByNames(const QStringList &names)
+{
+    db().transaction([&] {
+        for (const QString &name : names) {
+            const QList<QSqlRecord> ids = db().records(QStringLiteral("select Phse_ID from T_PhotoSeries where Phse_Name=:phseName"),
+                                                       {{"phseName", name}});
+            for (const QSqlRecord &r : ids)
+                db().exec(QStringLiteral("DELETE FROM T_PhSMembers WHERE Phse_ID=:phseID"), {{"phseID", r.value(0)}});
+            db().exec(QStringLiteral("DELETE FROM T_PhotoSeries WHERE Phse_Name=:phseName"), {{"phseName", name}});
+        }
+    });
+}
+
+void PackageRecords::rename(const QVariant &key, const QString &name)
+{
+    if (db().exec(QStringLiteral("update T_PhotoSeries set Phse_Name=:n where Phse_ID=:k"), {{"n", name}, {"k", key}}) == 0)
+        throw DbError(QStringLiteral("此套系已被其他用户删除，请关闭窗口后重新打开。"));
+}
+
+void PackageRecords::loadItems(QSqlQueryModel &model, const QVariant &packageKey)
+{
+    db().setQuery(&model, QStringLiteral("select Phse_ID,Phdt_ID,Phdt_Name,Phdt_MembersCut from T_PhSMembers where Phse_ID=:k"),
+                  {{"k", packageKey}});
+}
+
+bool PackageRecords::addItem(QWidget *parent, const QVariant &packageKey, const QString &name, const QString &count)
+{
+    if (name.isEmpty() || count.isEmpty()) {
+        UiServices::instance().information(parent, QStringLiteral("商品名称 ＆ 数量 不能为空！"));
+        return false;
+    }
+    bool ok = false;
+    const int n = count.trimmed().toInt(&ok);
+    if (!ok) {
+        UiServices::instance().information(parent, QStringLiteral("数量必须是整数！"));
+        return false;
+    }
+    db().exec(QStringLiteral("insert into T_PhSMembers (Phse_ID,Phdt_Name,Phdt_MembersCut) values (:k,:n,:c)"),
+              {{"k", packageKey}, {"n", name}, {"c", n}});
+    return true;
+}
+
+void PackageRecords::removeItem(const QVariant &packageKey, const QVariant &productId, const QString &name, const QVariant &count)
+{
+    // The table has no key: one row with exactly these values goes. Rows the
+    // item window wrote have no product id.
+    const QString product = productId.isNull() ? QStringLiteral("Phdt_ID is null") : QStringLiteral("Phdt_ID=:p");
+    const QString cut = count.isNull() ? QStringLiteral("Phdt_MembersCut is null") : QStringLiteral("Phdt_MembersCut=:c");
+    SqlParams params{{"k", packageKey}, {"n", name}};
+    if (!productId.isNull())
+        params.insert(QStringLiteral("p"), productId);
+    if (!count.isNull())
+        params.insert(QStringLiteral("c"), count);
+    const QString where = QStringLiteral(" where Phse_ID=:k and Phdt_Name=:n and ") + product + QStringLiteral(" and ") + cut;
+    db().transaction([&] {
+        const int same = db().value(QStringLiteral("select count(*) from T_PhSMembers") + where, params).toInt();
+        db().exec(QStringLiteral("delete from T_PhSMembers") + where, params);
+        // Identical rows are one item each: put back all but one.
+        for (int i = 1; i < same; ++i)
+            db().exec(QStringLiteral("insert into T_PhSMembers (Phse_ID,Phdt_ID,Phdt_Name,Phdt_MembersCut) values (:k,:p,:n,:c)"),
+                      {{"k", packageKey}, {"p", productId}, {"n", name}, {"c", count}});
+    });
+}
+
+int PackageRecords::productIdFor(const QString &itemName)
+{
+    const QVariant id = db().value(QStringLiteral("select Phdt_ID from T_PhotoProducts where Phdt_Name=:n"), {{"n", itemName}});
+    return id.isValid() && !id.isNull() ? id.toInt() : 0;
+}
+
+PackageRecords::CreateResult PackageRecords::create(QWidget *parent, const QString &name, const QString &priceText,
+                                                    const QString &service, const QList<PackageItem> &items)
+{
+    QList<PackageItem> rows;
+    for (const PackageItem &i : items)
+        if (!i.name.trimmed().isEmpty() || !i.count.trimmed().isEmpty())
+            rows << i;
+    if (rows.isEmpty()) {
+        UiServices::instance().information(parent, QStringLiteral("请添加套系内容。"));
+        return CreateResult::NoItems;
+    }
+    for (const PackageItem &i : rows) {
+        bool ok = false;
+        i.count.trimmed().toInt(&ok);
+        if (!ok && !i.count.trimmed().isEmpty()) {
+            UiServices::instance().information(parent, QStringLiteral("数量必须是整数！"));
+            return CreateResult::BadItem;
+        }
+    }
+    bool duplicate = false;
+    db().transaction([&] {
+        if (db().value(QStringLiteral("select count(*) from T_PhotoSeries where Phse_Name=:n"), {{"n", name}}).toInt() > 0) {
+            duplicate = true;
+            return;
+        }
+        const qint64 id = db().insert(QStringLiteral("INSERT INTO T_PhotoSeries(Phse_Name,Phse_Price,Phse_Service) values (:n,:p,:s)"),
+                                      {{"n", name}, {"p", priceValue(priceText)}, {"s", service}}, QStringLiteral("Phse_ID"));
+        for (const PackageItem &i : rows) {
+            const QString count = i.count.trimmed();
+            db().exec(QStringLiteral("INSERT INTO T_PhSMembers(Phse_ID,Phdt_ID,Phdt_Name,Phdt_MembersCut) values (:k,:p,:n,:c)"),
+                      {{"k", id}, {"p", productIdFor(i.name)}, {"n", i.name}, {"c", count.isEmpty() ? QVariant() : QVariant(count.toInt())}});
+        }
+    });
+    if (duplicate) {
+        UiServices::instance().error(parent, QStringLiteral("套系名重复，请重新输入！"), UiServices::captionError());
+        return CreateResult::DuplicateName;
+    }
+    UiServices::instance().information(parent, QStringLiteral("套系保存完毕。"));
+    return CreateResult::Created;
+}
+
+QString PackageRecords::serviceOf(const QString &packageName)
+{
+    return db().value(QStringLiteral("select Phse_Service from T_PhotoSeries where Phse_Name=:n order by Phse_ID"), {{"n", packageName}})
+        .toString();
+}
+
+void PackageRecords::loadCustomerDetails(QSqlQueryModel &model, const QString &cardId)
+{
+    db().setQuery(&model,
+                  QStringLiteral("select Dtal_ID,Oder_ID,Cstm_ID,Phse_ID,Phse_Name,Sele_SN,Elmt_ID,Elmt_Name,Elmt_FileName,Elmt_Count,"
+                                 "Elmt_OldName,Elmt_Sign,Dtal_Remark from T_OrderDetails where Cstm_ID=:c order by Dtal_ID"),
+                  {{"c", cardId}});
+}

@@ -1,0 +1,167 @@
+#include "ReminderQueries.h"
+
+#include <QDateTime>
+
+namespace ReminderQueries {
+
+namespace {
+
+// The column that carries the kind's date.
+QString dateColumn(Kind kind)
+{
+    switch (kind) {
+    case Birthday: return QStringLiteral("a.Cstm_Birthday");
+    case WeddingAnniversary: return QStringLiteral("a.Cstm_MarryDate");
+    default: return QStringLiteral("b.Rmdt_Date");
+    }
+}
+
+QString selectList(Kind kind)
+{
+    QString s = QStringLiteral("SELECT a.Cstm_ID AS 客户卡号,a.Cstm_Name AS 客户姓名,a.Cstm_Sex AS 性别,");
+    if (!(kind == Birthday || kind == WeddingAnniversary))
+        s += QStringLiteral("b.Oder_ID AS 订单号,");
+    s += dateColumn(kind) + QStringLiteral(" AS ") + dateCaption(kind);
+    s += QStringLiteral(",a.Cstm_Vocation AS 职业,a.Cstm_Phone AS 电话,a.Cstm_MobilePhone AS 手机,"
+                        "a.Cstm_MobilePhone1 AS 小灵通 ");
+    return s;
+}
+
+// Customers joined to the entries of one service through their orders: each
+// entry once per person row with the order's card number.
+QString source(Kind kind)
+{
+    if (kind == Birthday || kind == WeddingAnniversary)
+        return QStringLiteral("FROM T_Customer a ");
+    return QStringLiteral("FROM T_Customer a inner join (select o.Oder_ID,o.Cstm_ID,r.Rmdt_Date from T_Order o,"
+                          "T_RemindData r where (o.Oder_ID=r.Oder_ID)and(r.Rmdt_Action=:act)) b on a.Cstm_ID=b.Cstm_ID ");
+}
+
+QString orderBy(Kind kind)
+{
+    const QString c = dateColumn(kind);
+    if (isAnniversary(kind))
+        return QStringLiteral(" order by month(%1),day(%1),%1,a.Cstm_ID,a.Psnl_ID").arg(c);
+    return QStringLiteral(" order by b.Rmdt_Date,b.Oder_ID,a.Cstm_ID,a.Psnl_ID");
+}
+
+Statement build(Kind kind, const QString &condition, SqlParams params)
+{
+    if (!(kind == Birthday || kind == WeddingAnniversary))
+        params.insert(QStringLiteral("act"), action(kind));
+    return {selectList(kind) + source(kind) + QStringLiteral("where ") + condition + orderBy(kind), params};
+}
+
+} // namespace
+
+QString caption(Kind kind)
+{
+    switch (kind) {
+    case Birthday: return QStringLiteral("客户生日提醒");
+    case PhotoAnniversary: return QStringLiteral("拍照周年提醒");
+    case WeddingAnniversary: return QStringLiteral("结婚周年提醒");
+    case Indoor: return QStringLiteral("拍照(内景)提醒");
+    case Outdoor: return QStringLiteral("拍照(外景)提醒");
+    case PickUp: return QStringLiteral("取片提醒");
+    case BridalMakeup: return QStringLiteral("新娘妆提醒");
+    }
+    return {};
+}
+
+QString dateCaption(Kind kind)
+{
+    switch (kind) {
+    case Birthday: return QStringLiteral("生日");
+    case PhotoAnniversary: return QStringLiteral("拍摄日期");
+    case WeddingAnniversary: return QStringLiteral("结婚日期");
+    case Indoor: return QStringLiteral("内景拍摄日期");
+    case Outdoor: return QStringLiteral("外景拍摄日期");
+    case PickUp: return QStringLiteral("取片日期");
+    case BridalMakeup: return QStringLiteral("新娘妆日期");
+    }
+    return {};
+}
+
+QString emptyMessage(Kind kind)
+{
+    return kind == PhotoAnniversary ? QStringLiteral("没有找到符合条件的信息！") : QStringLiteral("没有找到任何记录！");
+}
+
+bool isAnniversary(Kind kind)
+{
+    return kind == Birthday || kind == PhotoAnniversary || kind == WeddingAnniversary;
+}
+
+QString action(Kind kind)
+{
+    switch (kind) {
+    case PhotoAnniversary:
+    case Indoor: return QStringLiteral("拍照(内景)");
+    case Outdoor: return QStringLiteral("拍照(外景)");
+    case PickUp: return QStringLiteral("取片");
+    case BridalMakeup: return QStringLiteral("新娘妆");
+    default: return {};
+    }
+}
+
+QStringList columns(Kind kind)
+{
+    QStringList c{QStringLiteral("客户卡号"), QStringLiteral("客户姓名"), QStringLiteral("性别")};
+    if (!(kind == Birthday || kind == WeddingAnniversary))
+        c << QStringLiteral("订单号");
+    c << dateCaption(kind) << QStringLiteral("职业") << QStringLiteral("电话") << QStringLiteral("手机")
+      << QStringLiteral("小灵通");
+    return c;
+}
+
+QStringList hiddenColumns(Kind kind)
+{
+    return kind == PhotoAnniversary ? QStringList{QStringLiteral("订单号")} : QStringList{};
+}
+
+Statement period(Kind kind, const QDate &from, const QDate &to)
+{
+    if (!isAnniversary(kind)) {
+        return build(kind, QStringLiteral("b.Rmdt_Date between :a and :b"),
+                     {{"a", QDateTime(from, QTime(0, 0))}, {"b", QDateTime(to, QTime(23, 59, 59))}});
+    }
+    const QString c = dateColumn(kind);
+    if (from.month() <= to.month() && from.day() <= to.day()) {
+        // Month and day as two separate ranges.
+        return build(kind, QStringLiteral("(month(%1) between :a and :b)and(day(%1) between :c and :d)").arg(c),
+                     {{"a", from.month()}, {"b", to.month()}, {"c", from.day()}, {"d", to.day()}});
+    }
+    // The calendar's days from the from-date to the to-date, round the year end where needed.
+    const QString monthDay = QStringLiteral("(month(%1)*100+day(%1))").arg(c);
+    const int f = from.month() * 100 + from.day();
+    const int t = to.month() * 100 + to.day();
+    if (f <= t)
+        return build(kind, monthDay + QStringLiteral(" between :f and :t"), {{"f", f}, {"t", t}});
+    return build(kind, QStringLiteral("(%1>=:f or %1<=:t)").arg(monthDay), {{"f", f}, {"t", t}});
+}
+
+Statement today(Kind kind, const QDate &today)
+{
+    if (!isAnniversary(kind)) {
+        return build(kind, QStringLiteral("b.Rmdt_Date between :a and :b"),
+                     {{"a", QDateTime(today, QTime(0, 0))}, {"b", QDateTime(today, QTime(23, 59, 59))}});
+    }
+    const QString c = dateColumn(kind);
+    QString condition = QStringLiteral("(month(%1)=:a)and(day(%1)=:b)").arg(c);
+    // In a year without 29 February, those born (or married, or photographed)
+    // on that day are reminded on 28 February.
+    if (today.month() == 2 && today.day() == 28 && !QDate::isLeapYear(today.year()))
+        condition = QStringLiteral("((%1)or((month(%2)=2)and(day(%2)=29)))").arg(condition, c);
+    return build(kind, condition, {{"a", today.month()}, {"b", today.day()}});
+}
+
+int count(const Statement &statement)
+{
+    QString sql = statement.sql;
+    const int order = sql.lastIndexOf(QStringLiteral(" order by "));
+    if (order > 0)
+        sql.truncate(order);
+    return Database::con1().value(QStringLiteral("select count(*) from (") + sql + QStringLiteral(") t"), statement.params).toInt();
+}
+
+} // namespace ReminderQueries

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The text protocol between the main program and the companion SMS program
+// on TCP port 1500, shared by both sides.
+//
+// A message is "NOTEBEGIN", then "|" and a field for each field, then "|END",
+// in GBK, without length prefix or line end. The first field is a
+// four-character code:
+//   main -> platform  0000            greeting (on connect, and the answer to 1111)
+//                     0002 Sn number text   send this queued row
+//   platform -> main  1111            hello / keep-alive
+//                     0001 number text      an SMS was received
+//                     0002 Sn number flag   result of a send request ("1" sent)
+// A field cannot contain "|" except the last one of 0002 (main -> platform)
+// and 0001, the message text: a reader joins the fields after the number
+// back together.
+namespace SmsLink {
+
+inline QString codeGreeting() { return QStringLiteral("0000"); }
+inline QString codeReceived() { return QStringLiteral("0001"); }
+inline QString codeSend() { return QStringLiteral("0002"); }
+inline QString codeHello() { return QStringLiteral("1111"); }
+
+// Drops the first 10 characters (the length of "NOTEBEGIN|"), then takes
+// each text before a "|" as the next field, at most maxFields of them (a
+// negative value: no limit); whatever follows the last "|" (normally "END")
+// is dropped.
+QStringList SplitLinkMessage(const QString &message, int maxFields = 10);
+
+// "NOTEBEGIN|f1|f2|...|END" as text, and as GBK bytes for the wire.
+QString composeMessage(const QStringList &fields);
+QByteArray encodeMessage(const QStringList &fields);
+
+// Joins fields from index `from` on with "|": a message text that contained
+// "|" comes back whole.
+QString joinFrom(const QStringList &fields, int from);
+
+// GBK, the code page of the protocol. Characters GBK has no code for are
+// sent as "?"; undecodable bytes are read as U+FFFD.
+QByteArray toGbk(const QString &text);
+QString fromGbk(const QByteArray &bytes);
+
+// Collects the bytes of one connection and hands out whole messages: a read
+// may carry several messages, or part of one, or split a two-byte character.
+// A message ends at "|END" found on a character boundary and starts at the
+// last "NOTEBEGIN" before it (so the reader finds its feet again after
+// garbage); a message without "NOTEBEGIN" is dropped. Bytes
+// that never end a message are dropped once more than MaxPending of them
+// are waiting, so a peer cannot grow the buffer without bound.
+class FrameReader
+{
+public:
+    static constexpr int MaxPending = 256 * 1024;
+
+    // Appends bytes; returns the messages completed by them, decoded.
+    QStringList feed(const QByteArray &bytes);
+    int pendingBytes() const { return int(m_buffer.size()); }
+
+private:
+    QByteArray m_buffer;
+};
+
+} // namespace SmsLink

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The rules of the SMS window, apart from the screen: the recipient list
+// with its check marks, the templates, the length rule and queuing.
+class SmsComposer
+{
+public:
+    static constexpr int MaxLength = 70;
+
+    struct Recipient
+    {
+        QString text;
+        bool checked = false;
+    };
+    QList<Recipient> recipients;
+
+    // Appends a number, unchecked; an empty text adds nothing.
+    void add(const QString &number);
+    void invertChecks();
+    void clear() { recipients.clear(); }
+
+    // Length as staff count it: one per character, Chinese or Latin.
+    static int length(const QString &text);
+    // Whether a typed character may still be added to a text of that length.
+    static bool acceptsTyping(int currentLength) { return currentLength < MaxLength; }
+
+    static QStringList templateNames();
+    static std::optional<QString> templateText(const QString &name);
+
+    enum class SendResult { NothingToSend, Queued };
+    // Queues one row per checked entry whose text is not blank; every entry
+    // leaves the list, sent or not. A database failure stops the loop (thrown
+    // as DbError): the entries handled so far are queued and gone, the rest
+    // stay. On success the link's send timer is armed.
+    SendResult send(const QString &text, int *queuedCount = nullptr);
+
+    // Called once for every row queued: the reminder panel counts them.
+    static void setQueuedHook(std::function<void()> hook);
+};
+
+// The number generator's rule: every number from first to last, inclusive.
+namespace PhoneRange {
+// Both texts are whole numbers.
+bool valid(const QString &first, const QString &last);
+// False when either text is not a whole number. `each` receives the number
+// as written and the progress percentage (100 when first equals last).
+bool generate(const QString &first, const QString &last, const std::function<void(const QString &, int)> &each);
+} // namespace PhoneRange

@@ -1,0 +1,297 @@
+#include "TFrmMsgList.h"
+
+#include "Database.h"
+#include "DateText.h"
+#include "KingFilter.h"
+#include "SmsQueue.h"
+#include "SmsWidgets.h"
+#include "UiServices.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+SmsStateWords::SmsStateWords(const QString &tabState, QObject *parent) : QIdentityProxyModel(parent), m_tabState(tabState) {}
+
+QVariant SmsStateWords::data(const QModelIndex &index, int role) const
+{
+    const QVariant v = QIdentityProxyModel::data(index, role);
+    if (role != Qt::DisplayRole || !index.isValid())
+        return v;
+    const QString column = headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
+    if (column == QStringLiteral("状态"))
+        return SmsQueue::stateWord(m_override.isEmpty() ? v.toString() : m_override, m_tabState);
+    if (column == QStringLiteral("时间")) {
+        const QDateTime t = DateText::toDateTime(v);
+        if (t.isValid())
+            return t.time() == QTime(0, 0) ? DateText::date(t.date()) : DateText::dateTime(t);
+    }
+    return v;
+}
+
+namespace {
+
+struct TabLayout
+{
+    const char *title;
+    QList<QPair<QString, int>> columns; // caption, width
+    bool contentBox;
+};
+
+const TabLayout tabLayouts[4] = {
+    {"已发送短信", {{"编号", 49}, {"时间", 139}, {"电话", 140}, {"状态", 78}}, true},
+    {"已收到短信", {{"编号", 49}, {"时间", 136}, {"电话", 149}, {"状态", 61}}, true},
+    {"短信发送队列", {{"电话", 106}, {"内容", 283}, {"状态", 55}}, false},
+    {"发送失败列表", {{"电话", 106}, {"内容", 283}, {"状态", 55}}, false},
+};
+
+const char *clearQuestions[4] = {"您确定要清空已发送列表吗？", "您确定要清空已收到短信吗？", "您确定要清空短信发送队列吗？",
+                                 "您确定要清空发送失败吗？"};
+
+int columnOf(const QAbstractItemModel *m, const QString &caption)
+{
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == caption)
+            return c;
+    return -1;
+}
+
+} // namespace
+
+QString TFrmMsgList::stateOf(Tab tab)
+{
+    switch (tab) {
+    case Sent: return SmsQueue::sent();
+    case Received: return SmsQueue::received();
+    case Queue: return SmsQueue::queued();
+    case Failed: return SmsQueue::failed();
+    }
+    return {};
+}
+
+TFrmMsgList::TFrmMsgList(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFrmMsgList"));
+    setWindowTitle(QStringLiteral("短信查询"));
+    setModal(true);
+    resize(640, 520);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(smsHeader(QStringLiteral("短信发送历史列表"), QStringLiteral("列出以往发送的短信的内容!"), this));
+    auto *bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addAction(QStringLiteral("过滤(&F)"), this, &TFrmMsgList::filter);
+    bar->addAction(QStringLiteral("打印(&P)"), this, &TFrmMsgList::print);
+    bar->addAction(QStringLiteral("关闭(&C)"), this, &QDialog::reject);
+    layout->addWidget(bar);
+    m_tabs = new QTabWidget(this);
+    layout->addWidget(m_tabs, 1);
+
+    for (int t = 0; t < 4; ++t) {
+        const Tab tab = Tab(t);
+        auto *page = new QWidget(m_tabs);
+        auto *pl = new QVBoxLayout(page);
+        auto *grid = new QTableView(page);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->verticalHeader()->hide();
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        m_models[t] = new QSqlQueryModel(this);
+        m_words[t] = new SmsStateWords(stateOf(tab), this);
+        if (tab == Sent) {
+            m_sentFilter = new KingFilterProxy(this);
+            m_sentFilter->setObjectName(QStringLiteral("sentList"));
+            m_sentFilter->setOwnerName(objectName());
+            m_sentFilter->setSourceModel(m_models[t]);
+            m_words[t]->setSourceModel(m_sentFilter);
+        } else {
+            m_words[t]->setSourceModel(m_models[t]);
+        }
+        grid->setModel(m_words[t]);
+        if (tabLayouts[t].contentBox)
+            connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, tab] { showContent(tab); });
+        pl->addWidget(grid, 1);
+        if (tabLayouts[t].contentBox) {
+            m_contents[t] = new QPlainTextEdit(page);
+            m_contents[t]->setReadOnly(true);
+            m_contents[t]->setMaximumHeight(90);
+            pl->addWidget(m_contents[t]);
+        }
+        m_grids[t] = grid;
+        m_tabs->addTab(page, QString::fromUtf8(tabLayouts[t].title));
+
+        auto *menu = new QMenu(this);
+        switch (tab) {
+        case Sent:
+        case Received:
+            break;
+        case Queue:
+            menu->addAction(QStringLiteral("删除短信"), this, [this] { deleteSelected(Queue); });
+            menu->addAction(QStringLiteral("继续发送")); // does nothing, as it always did
+            menu->addSeparator();
+            break;
+        case Failed:
+            menu->addAction(QStringLiteral("刷新"), this, [this] { refresh(Failed); });
+            menu->addAction(QStringLiteral("重新发送"), this, &TFrmMsgList::resendFailed);
+            menu->addAction(QStringLiteral("删除"), this, [this] { deleteSelected(Failed); });
+            menu->addSeparator();
+            break;
+        }
+        menu->addAction(QStringLiteral("清空列表"), this, [this, tab] { clearList(tab); });
+        m_menus[t] = menu;
+        connect(grid, &QTableView::customContextMenuRequested, this,
+                [this, t, grid](const QPoint &pos) { m_menus[t]->exec(grid->viewport()->mapToGlobal(pos)); });
+        refresh(tab);
+    }
+}
+
+void SmsStateWords::showAllAs(const QString &code)
+{
+    m_override = code;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+QAbstractItemModel *TFrmMsgList::list(Tab tab) const
+{
+    return m_words[tab];
+}
+
+void TFrmMsgList::refresh(Tab tab)
+{
+    m_words[tab]->showAllAs({});
+    try {
+        Database::con1().setQuery(m_models[tab], SmsQueue::listStatement(stateOf(tab)));
+        while (m_models[tab]->canFetchMore())
+            m_models[tab]->fetchMore();
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(this, e);
+        return;
+    }
+    QTableView *grid = m_grids[tab];
+    const TabLayout &l = tabLayouts[tab];
+    for (int c = 0; c < m_words[tab]->columnCount(); ++c) {
+        const QString caption = m_words[tab]->headerData(c, Qt::Horizontal).toString();
+        int width = -1;
+        for (const auto &col : l.columns)
+            if (col.first == caption)
+                width = col.second;
+        grid->setColumnHidden(c, width < 0);
+        if (width >= 0)
+            grid->setColumnWidth(c, width);
+    }
+    if (m_contents[tab]) {
+        if (m_words[tab]->rowCount() > 0)
+            grid->selectRow(0);
+        showContent(tab);
+    }
+}
+
+void TFrmMsgList::showContent(Tab tab)
+{
+    const QModelIndex cur = m_grids[tab]->currentIndex();
+    const int col = columnOf(m_words[tab], QStringLiteral("内容"));
+    m_contents[tab]->setPlainText(cur.isValid() && col >= 0 ? m_words[tab]->index(cur.row(), col).data().toString()
+                                                            : QString());
+}
+
+void TFrmMsgList::clearList(Tab tab)
+{
+    if (!UiServices::instance().question(this, QString::fromUtf8(clearQuestions[tab])))
+        return;
+    try {
+        SmsQueue::clearState(stateOf(tab));
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(this, e);
+    }
+    refresh(tab);
+}
+
+void TFrmMsgList::deleteSelected(Tab tab)
+{
+    const QModelIndex cur = m_grids[tab]->currentIndex();
+    if (!cur.isValid())
+        return; // nothing selected (an empty list): nothing to do
+    const int col = columnOf(m_models[tab], QStringLiteral("编号"));
+    try {
+        SmsQueue::remove(m_models[tab]->record(cur.row()).value(col).toLongLong());
+    } catch (const DbError &) {
+        // deleting here never reports an error
+    }
+    refresh(tab);
+}
+
+void TFrmMsgList::resendFailed()
+{
+    refresh(Failed);
+    try {
+        const int col = columnOf(m_models[Failed], QStringLiteral("编号"));
+        for (int r = 0; r < m_models[Failed]->rowCount(); ++r)
+            Database::con1().exec(QStringLiteral("update sms set State='0' where Sn=:sn and State='3'"),
+                                  {{"sn", m_models[Failed]->record(r).value(col).toLongLong()}});
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(this, e);
+        return;
+    }
+    // The list is not read again: it still shows the rows, now as queued.
+    m_words[Failed]->showAllAs(SmsQueue::queued());
+}
+
+void TFrmMsgList::filter()
+{
+    TKingFilterDialog dialog(this);
+    dialog.setDataSet(m_sentFilter);
+    dialog.execute(this);
+}
+
+void TFrmMsgList::print()
+{
+    QTableView *grid = m_grids[Sent];
+    const int narrow[3] = {30, 75, 60}, wide[3] = {64, 94, 124};
+    QList<int> visible;
+    for (int c = 0; c < m_words[Sent]->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            visible << c;
+    for (int i = 0; i < 3 && i < visible.size(); ++i)
+        grid->setColumnWidth(visible[i], narrow[i]);
+
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setFontPointSize(14);
+    cursor.setBlockFormat(centred);
+    cursor.insertText(QStringLiteral("系统短信发送列表"), bold);
+    cursor.insertBlock(QTextBlockFormat());
+    const QAbstractItemModel *m = m_words[Sent];
+    QTextTableFormat tf;
+    tf.setCellPadding(3);
+    tf.setBorder(0.5);
+    QVector<QTextLength> widths;
+    for (int c : visible)
+        widths << QTextLength(QTextLength::FixedLength, grid->columnWidth(c) * 1.5);
+    tf.setColumnWidthConstraints(widths);
+    QTextTable *table = cursor.insertTable(m->rowCount() + 1, int(visible.size()), tf);
+    for (int i = 0; i < visible.size(); ++i)
+        table->cellAt(0, i).firstCursorPosition().insertText(m->headerData(visible[i], Qt::Horizontal).toString());
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int i = 0; i < visible.size(); ++i)
+            table->cellAt(r + 1, i).firstCursorPosition().insertText(m->index(r, visible[i]).data().toString());
+    UiServices::instance().printPreview(this, QStringLiteral("系统短信发送列表"), doc);
+
+    for (int i = 0; i < 3 && i < visible.size(); ++i)
+        grid->setColumnWidth(visible[i], wide[i]);
+}

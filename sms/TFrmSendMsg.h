@@ -1,0 +1,105 @@
+#pragma once
+
+#include "SmsComposer.h"
+
+#include <QDialog>
+
+class LimitedTextEdit;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+// The SMS window ("短信发送"): recipients with check marks, templates, the
+// message text with its length, "发送" queues one row per checked number.
+class TFrmSendMsg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmSendMsg(QWidget *parent = nullptr);
+
+    // Appends numbers to the list, unchecked, in order.
+    void addRecipients(const QStringList &numbers);
+
+    QListWidget *phoneList() const { return m_list; }
+    QLineEdit *numberBox() const { return m_number; }
+    QToolButton *addButton() const { return m_add; }
+    QComboBox *templateBox() const { return m_templates; }
+    LimitedTextEdit *textBox() const { return m_text; }
+    QLabel *lengthLabel() const { return m_length; }
+    QPushButton *sendButton() const { return m_send; }
+    QPushButton *invertButton() const { return m_invert; }
+    QPushButton *generatorButton() const { return m_generator; }
+
+    void addTypedNumber();
+    void invertChecks();
+    void clearList();
+    void chooseTemplate(const QString &name);
+    void send();
+    void openGenerator();
+
+private:
+    void toList();
+    void fromList();
+    void updateLength();
+
+    SmsComposer m_composer;
+    QListWidget *m_list = nullptr;
+    QLineEdit *m_number = nullptr;
+    QToolButton *m_add = nullptr;
+    QPushButton *m_invert = nullptr;
+    QPushButton *m_generator = nullptr;
+    QComboBox *m_templates = nullptr;
+    LimitedTextEdit *m_text = nullptr;
+    QLabel *m_length = nullptr;
+    QPushButton *m_send = nullptr;
+};
+
+// The number generator ("手机号码生成器"): every number of a range.
+class TFrmCreatPhnum : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmCreatPhnum(QWidget *parent = nullptr);
+
+    QLineEdit *firstBox() const { return m_first; }
+    QLineEdit *lastBox() const { return m_last; }
+    QProgressBar *progress() const { return m_progress; }
+    QListWidget *numberList() const { return m_list; }
+    QStringList numbers() const;
+
+    void generate();
+    void clearNumbers();
+
+private:
+    QLineEdit *m_first = nullptr;
+    QLineEdit *m_last = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QListWidget *m_list = nullptr;
+};
+
+// The dial pad ("座席外拨"): a number box, a keypad, dialling (no device
+// exists) and sending an SMS to the number.
+class TFrmWb : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmWb(const QString &number = {}, QWidget *parent = nullptr);
+
+    QLineEdit *numberBox() const { return m_number; }
+    QPushButton *key(const QString &caption) const;
+
+    void pressKey(const QString &caption);
+    void dial();
+    void sendSms();
+
+    // Called with the SMS window before it is shown (tests look at it and close it).
+    static void setSmsWindowHook(std::function<void(TFrmSendMsg *)> hook);
+
+private:
+    QLineEdit *m_number = nullptr;
+    QList<QPushButton *> m_keys;
+};

@@ -1,0 +1,341 @@
+// The service arrangement window driven offscreen: what opening shows, the
+// pickers, saving through "确定" with its messages, the day list, the toolbar
+// states; "摄控添加" and "摄控表".
+#include "DateBox.h"
+#include "LinkLabel.h"
+#include "RecordingUiServices.h"
+#include "ScheduleFixture.h"
+#include "ScheduleWindows.h"
+#include "TestDb.h"
+#include "WindowRegistry.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+using SA = ScheduleArrangement;
+using namespace ScheduleFixture;
+
+class ArrangeWindowTest : public QObject
+{
+    Q_OBJECT
+    int m_area1 = 0, m_area2 = 0, m_grade = 0;
+
+    void openStudio(const QString &engine)
+    {
+        TestDb::openFresh(engine);
+        for (auto [id, name] : {std::pair{"E01", "王摄影"}, {"E02", "赵助理"}, {"E03", "钱化妆"}, {"E04", "孙化助"}})
+            addEmployee(id, name);
+        m_grade = addGradeWithAreas(&m_area1, &m_area2);
+        addOrder("D001", "K001");
+        addOrder("D002", "K002", "王五,赵六");
+        addCustomer({"K001", "张三", "男", {}, {}, "139", ""});
+        Database::con1().exec("update T_Customer set Cstm_Grade=:g where Cstm_ID='K001'", {{"g", m_grade}});
+    }
+
+    static void chooseArea(TfrmArrange &w, const QString &name)
+    {
+        w.areaBox()->setCurrentIndex(w.areaBox()->findText(name));
+        emit w.areaBox()->activated(w.areaBox()->currentIndex());
+    }
+
+private slots:
+    void init() { WindowRegistry::clear(); }
+
+    void opening_data() { TestDb::addEngineRows(); }
+    void opening()
+    {
+        QFETCH(QString, engine);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        openStudio(engine);
+        RecordingUiServices ui;
+        TfrmArrange w(TfrmArrange::inputFor("D001", "K001"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("客户服务安排"));
+        QCOMPARE(w.headerLabel("客户姓名:")->text(), QStringLiteral("张三,李四"));
+        QCOMPARE(w.headerLabel("订 单 号:")->text(), QStringLiteral("D001"));
+        QCOMPARE(w.headerLabel("套系金额:")->text(), QStringLiteral("5888"));
+        QCOMPARE(w.headerLabel("结婚日期:")->text(), QStringLiteral("2026-10-01"));
+        // The grade's areas only, after a blank choice.
+        QStringList areas;
+        for (int i = 0; i < w.areaBox()->count(); ++i)
+            areas << w.areaBox()->itemText(i);
+        QCOMPARE(areas, (QStringList{"", "一号棚", "二号棚"}));
+        for (SA::Service s : SA::services()) {
+            const auto &sec = w.section(s);
+            QVERIFY(sec.date->isBlank());
+            QCOMPARE(sec.box->title(), SA::sectionCaption(s));
+            QCOMPARE(sec.staff.size(), SA::staffOf(s).size());
+            for (QComboBox *c : sec.staff) {
+                QVERIFY(!c->isEditable());
+                QCOMPARE(c->count(), 5); // blank and four employees
+                QCOMPARE(c->currentText(), QString());
+            }
+        }
+        QVERIFY(w.section(SA::Production).endDate);
+        QVERIFY(!w.section(SA::Production).startTime);
+        QVERIFY(ui.messages.isEmpty());
+        QCOMPARE(w.toolButton("取消")->isEnabled(), false);
+    }
+
+    // A grade that is not a number: the window says so, opens without
+    // areas, and saving stops at the area.
+    void gradeNotANumber()
+    {
+        openStudio("sqlite");
+        RecordingUiServices ui;
+        TfrmArrange::Input in = TfrmArrange::inputFor("D001", "K001", "金卡");
+        TfrmArrange w(in);
+        QCOMPARE(ui.lastText(), QStringLiteral("窗体创建时遇到意外!"));
+        QCOMPARE(w.areaBox()->count(), 0);
+        w.section(SA::Indoor).date->setDate(QDate(2026, 5, 1));
+        QTest::mouseClick(w.okButton(), Qt::LeftButton);
+        QCOMPARE(ui.lastText(), QStringLiteral("服务区未选择"));
+        QCOMPARE(Database::con1().value("select count(*) from T_RemindData").toInt(), 0);
+    }
+
+    // Typed in, saved with "确定", reopened: every staff member in the same
+    // role; a date blanked with Delete removes its service.
+    void saveReopenAndDelete_data() { TestDb::addEngineRows(); }
+    void saveReopenAndDelete()
+    {
+        QFETCH(QString, engine);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        openStudio(engine);
+        RecordingUiServices ui;
+        {
+            TfrmArrange w(TfrmArrange::inputFor("D001", "K001"));
+            const auto &bridal = w.section(SA::BridalMakeup);
+            QTest::keyClicks(bridal.date->lineEdit(), "2026-10-01");
+            QVERIFY(bridal.date->commitTyped());
+            bridal.startTime->setTime(QTime(5, 30));
+            bridal.endTime->setTime(QTime(8, 0));
+            TfrmArrange::chooseEmployee(bridal.staff.value(SA::Staff::MakeupArtist), "E03");
+            TfrmArrange::chooseEmployee(bridal.staff.value(SA::Staff::MakeupAssistant), "E04");
+            TfrmArrange::chooseEmployee(bridal.staff.value(SA::Staff::Other), "王摄影");
+            const auto &prod = w.section(SA::Production);
+            prod.date->setDate(QDate(2026, 10, 5));
+            prod.endDate->setDate(QDate(2026, 10, 25));
+            TfrmArrange::chooseEmployee(prod.staff.value(SA::Staff::Member), "E02");
+
+            QTest::mouseClick(w.okButton(), Qt::LeftButton);
+            QCOMPARE(ui.lastText(), QStringLiteral("服务区未选择"));
+            chooseArea(w, "二号棚");
+            QTest::mouseClick(w.okButton(), Qt::LeftButton);
+            QCOMPARE(ui.last().caption, QStringLiteral("服务安排"));
+            QCOMPARE(ui.lastText(), QStringLiteral("恭喜!摄控添加完成"));
+        }
+        QCOMPARE(Database::con1().value("select count(*) from T_RemindData where Oder_ID='D001'").toInt(), 2);
+
+        TfrmArrange w(TfrmArrange::inputFor("D001", "K001"));
+        QCOMPARE(w.areaBox()->currentText(), QStringLiteral("二号棚"));
+        const auto &bridal = w.section(SA::BridalMakeup);
+        QCOMPARE(bridal.date->date(), QDate(2026, 10, 1));
+        QCOMPARE(bridal.startTime->time(), QTime(5, 30));
+        QCOMPARE(bridal.endTime->time(), QTime(8, 0));
+        QCOMPARE(bridal.staff.value(SA::Staff::MakeupArtist)->currentText(), QStringLiteral("钱化妆"));
+        QCOMPARE(bridal.staff.value(SA::Staff::MakeupAssistant)->currentText(), QStringLiteral("孙化助"));
+        QCOMPARE(bridal.staff.value(SA::Staff::Other)->currentText(), QStringLiteral("王摄影"));
+        const auto &prod = w.section(SA::Production);
+        QCOMPARE(prod.date->date(), QDate(2026, 10, 5));
+        QCOMPARE(prod.endDate->date(), QDate(2026, 10, 25));
+        QCOMPARE(prod.staff.value(SA::Staff::Member)->currentText(), QStringLiteral("赵助理"));
+        QVERIFY(w.section(SA::Indoor).date->isBlank());
+
+        // Delete in the production date picker, then save: only the make-up stays.
+        prod.date->lineEdit()->setFocus();
+        QTest::keyClick(prod.date->lineEdit(), Qt::Key_Delete);
+        QVERIFY(prod.date->isBlank());
+        QTest::mouseClick(w.okButton(), Qt::LeftButton);
+        QCOMPARE(ui.lastText(), QStringLiteral("恭喜!摄控添加完成"));
+        QCOMPARE(Database::con1().value("select Rmdt_Action from T_RemindData where Oder_ID='D001'").toString(),
+                 QStringLiteral("新娘妆"));
+        QCOMPARE(Database::con1().value("select count(*) from T_RemindData").toInt(), 1);
+    }
+
+    // Another desk saved the order while this window was open: told, nothing written.
+    void anotherDeskSavedMeanwhile()
+    {
+        openStudio("sqlite");
+        RecordingUiServices ui;
+        TfrmArrange w(TfrmArrange::inputFor("D001", "K001"));
+        SA other("D001");
+        other.load();
+        SA::Section s;
+        s.date = QDate(2026, 6, 1);
+        s.startTime = QTime(9, 0);
+        s.endTime = QTime(10, 0);
+        QCOMPARE(other.save(m_area1, {{SA::PickUp, s}}), SA::SaveResult::Saved);
+
+        w.section(SA::Indoor).date->setDate(QDate(2026, 5, 1));
+        chooseArea(w, "一号棚");
+        QTest::mouseClick(w.okButton(), Qt::LeftButton);
+        QCOMPARE(ui.last().kind, QStringLiteral("warning"));
+        QCOMPARE(ui.lastText(), QStringLiteral("该订单的摄控已被其他用户修改,本次修改没有保存!请关闭后重新打开"));
+        QCOMPARE(Database::con1().value("select Rmdt_Action from T_RemindData where Oder_ID='D001'").toString(),
+                 QStringLiteral("取片"));
+    }
+
+    // "相关摄控": asks for the date first; then the day's entries of every
+    // order, grouped by area, narrowed by choosing an area.
+    void dayList()
+    {
+        openStudio("sqlite");
+        RecordingUiServices ui;
+        for (const char *order : {"D001", "D002"}) {
+            SA a(order);
+            a.load();
+            SA::Section s;
+            s.date = QDate(2026, 5, 1);
+            s.startTime = QTime(9, 0);
+            s.endTime = QTime(11, 0);
+            s.photographer = "E01";
+            QCOMPARE(a.save(m_area1, {{SA::Indoor, s}}), SA::SaveResult::Saved);
+        }
+        addEntry("D002", "选片", QDateTime(QDate(2026, 5, 1), QTime(14, 0)), QDateTime(QDate(2026, 5, 1), QTime(15, 0)),
+                 false, m_area2);
+        TfrmArrange w(TfrmArrange::inputFor("D002", "K002", m_grade));
+        w.showRelated(SA::Outdoor);
+        QCOMPARE(ui.lastText(), QStringLiteral("请选择一个外景拍摄时间"));
+        auto *link = w.section(SA::Indoor).box->findChild<LinkLabel *>("related");
+        w.section(SA::Indoor).date->clearValue();
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(ui.last().caption, QStringLiteral("提示"));
+        QCOMPARE(ui.lastText(), QStringLiteral("请选择一个内景拍摄时间"));
+
+        w.section(SA::Indoor).date->setDate(QDate(2026, 5, 1));
+        w.areaBox()->setCurrentIndex(0);
+        QTest::mouseClick(link, Qt::LeftButton);
+        QStandardItemModel *m = w.dayModel().model();
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(m->item(0)->text(), QStringLiteral("一号棚 (2)"));
+        QCOMPARE(m->item(0)->child(0, 1)->text(), QStringLiteral("09:00:00"));
+        QCOMPARE(m->item(0)->child(0, 3)->text(), QStringLiteral("王摄影"));
+        QCOMPARE(m->item(1)->text(), QStringLiteral("二号棚 (1)"));
+        chooseArea(w, "二号棚");
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(m->item(0)->child(0, 4)->text(), QStringLiteral("选片"));
+    }
+
+    void toolbarStates()
+    {
+        openStudio("sqlite");
+        RecordingUiServices ui;
+        SA a("D001");
+        a.load();
+        SA::Section s;
+        s.date = QDate(2026, 5, 1);
+        s.startTime = QTime(9, 0);
+        s.endTime = QTime(10, 0);
+        QCOMPARE(a.save(m_area1, {{SA::Indoor, s}, {SA::PickUp, s}}), SA::SaveResult::Saved);
+
+        TfrmArrange w(TfrmArrange::inputFor("D001", "K001"));
+        QToolButton *add = w.toolButton("添加"), *modify = w.toolButton("修改"), *del = w.toolButton("删除"),
+                    *cancel = w.toolButton("取消");
+        auto states = [&] {
+            return QStringList{add->text(), add->isEnabled() ? "1" : "0", modify->text(), modify->isEnabled() ? "1" : "0",
+                               del->isEnabled() ? "1" : "0", cancel->isEnabled() ? "1" : "0"}
+                .join(' ');
+        };
+        QCOMPARE(states(), QStringLiteral("添加 1 修改 1 1 0"));
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(w.state(), TfrmArrange::State::Insert);
+        QCOMPARE(states(), QStringLiteral("保存 1 修改 0 0 1"));
+        QVERIFY(w.section(SA::Indoor).date->isBlank()); // cleared
+        QTest::mouseClick(add, Qt::LeftButton);          // "保存" reads the entries back, writes nothing
+        QCOMPARE(states(), QStringLiteral("添加 1 修改 1 1 1"));
+        QCOMPARE(w.section(SA::Indoor).date->date(), QDate(2026, 5, 1));
+        QTest::mouseClick(modify, Qt::LeftButton);
+        QCOMPARE(states(), QStringLiteral("添加 0 保存 1 0 1"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(states(), QStringLiteral("添加 1 修改 1 1 1"));
+        QCOMPARE(Database::con1().value("select count(*) from T_RemindData").toInt(), 2);
+
+        // "删除" removes the entry of the section worked in last (after
+        // loading: the order's last entry), after asking, and shows the rest.
+        ui.answers.enqueue(RecordingUiServices::Answer::No);
+        QTest::mouseClick(del, Qt::LeftButton);
+        QCOMPARE(ui.last().text, QStringLiteral("确实要删除吗？"));
+        QCOMPARE(ui.last().caption, QStringLiteral("提示"));
+        QCOMPARE(Database::con1().value("select count(*) from T_RemindData").toInt(), 2);
+        QTest::mouseClick(del, Qt::LeftButton);
+        QCOMPARE(Database::con1().value("select Rmdt_Action from T_RemindData").toString(), QStringLiteral("拍照(内景)"));
+        QVERIFY(w.section(SA::PickUp).date->isBlank());
+        QCOMPARE(w.section(SA::Indoor).date->date(), QDate(2026, 5, 1));
+    }
+
+    // "摄控添加" lists the card's orders and opens the arrangement of the
+    // chosen one; it closes with the arrangement. The dock's "编辑" reaches
+    // it through the registry with the current customer.
+    void scheduleAddOpensTheArrangement()
+    {
+        openStudio("sqlite");
+        RecordingUiServices ui;
+        addOrder("D003", "K001");
+        registerScheduleWindows();
+        QVERIFY(WindowRegistry::hasOpener("服务安排"));
+        QVERIFY(WindowRegistry::hasOpener("摄控表"));
+        TFrm_sktj w("K001", m_grade);
+        QCOMPARE(w.windowTitle(), QStringLiteral("摄控添加"));
+        QCOMPARE(w.orderBox()->count(), 2);
+        w.orderBox()->setCurrentText("D003");
+        QString seenOrder, seenArea;
+        QTimer::singleShot(0, [&] {
+            auto *a = qobject_cast<TfrmArrange *>(QApplication::activeModalWidget());
+            QVERIFY(a);
+            seenOrder = a->headerLabel("订 单 号:")->text();
+            seenArea = a->areaBox()->itemText(1);
+            a->reject();
+        });
+        w.show();
+        QTest::mouseClick(w.okButton(), Qt::LeftButton);
+        QCOMPARE(seenOrder, QStringLiteral("D003"));
+        QCOMPARE(seenArea, QStringLiteral("一号棚"));
+        QVERIFY(!w.isVisible());
+    }
+
+    // "摄控表": a period's entries grouped by service, by telephone number.
+    void scheduleTable_data() { TestDb::addEngineRows(); }
+    void scheduleTable()
+    {
+        QFETCH(QString, engine);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        openStudio(engine);
+        RecordingUiServices ui;
+        addCustomer({"K002", "王五", "男", {}, {}, "137", ""});
+        addCustomer({"K002", "赵六", "女", {}, {}, "188", ""});
+        addEntry("D001", "取片", QDateTime(QDate(2026, 5, 2), QTime(9, 0)), QDateTime(QDate(2026, 5, 2), QTime(10, 0)), true);
+        addEntry("D002", "取片", QDateTime(QDate(2026, 5, 1), QTime(0, 0)), QDateTime(QDate(2026, 5, 1), QTime(1, 0)));
+        addEntry("D001", "拍照(内景)", QDateTime(QDate(2026, 5, 3), QTime(23, 59, 59)), QDateTime(QDate(2026, 5, 4), QTime(1, 0)));
+        addEntry("D001", "拍照(内景)", QDateTime(QDate(2026, 5, 4), QTime(0, 0)), QDateTime(QDate(2026, 5, 4), QTime(1, 0)));
+        Database::con1().exec("update T_RemindData set Rmdt_EmployeeID='E02' where Rmdt_Action='取片'");
+        TFrm_skb w;
+        QCOMPARE(w.fromBox()->date(), QDate::currentDate());
+        w.fromBox()->setDate({2026, 5, 1});
+        w.toBox()->setDate({2026, 5, 3});
+        QTest::mouseClick(w.okButton(), Qt::LeftButton);
+        QStandardItemModel *m = w.model();
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(m->item(0)->text(), QStringLiteral("拍照(内景) (1)"));
+        QStandardItem *pick = m->item(1);
+        QCOMPARE(pick->text(), QStringLiteral("取片 (2)"));
+        // Ordered by telephone: K001 (139) before K002, whose larger number is 188.
+        QCOMPARE(pick->child(0, 5)->text(), QStringLiteral("139"));
+        QCOMPARE(pick->child(1, 5)->text(), QStringLiteral("188"));
+        QCOMPARE(pick->child(1, 3)->text(), QStringLiteral("王五,赵六"));
+        QCOMPARE(pick->child(1, 4)->text(), QStringLiteral("韩式婚纱 外景套餐"));
+        QCOMPARE(pick->child(0, 7)->text(), QStringLiteral("赵助理"));
+        QCOMPARE(pick->child(0, 8)->data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(pick->child(1, 8)->data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(w.grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+};
+
+QTEST_MAIN(ArrangeWindowTest)
+#include "tst_arrangewindow.moc"

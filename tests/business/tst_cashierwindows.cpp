@@ -1,0 +1,410 @@
+// The cashier, charge-item, receipt-journal and other-consumption windows,
+// driven offscreen as staff use them.
+#include "CashierWindows.h"
+#include "ChargeItems.h"
+#include "KingFilter.h"
+#include "MoneyFixture.h"
+#include "RecordGridModel.h"
+#include "RecordingUiServices.h"
+#include "Session.h"
+#include "TFrm_ElseConsume.h"
+#include "TFrm_sf.h"
+#include "TFrm_sfjl.h"
+#include "TFrm_sfxm.h"
+#include "TestDb.h"
+#include "WindowRegistry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+using namespace MoneyFixture;
+
+namespace {
+
+QStringList column(const QAbstractItemModel &m, int c)
+{
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r)
+        out << m.index(r, c).data().toString();
+    return out;
+}
+
+QStringList column(const RecordGridModel &m, const QString &caption) { return column(m, m.columnOf(caption)); }
+
+void press(QLineEdit *box, const QString &text)
+{
+    box->setText(text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestCashierWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Session::current().reset();
+        Session::current().operatorId = QStringLiteral("e9");
+        Session::current().operatorName = QStringLiteral("收银甲");
+        WindowRegistry::clear();
+    }
+    void cleanup()
+    {
+        WindowRegistry::clear();
+        TKingFilterDialog::setRunner({});
+        TFrm_ElseConsume::setPickers({}, {});
+    }
+
+    void openersAreRegistered();
+    void cashierTakesMoney_data() { TestDb::addEngineRows(); }
+    void cashierTakesMoney();
+    void cashierSwipeAndMenus_data() { TestDb::addEngineRows(); }
+    void cashierSwipeAndMenus();
+    void chargeItemWindow_data() { TestDb::addEngineRows(); }
+    void chargeItemWindow();
+    void receiptJournal_data() { TestDb::addEngineRows(); }
+    void receiptJournal();
+    void otherConsumptionWindow_data() { TestDb::addEngineRows(); }
+    void otherConsumptionWindow();
+    void carriedOverPage_data() { TestDb::addEngineRows(); }
+    void carriedOverPage();
+};
+
+void TestCashierWindows::openersAreRegistered()
+{
+    registerCashierWindows();
+    for (const char *c : {"客户收银", "其他消费", "收费项目设定", "收银流水帐"})
+        QVERIFY2(WindowRegistry::hasOpener(QString::fromUtf8(c)), c);
+}
+
+void TestCashierWindows::cashierTakesMoney()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    RecordingUiServices ui;
+    const qint64 package = owe("C1", "D1", "全家福", 500);
+    owe("C1", "D1", "加片", 80, 80, 1, 2);
+    givePoints("C1", 250);
+
+    TFrm_sf w("C1");
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("客户消费记录"));
+    QCOMPARE(w.label("收费项目数")->text(), QStringLiteral("2"));
+    QCOMPARE(column(w.owed(), "收费项目"), (QStringList{"全家福", "加片"}));
+    QCOMPARE(w.label("订单号")->text(), QStringLiteral("D1"));
+    QCOMPARE(w.label("客户姓名")->text(), QStringLiteral("张三,李四"));
+    QCOMPARE(w.label("客户编号")->text(), QStringLiteral("C1"));
+    QCOMPARE(w.label("积分")->text(), QStringLiteral("250"));
+    QCOMPARE(w.label("合计")->text(), QStringLiteral("合计：  实收金额 580    已收金额 80    余额 500"));
+    QCOMPARE(w.owedGrid()->model()->index(0, w.owed().columnOf("余额")).data(Qt::ForegroundRole).value<QBrush>().color(),
+             QColor(Qt::red));
+
+    // The fields are enabled by their boxes and take amounts only.
+    QVERIFY(!w.cashField()->isEnabled());
+    w.cashBox()->setChecked(true);
+    QVERIFY(w.cashField()->isEnabled());
+    QTest::keyClicks(w.cashField(), "3a,00");
+    QCOMPARE(w.cashField()->text(), QStringLiteral("300"));
+    w.pointsBox()->setChecked(true);
+    w.pointsField()->setText("200");
+    w.pointsCashField()->setText("200");
+    w.button("收费")->click();
+    QVERIFY(ui.messages.isEmpty());
+    QCOMPARE(column(w.receipts(), "备注"), (QStringList{"现金支付", "消费积分200"}));
+    QCOMPARE(column(w.receipts(), "收款金额"), (QStringList{"300", "200"}));
+    QCOMPARE(w.label("已收合计")->text(), QStringLiteral("合计：  收款金额 500"));
+    QCOMPARE(w.label("积分")->text(), QStringLiteral("50"));
+    QVERIFY(!w.cashBox()->isChecked() && !w.pointsBox()->isChecked());
+    QVERIFY(w.cashField()->text().isEmpty() && !w.cashField()->isEnabled() && !w.pointsCashField()->isEnabled());
+    QCOMPARE(row(package).balance, Money::Cents(0));
+    QCOMPARE(w.label("合计")->text(), QStringLiteral("合计：  实收金额 580    已收金额 580    余额 0"));
+
+    // A refusal keeps what was typed.
+    w.cashBox()->setChecked(true);
+    w.cashField()->setText("1");
+    w.button("收费")->click();
+    QCOMPARE(ui.lastText(), QStringLiteral("收款金额大于未收金额 不能继续！"));
+    QCOMPARE(w.cashField()->text(), QStringLiteral("1"));
+
+    // The receipts ticked in the first column are the receipt's lines, with the operator and their total.
+    QAbstractItemModel *m = w.receiptGrid()->model();
+    QVERIFY(m->flags(m->index(0, 0)) & Qt::ItemIsUserCheckable);
+    QVERIFY(!(m->flags(m->index(0, 2)) & Qt::ItemIsEditable));
+    QVERIFY(m->setData(m->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    const ReceiptReport::Data d = w.reportData();
+    QCOMPARE(d.lines.size(), 1);
+    QCOMPARE(d.lines.at(0).amount, Money::Cents(20000));
+    QCOMPARE(d.lines.at(0).item, QStringLiteral("全家福"));
+    QCOMPARE(d.total, Money::Cents(20000));
+    QCOMPARE(d.operatorName, QStringLiteral("收银甲"));
+    QCOMPARE(d.customerName, QStringLiteral("张三,李四"));
+    // The marks stay in the window.
+    QCOMPARE(Database::con1().value("select count(*) from T_ChargeTotal where Chtl_print=:t", {{"t", true}}).toInt(), 0);
+
+    // 一次付清 on the paid row.
+    ui.clear();
+    w.button("一次付清")->click();
+    QCOMPARE(ui.lastText(), QStringLiteral("该项目已经结束!"));
+}
+
+void TestCashierWindows::cashierSwipeAndMenus()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    RecordingUiServices ui;
+    owe("C1", "D1", "全家福", 500, 500);
+    owe("C2", "D2", "婚纱", 900, 100);
+    owe("C2", "D2", "礼服", 300, 300, 1, 4);
+    const qint64 owing = owe("C2", "D3", "写真", 200);
+
+    TFrm_sf w("C1");
+    press(w.swipeBox(), "C2");
+    QCOMPARE(w.card(), QStringLiteral("C2"));
+    QCOMPARE(column(w.owed(), "收费项目"), (QStringList{"婚纱", "写真"}));
+    QCOMPARE(w.label("收费项目数")->text(), QStringLiteral("2"));
+
+    // 查看订单明细 opens the order's package details where that window exists.
+    QVariantMap opened;
+    WindowRegistry::addOpener(QStringLiteral("订单套系明细"), [&](QWidget *, const QVariantMap &args) { opened = args; });
+    w.owedGrid()->setCurrentIndex(w.owedGrid()->model()->index(1, 2));
+    QCOMPARE(w.label("订单号")->text(), QStringLiteral("D3"));
+    w.owedMenu()->actions().at(0)->trigger();
+    QCOMPARE(opened, (QVariantMap{{"cardId", "C2"}, {"orderId", "D3"}}));
+
+    // 收押金 on the current row; the refund from the receipts' menu. Receipts a second apart.
+    int tick = 0;
+    Cashier::setClock([&tick] { return QDateTime(QDate(2026, 5, 1), QTime(9, 0, tick++)); });
+    w.cashBox()->setChecked(true);
+    w.cashField()->setText("100");
+    w.button("收押金")->click();
+    QCOMPARE(column(w.receipts(), "收费项目名称"), (QStringList{"押金"}));
+    QCOMPARE(row(owing).balance, Money::Cents(20000));
+    w.receiptMenu()->actions().at(0)->trigger();
+    QCOMPARE(ui.lastText(), QStringLiteral("确定将此押金返还吗?"));
+    QCOMPARE(column(w.receipts(), "收款金额"), (QStringList{"100", "-100"}));
+    QCOMPARE(w.label("已收合计")->text(), QStringLiteral("合计：  收款金额 0"));
+
+    // 收取定金 and 一次付清 (answered yes).
+    w.cashBox()->setChecked(true);
+    w.cashField()->setText("50");
+    w.button("收取定金")->click();
+    w.button("一次付清")->click();
+    QCOMPARE(ui.lastText(), QStringLiteral("确定要将订单【 D3 】单费用一次收齐吗？"));
+    QCOMPARE(row(owing).balance, Money::Cents(0));
+    QCOMPARE(column(w.receipts(), "收款金额"), (QStringList{"100", "-100", "50", "150"}));
+    QVERIFY(balanced(owing));
+    Cashier::setClock({});
+
+    // A customer who owes nothing: the buttons that need a row are off.
+    TFrm_sf empty("C9");
+    QCOMPARE(empty.label("收费项目数")->text(), QStringLiteral("0"));
+    QVERIFY(!empty.button("收费")->isEnabled());
+    QVERIFY(empty.button("打印")->isEnabled());
+}
+
+void TestCashierWindows::chargeItemWindow()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    RecordingUiServices ui;
+    Database::con1().exec("insert into T_ChargeItem (charge_Item,charge_money) values ('相册',0)");
+    Database::con1().exec("insert into T_ChargeItem (charge_Item,charge_money) values ('礼服',0)");
+
+    TFrm_sfxm w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("收费项目维护"));
+    auto names = [&] {
+        QStringList out;
+        for (int i = 0; i < w.list()->count(); ++i)
+            out << w.list()->item(i)->text();
+        return out;
+    };
+    QCOMPARE(names(), ChargeItems::builtIns());
+    QCOMPARE(w.nameField()->text(), QStringLiteral("安瓶"));
+
+    w.addButton()->click();
+    QCOMPARE(w.addButton()->text(), QStringLiteral("保存"));
+    QVERIFY(w.nameField()->text().isEmpty());
+    w.addButton()->click();
+    QCOMPARE(ui.lastText(), QStringLiteral("请输入收费项目名称！"));
+    w.nameField()->setText("放大");
+    w.addButton()->click();
+    QCOMPARE(w.addButton()->text(), QStringLiteral("添加"));
+    QCOMPARE(names().last(), QStringLiteral("放大"));
+    QCOMPARE(w.list()->currentItem()->text(), QStringLiteral("放大"));
+
+    press(w.nameField(), "放大照");
+    QCOMPARE(names().last(), QStringLiteral("放大照"));
+
+    w.list()->setCurrentRow(1); // 加片
+    ui.clear();
+    w.deleteButton()->click();
+    QCOMPARE(ui.lastText(), QStringLiteral("该收费项目不能删除，删除后会发生异常！"));
+    w.list()->setCurrentRow(2); // 新娘妆
+    w.deleteButton()->click();
+    QCOMPARE(names(), (QStringList{"安瓶", "加片", "礼服", "放大照"}));
+    QCOMPARE(ui.messages.size(), 1);
+}
+
+void TestCashierWindows::receiptJournal()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    RecordingUiServices ui;
+    KingFilter::forgetAll();
+    Session::current().companyName = QStringLiteral("玫瑰婚纱摄影");
+    Database::con1().exec("insert into T_Employee (Empe_ID,Empe_Name) values ('e9','收银甲')");
+    Cashier cashier;
+    QVERIFY(cashier.pay(owe("C1", "D1", "全家福", 500), PaymentInput{true, "300.5"}));
+    QVERIFY(cashier.pay(owe("C2", "D2", "婚纱", 900), PaymentInput{true, "0.25"}));
+
+    TFrm_sfjl w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("收费记录"));
+    QCOMPARE(w.list()->rowCount(), 0);
+    QVERIFY(!w.button("打印")->isEnabled());
+
+    TKingFilterDialog::setRunner([](TKingFilter &d) { return int(QDialog::Accepted); });
+    w.button("过滤")->click();
+    QCOMPARE(w.list()->rowCount(), 2);
+    QStringList heads;
+    for (int c = 0; c < w.list()->columnCount(); ++c)
+        heads << w.list()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(heads, (QStringList{"订单号", "客户名称", "收费流水号", "收费项目名称", "应收金额", "折扣", "实收金额", "收银员", "收款日期"}));
+    QCOMPARE(column(*w.list(), 7), (QStringList{"收银甲", "收银甲"}));
+    QCOMPARE(w.footer()->text(), QStringLiteral("合计:  应收金额 1400    实收金额 300.75"));
+
+    // The smart filter narrows the list and the footer follows.
+    TKingFilterDialog::setRunner([](TKingFilter &d) {
+        d.fieldBox()->setCurrentIndex(d.fieldBox()->findText("订单号"));
+        d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(0));
+        d.valueBox()->setEditText("D2");
+        d.button("添加条件")->click();
+        d.button("筛    选")->click();
+        return d.result();
+    });
+    w.button("过滤")->click();
+    QCOMPARE(w.list()->rowCount(), 1);
+    QCOMPARE(w.footer()->text(), QStringLiteral("合计:  应收金额 900    实收金额 0.25"));
+
+    w.button("打印")->click();
+    QCOMPARE(ui.previewTitles, (QStringList{"收银流水帐"}));
+    const QString text = ui.previewTexts.value(0);
+    QVERIFY2(text.contains("玫瑰婚纱摄影") && text.contains("收银流水帐") && text.contains("D2"), qPrintable(text));
+    QVERIFY2(!text.contains("收费流水号") && !text.contains("折扣") && !text.contains("D1"), qPrintable(text));
+}
+
+void TestCashierWindows::otherConsumptionWindow()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    RecordingUiServices ui;
+    Database &db = Database::con1();
+    ChargeItems::ensureBuiltIns();
+    db.exec("insert into T_Employee (Empe_ID,Empe_Name) values ('e5','王五')");
+    db.exec("insert into T_Employee (Empe_ID,Empe_Name) values ('e6','赵六')");
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name) values ('C2','孙七')");
+    addOrder("C1", "D1", QDate(2026, 1, 1));
+    addOrder("C1", "D5", QDate(2026, 2, 1));
+    addOrder("C2", "D2", QDate(2026, 3, 1));
+
+    TFrm_ElseConsume w(TFrm_ElseConsume::Page::AddConsumption, "C1", "张三");
+    QCOMPARE(w.windowTitle(), QStringLiteral("其他消费"));
+    QVERIFY(w.tabs()->isTabVisible(0) && !w.tabs()->isTabVisible(1));
+    QCOMPARE(w.orderBox()->count(), 2);
+    QCOMPARE(w.itemBox()->count(), 4);
+    QVERIFY(!w.field("收费金额")->isEnabled() && !w.button("保存")->isEnabled() && !w.button("...")->isEnabled());
+
+    w.button("添加")->click();
+    QCOMPARE(w.button("添加")->text(), QStringLiteral("取消"));
+    QVERIFY(w.field("收费金额")->isEnabled() && w.button("保存")->isEnabled());
+    w.button("保存")->click();
+    QCOMPARE(ui.lastText(), QStringLiteral("请将内容填写完整！"));
+
+    // Swipe another card, pick staff, save.
+    press(w.field("刷卡处"), "C2");
+    QCOMPARE(w.field("客户姓名")->text(), QStringLiteral("孙七"));
+    QCOMPARE(w.orderBox()->count(), 1);
+    TFrm_ElseConsume::setPickers({}, [](QWidget *, const QStringList &names) { return std::optional<QStringList>(names); });
+    w.button("选择")->click();
+    QCOMPARE(w.field("其他服务人员")->text(), QStringLiteral("  王五  赵六"));
+    w.itemBox()->setCurrentIndex(w.itemBox()->findText("礼服"));
+    w.field("收费金额")->setText("300");
+    w.field("折扣")->setText("0.9");
+    w.field("实收金额")->setText("270");
+    w.staffBox()->setCurrentIndex(0);
+    w.button("保存")->click();
+    QCOMPARE(w.button("添加")->text(), QStringLiteral("添加"));
+    QVERIFY(w.field("收费金额")->text().isEmpty() && !w.field("收费金额")->isEnabled());
+    QCOMPARE(Cashier::owedRows("C2", true).size(), 1);
+    QCOMPARE(Cashier::owedRows("C2", true).at(0).orderId, QStringLiteral("D2"));
+
+    // The customer list fills name and card.
+    TFrm_ElseConsume::setPickers([](QWidget *) { return std::optional<std::pair<QString, QString>>({"周八", "C8"}); }, {});
+    w.button("添加")->click();
+    w.button("...")->click();
+    QCOMPARE(w.field("客户卡号")->text(), QStringLiteral("C8"));
+    QCOMPARE(w.orderBox()->count(), 0);
+    w.button("添加")->click(); // 取消
+    QCOMPARE(w.button("添加")->text(), QStringLiteral("添加"));
+
+    // 收银 opens the cashier on the card.
+    QVariantMap cashier;
+    WindowRegistry::addOpener(QStringLiteral("客户收银"), [&](QWidget *, const QVariantMap &args) { cashier = args; });
+    w.button("收银")->click();
+    QCOMPARE(cashier, (QVariantMap{{"cardId", "C8"}}));
+    w.field("客户姓名")->clear();
+    cashier.clear();
+    w.button("收银")->click();
+    QCOMPARE(ui.lastText(), QStringLiteral("请输入完整的用户信息！"));
+    QVERIFY(cashier.isEmpty());
+}
+
+void TestCashierWindows::carriedOverPage()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    RecordingUiServices ui;
+    ChargeItems::ensureBuiltIns();
+    addOrder("C3", "D3", QDate(2026, 4, 2));
+
+    TFrm_ElseConsume w(TFrm_ElseConsume::Page::CarriedOver, "C3", QString());
+    QVERIFY(!w.tabs()->isTabVisible(0) && w.tabs()->isTabVisible(1));
+    QVERIFY(!w.oldField("收费金额")->isEnabled());
+    w.button("老客户添加")->click();
+    QCOMPARE(w.button("老客户添加")->text(), QStringLiteral("保存"));
+    w.button("老客户添加")->click();
+    QCOMPARE(ui.lastText(), QStringLiteral("请将内容输入完整！"));
+    w.oldItemBox()->setCurrentIndex(w.oldItemBox()->findText("加片"));
+    w.oldField("收费金额")->setText("60");
+    w.oldField("折扣")->setText("1");
+    w.oldField("实收金额")->setText("60");
+    w.oldField("备注")->setText("十张");
+    w.button("老客户添加")->click();
+    QCOMPARE(w.button("老客户添加")->text(), QStringLiteral("添加"));
+    QVERIFY(w.oldField("实收金额")->text().isEmpty());
+    const auto r = Database::con1().first("select * from T_ChargeTotal");
+    QVERIFY(r);
+    QCOMPARE(r->value("Oder_ID").toString(), QStringLiteral("D3"));
+    QCOMPARE(r->value("Chtl_Item").toString(), QStringLiteral("加片"));
+    QCOMPARE(r->value("Chtl_Remark").toString(), QStringLiteral("十张"));
+    QCOMPARE(Database::con1().value("select count(*) from T_OughtChargeTotal").toInt(), 0);
+}
+
+QTEST_MAIN(TestCashierWindows)
+#include "tst_cashierwindows.moc"

@@ -1,0 +1,555 @@
+// The link to the companion SMS program, driven by a real peer: a TCP
+// client on 127.0.0.1 speaking the protocol in GBK against the running link,
+// with the queue table on both engines.
+#include "Database.h"
+#include "NamedMutex.h"
+#include "Session.h"
+#include "SmsLinkProtocol.h"
+#include "SmsPlatformLink.h"
+#include "SmsQueue.h"
+#include "SystemMessage.h"
+#include "RecordingUiServices.h"
+#include "TestDb.h"
+
+#include <QNetworkInterface>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace SmsLink;
+
+namespace {
+
+// The companion program's side of the link.
+class Peer
+{
+public:
+    explicit Peer(quint16 port)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        connected = socket.waitForConnected(5000);
+    }
+    void send(const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        socket.flush();
+    }
+    void sendFields(const QStringList &fields) { send(encodeMessage(fields)); }
+    // Waits until `n` whole messages have arrived (or a generous time passed).
+    QStringList receive(int n = 1)
+    {
+        for (int i = 0; i < 200 && received.size() < n; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (socket.bytesAvailable() || socket.waitForReadyRead(20))
+                received << reader.feed(socket.readAll());
+        }
+        QStringList out = received.mid(0, n);
+        received = received.mid(n);
+        return out;
+    }
+    // Lets the link run for a moment and returns whatever arrived.
+    QStringList drain(int ms = 150)
+    {
+        QTest::qWait(ms);
+        if (socket.waitForReadyRead(10) || socket.bytesAvailable())
+            received << reader.feed(socket.readAll());
+        QStringList out = received;
+        received.clear();
+        return out;
+    }
+
+    QTcpSocket socket;
+    bool connected = false;
+    FrameReader reader;
+    QStringList received;
+};
+
+QString stateOf(qint64 sn)
+{
+    return Database::con1().value(QStringLiteral("select State from sms where Sn=:s"), {{"s", sn}}).toString();
+}
+
+QString greeting() { return QStringLiteral("NOTEBEGIN|0000|END"); }
+
+// Waits (running the event loop) until the condition holds.
+template<typename F>
+bool eventually(F condition)
+{
+    for (int i = 0; i < 300; ++i) {
+        if (condition())
+            return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+} // namespace
+
+class TestSmsLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void splitting_data();
+    void splitting();
+    void framesAcrossReads_data();
+    void framesAcrossReads();
+    void gbkRoundTrip();
+
+    void greetingAndHello_data() { TestDb::addEngineRows(); }
+    void greetingAndHello();
+    void receivedSmsStored_data();
+    void receivedSmsStored();
+    void resultsSetState_data();
+    void resultsSetState();
+    void queueDrainsOneRowPerResult_data() { TestDb::addEngineRows(); }
+    void queueDrainsOneRowPerResult();
+    void joinedAndSplitMessages_data() { TestDb::addEngineRows(); }
+    void joinedAndSplitMessages();
+    void noPlatformOrNetMode_data() { TestDb::addEngineRows(); }
+    void noPlatformOrNetMode();
+    void listensOnLoopbackOnly();
+    void platformCheck();
+    void fuzz_data() { TestDb::addEngineRows(); }
+    void fuzz();
+
+private:
+    QStringList m_popups;
+    QTemporaryDir m_names;
+    RecordingUiServices m_ui;
+};
+
+void TestSmsLink::initTestCase()
+{
+    qputenv("LUMENTA_MUTEX_DIR", m_names.path().toLocal8Bit());
+    connect(&SystemMessage::instance(), &SystemMessage::shown, this, [this](const QString &t) { m_popups << t; });
+}
+
+void TestSmsLink::init()
+{
+    m_popups.clear();
+    Session::current().smsRouteMode = QStringLiteral("内网");
+}
+
+void TestSmsLink::cleanup()
+{
+    Session::current().reset();
+}
+
+void TestSmsLink::splitting_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("greeting") << "NOTEBEGIN|0000|END" << 10 << QStringList{"0000"};
+    QTest::newRow("result") << "NOTEBEGIN|0002|15|13800000000|1|END" << 10 << QStringList{"0002", "15", "13800000000", "1"};
+    QTest::newRow("empty fields") << "NOTEBEGIN|0001|||END" << 10 << QStringList{"0001", "", ""};
+    QTest::newRow("first ten characters not examined") << "XXXXXXXXXX0001|a|END" << 10 << QStringList{"0001", "a"};
+    QTest::newRow("text after the last bar dropped") << "NOTEBEGIN|1111|whatever" << 10 << QStringList{"1111"};
+    QTest::newRow("at most ten fields") << "NOTEBEGIN|1|2|3|4|5|6|7|8|9|10|11|12|END" << 10
+                                        << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+    QTest::newRow("no limit") << "NOTEBEGIN|1|2|3|4|5|6|7|8|9|10|11|12|END" << -1
+                              << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
+    QTest::newRow("too short") << "NOTEBEG" << 10 << QStringList{};
+}
+
+void TestSmsLink::splitting()
+{
+    QFETCH(QString, message);
+    QFETCH(int, max);
+    QFETCH(QStringList, fields);
+    QCOMPARE(SplitLinkMessage(message, max), fields);
+}
+
+void TestSmsLink::framesAcrossReads_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QStringList>("messages");
+    const QByteArray hello = encodeMessage({"1111"});
+    const QByteArray chinese = encodeMessage({"0001", "13800000000", "您好|世界"});
+    QTest::newRow("two in one read") << QList<QByteArray>{hello + chinese}
+                                     << QStringList{"NOTEBEGIN|1111|END", "NOTEBEGIN|0001|13800000000|您好|世界|END"};
+    QTest::newRow("split inside a two-byte character")
+        << QList<QByteArray>{chinese.left(25), chinese.mid(25)} << QStringList{"NOTEBEGIN|0001|13800000000|您好|世界|END"};
+    QTest::newRow("split inside the end mark") << QList<QByteArray>{hello.left(hello.size() - 2), hello.right(2)}
+                                               << QStringList{"NOTEBEGIN|1111|END"};
+    QTest::newRow("byte by byte") << [&] {
+        QList<QByteArray> bytes;
+        for (char c : chinese)
+            bytes << QByteArray(1, c);
+        return bytes;
+    }() << QStringList{"NOTEBEGIN|0001|13800000000|您好|世界|END"};
+    QTest::newRow("junk before a message dropped") << QList<QByteArray>{"garbage" + hello}
+                                                   << QStringList{"NOTEBEGIN|1111|END"};
+    QTest::newRow("message without its start ignored") << QList<QByteArray>{"0002|1|2|END" + hello}
+                                                       << QStringList{"NOTEBEGIN|1111|END"};
+    // "丨" (U+4E28) is 0xD8 0x7C in GBK: its second byte is "|", and a reader
+    // that looked at bytes alone would end the message there.
+    QTest::newRow("second byte equal to the bar") << QList<QByteArray>{encodeMessage({"0001", "1", "丨END丨"})}
+                                                  << QStringList{"NOTEBEGIN|0001|1|丨END丨|END"};
+}
+
+void TestSmsLink::framesAcrossReads()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(QStringList, messages);
+    FrameReader reader;
+    QStringList got;
+    for (const QByteArray &r : reads)
+        got << reader.feed(r);
+    QCOMPARE(got, messages);
+    QCOMPARE(reader.pendingBytes(), 0);
+}
+
+void TestSmsLink::gbkRoundTrip()
+{
+    QCOMPARE(toGbk(QStringLiteral("短信")), QByteArray("\xB6\xCC\xD0\xC5"));
+    QCOMPARE(fromGbk(QByteArray("\xB6\xCC\xD0\xC5")), QStringLiteral("短信"));
+    QCOMPARE(toGbk(QStringLiteral("a😀b")), QByteArray("a?b")); // no GBK code: a question mark
+    QCOMPARE(fromGbk(QByteArray("a\xFF" "b")), QStringLiteral("a\uFFFDb"));
+    // A reader cannot be made to hold on to bytes that never end a message.
+    FrameReader reader;
+    reader.feed(QByteArray(FrameReader::MaxPending + 100, 'x'));
+    QVERIFY(reader.pendingBytes() <= FrameReader::MaxPending);
+}
+
+void TestSmsLink::greetingAndHello()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    SmsPlatformLink link(0);
+    QVERIFY(link.isListening());
+
+    Peer a(link.port()), b(link.port());
+    QVERIFY(a.connected && b.connected);
+    QCOMPARE(a.receive(), QStringList{greeting()});
+    QCOMPARE(b.receive(), QStringList{greeting()});
+    a.sendFields({"1111"});
+    QCOMPARE(a.receive(), QStringList{greeting()});
+    QVERIFY(b.drain().isEmpty()); // the answer goes to the one who asked
+    // Unknown codes get no answer; the link goes on.
+    a.sendFields({"9999", "x"});
+    a.sendFields({"1111"});
+    QCOMPARE(a.receive(), QStringList{greeting()});
+    QVERIFY(a.drain().isEmpty());
+}
+
+void TestSmsLink::receivedSmsStored_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("text");
+    for (const QString &e : TestDb::engines()) {
+        QTest::addRow("%s plain", qPrintable(e)) << e << QStringLiteral("明天下午三点到店");
+        QTest::addRow("%s with bars", qPrintable(e)) << e << QStringLiteral("好的|收到|了吗");
+        QTest::addRow("%s empty", qPrintable(e)) << e << QString();
+    }
+}
+
+void TestSmsLink::receivedSmsStored()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, text);
+    TestDb::openFresh(engine);
+    SmsPlatformLink link(0);
+    QSignalSpy handled(&link, &SmsPlatformLink::messageHandled);
+    Peer p(link.port());
+    p.receive();
+    // The text goes out as the companion program writes it: joined by bars.
+    p.send(toGbk(QStringLiteral("NOTEBEGIN|0001|13912345678|") + text + QStringLiteral("|END")));
+    QVERIFY(eventually([&] { return handled.size() == 1; }));
+    const auto rows = Database::con1().records(QStringLiteral("select Telephone,SmsMatter,ReceiveTime,State from sms"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].value(0).toString(), QStringLiteral("13912345678"));
+    QCOMPARE(rows[0].value(1).toString(), text);
+    QCOMPARE(rows[0].value(2).toDateTime().date(), QDate::currentDate());
+    QCOMPARE(rows[0].value(2).toDateTime().time(), QTime(0, 0));
+    QCOMPARE(rows[0].value(3).toString(), QStringLiteral("2"));
+    QVERIFY(p.drain().isEmpty()); // nothing is answered
+    QVERIFY(!link.sendTimer()->isActive());
+}
+
+void TestSmsLink::resultsSetState_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("popup");
+    for (const QString &e : TestDb::engines()) {
+        QTest::addRow("%s sent", qPrintable(e)) << e << "1" << "1" << QStringLiteral("向13800000015发送短信成功！");
+        QTest::addRow("%s failed", qPrintable(e)) << e << "0" << "3" << QStringLiteral("向13800000015发送短信失败！");
+        QTest::addRow("%s other flag", qPrintable(e)) << e << "x" << "3" << QStringLiteral("向13800000015发送短信失败！");
+    }
+}
+
+void TestSmsLink::resultsSetState()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, flag);
+    QFETCH(QString, state);
+    QFETCH(QString, popup);
+    TestDb::openFresh(engine);
+    const qint64 sn = SmsQueue::enqueue(QStringLiteral("13800000015"), QStringLiteral("取件通知"));
+    const qint64 other = SmsQueue::enqueue(QStringLiteral("13800000016"), QStringLiteral("取件通知"));
+    SmsPlatformLink link(0);
+    QSignalSpy handled(&link, &SmsPlatformLink::messageHandled);
+    Peer p(link.port());
+    p.receive();
+    p.sendFields({"0002", QString::number(sn), "13800000015", flag});
+    QVERIFY(eventually([&] { return handled.size() == 1; }));
+    QCOMPARE(stateOf(sn), state);
+    QCOMPARE(stateOf(other), QStringLiteral("0"));
+    QCOMPARE(m_popups, QStringList{popup});
+    // A result arms the send timer for the next row, two seconds on.
+    QVERIFY(link.sendTimer()->isActive());
+    QCOMPARE(link.sendTimer()->interval(), 2000);
+
+    // Results for rows that do not exist, or with a number that is no
+    // number, change nothing; only an update that ran is reported.
+    link.sendTimer()->stop();
+    m_popups.clear();
+    p.sendFields({"0002", "99999", "1", "1"});
+    p.sendFields({"0002", "15 or 1=1", "1", "1"});
+    QVERIFY(eventually([&] { return handled.size() == 3; }));
+    QCOMPARE(m_popups, QStringList{QStringLiteral("向1发送短信成功！")});
+    QCOMPARE(stateOf(other), QStringLiteral("0"));
+    QVERIFY(link.sendTimer()->isActive()); // re-armed either way
+}
+
+void TestSmsLink::queueDrainsOneRowPerResult()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    const qint64 first = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("第一条"));
+    const qint64 second = SmsQueue::enqueue(QStringLiteral("13800000002"), QStringLiteral("含|竖线的|内容"));
+    SmsPlatformLink link(0);
+    link.sendTimer()->setInterval(20); // the pace itself is not under test here
+    Peer oldest(link.port()), younger(link.port());
+    oldest.receive();
+    younger.receive();
+
+    link.armSendTimer();
+    QCOMPARE(oldest.receive(), QStringList{QStringLiteral("NOTEBEGIN|0002|%1|13800000001|第一条|END").arg(first)});
+    // One request outstanding: nothing more until its result arrives.
+    QVERIFY(oldest.drain(200).isEmpty());
+    QVERIFY(younger.drain(10).isEmpty()); // requests go to the oldest connection
+    QVERIFY(!link.sendTimer()->isActive());
+    QCOMPARE(stateOf(first), QStringLiteral("0"));
+
+    oldest.sendFields({"0002", QString::number(first), "13800000001", "1"});
+    // The queued text containing "|" is sent as it is.
+    QCOMPARE(oldest.receive(), QStringList{QStringLiteral("NOTEBEGIN|0002|%1|13800000002|含|竖线的|内容|END").arg(second)});
+    QCOMPARE(stateOf(first), QStringLiteral("1"));
+    oldest.sendFields({"0002", QString::number(second), "13800000002", "0"});
+    QVERIFY(eventually([&] { return stateOf(second) == QStringLiteral("3"); }));
+    // The queue is empty: the timer fires once more and then stays off.
+    QVERIFY(oldest.drain(200).isEmpty());
+    QVERIFY(!link.sendTimer()->isActive());
+
+    // An unanswered request leaves the row queued; the next arming sends it again.
+    const qint64 third = SmsQueue::enqueue(QStringLiteral("13800000003"), QStringLiteral("再发"));
+    link.armSendTimer();
+    QCOMPARE(oldest.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(third));
+    QVERIFY(oldest.drain(200).isEmpty());
+    link.armSendTimer();
+    QCOMPARE(oldest.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(third));
+
+    // When the oldest connection goes, the next one takes the requests.
+    oldest.socket.disconnectFromHost();
+    QVERIFY(eventually([&] { return link.connectionCount() == 1; }));
+    link.armSendTimer();
+    QCOMPARE(younger.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(third));
+}
+
+void TestSmsLink::joinedAndSplitMessages()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    const qint64 sn = SmsQueue::enqueue(QStringLiteral("13800000009"), QStringLiteral("通知"));
+    SmsPlatformLink link(0);
+    QSignalSpy handled(&link, &SmsPlatformLink::messageHandled);
+    Peer p(link.port());
+    p.receive();
+
+    // Two messages in one read: both are handled.
+    p.send(encodeMessage({"0001", "13700000001", "第一条"}) + encodeMessage({"1111"}));
+    QCOMPARE(p.receive(), QStringList{greeting()});
+    QVERIFY(eventually([&] { return handled.size() == 2; }));
+    // A message split over two reads, inside a Chinese character.
+    const QByteArray result = encodeMessage({"0002", QString::number(sn), "13800000009", "1"});
+    const QByteArray received = encodeMessage({"0001", "13700000002", "第二条短信"});
+    p.send(result + received.left(30));
+    QTest::qWait(50);
+    p.send(received.mid(30));
+    QVERIFY(eventually([&] { return handled.size() == 4; }));
+    QCOMPARE(stateOf(sn), QStringLiteral("1"));
+    QCOMPARE(Database::con1()
+                 .value(QStringLiteral("select SmsMatter from sms where Telephone='13700000002' and State='2'"))
+                 .toString(),
+             QStringLiteral("第二条短信"));
+}
+
+void TestSmsLink::noPlatformOrNetMode()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    const qint64 sn = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("通知"));
+    SmsPlatformLink link(0);
+
+    // Nobody connected: the user is told, the row stays queued, the timer off.
+    link.sendTimerTick();
+    QCOMPARE(m_popups, QStringList{QStringLiteral("短信系统连接失败，短信收发系统未运行或未连接！")});
+    QCOMPARE(stateOf(sn), QStringLiteral("0"));
+    QVERIFY(!link.sendTimer()->isActive());
+    QVERIFY(link.isListening());
+
+    // Mode "外网": the tick finds the row and sends nothing to the platform.
+    Peer p(link.port());
+    p.receive();
+    m_popups.clear();
+    Session::current().smsRouteMode = QStringLiteral("外网");
+    link.armSendTimer();
+    link.sendTimerTick();
+    QVERIFY(p.drain(200).isEmpty());
+    QVERIFY(m_popups.isEmpty());
+    QVERIFY(!link.sendTimer()->isActive());
+    QCOMPARE(stateOf(sn), QStringLiteral("0"));
+}
+
+void TestSmsLink::listensOnLoopbackOnly()
+{
+    SmsPlatformLink link(0);
+    QVERIFY(link.isListening());
+    QTcpSocket probe;
+    // Whatever other address this machine has, the link does not answer on it.
+    QCOMPARE(link.port() > 0, true);
+    const auto addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress &a : addresses) {
+        if (a.isLoopback() || a.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        probe.connectToHost(a, link.port());
+        QVERIFY2(!probe.waitForConnected(500), qPrintable(a.toString()));
+        probe.abort();
+    }
+}
+
+void TestSmsLink::platformCheck()
+{
+    // Asked twice with no platform running: "not started" both times.
+    QCOMPARE(smsPlatformStatusText(), QStringLiteral("短信服务平台没有启动！"));
+    QCOMPARE(smsPlatformStatusText(), QStringLiteral("短信服务平台没有启动！"));
+    {
+        NamedMutex platform(QStringLiteral("porvale"));
+        QVERIFY(platform.acquire());
+        QCOMPARE(smsPlatformStatusText(), QStringLiteral("短信服务平台正在运行！"));
+        QCOMPARE(smsPlatformStatusText(), QStringLiteral("短信服务平台正在运行！"));
+        NamedMutex second(QStringLiteral("porvale"));
+        QVERIFY(!second.acquire());
+    }
+    // The checks kept nothing alive: the name is free, and can be taken again.
+    QCOMPARE(smsPlatformStatusText(), QStringLiteral("短信服务平台没有启动！"));
+    NamedMutex again(QStringLiteral("porvale"));
+    QVERIFY(again.acquire());
+}
+
+void TestSmsLink::fuzz()
+{
+    // Random, split and joined messages and invalid numbers against the
+    // running link: it keeps running, and no row is lost or corrupted.
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    QList<qint64> rows;
+    for (int i = 0; i < 20; ++i)
+        rows << SmsQueue::enqueue(QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("内容%1").arg(i));
+    SmsPlatformLink link(0);
+    QSignalSpy handled(&link, &SmsPlatformLink::messageHandled);
+    Peer p(link.port());
+    p.receive();
+
+    QRandomGenerator rng(20261213);
+    const QStringList pieces{"NOTEBEGIN", "|", "END", "|END", "0001", "0002", "1111", "0000", "-1", "99999999999999999999",
+                             "1 or 1=1", "'", "短信", "\xff", "", "13800000000", "abc"};
+    QByteArray stream;
+    int expectedReceived = 0;
+    for (int i = 0; i < 400; ++i) {
+        switch (rng.bounded(4)) {
+        case 0: { // random garbage
+            QByteArray g;
+            for (int k = rng.bounded(40); k > 0; --k)
+                g += char(rng.bounded(256));
+            stream += g;
+            break;
+        }
+        case 1: { // random pieces glued together
+            QString s;
+            for (int k = rng.bounded(8); k > 0; --k)
+                s += pieces[rng.bounded(pieces.size())];
+            stream += toGbk(s);
+            break;
+        }
+        case 2: // results with invalid numbers
+            stream += encodeMessage({"0002", pieces[rng.bounded(pieces.size())], "1", "1"});
+            break;
+        case 3: // well-formed received SMS, counted afterwards
+            stream += encodeMessage({"0001", "139", QStringLiteral("收到%1").arg(i)});
+            ++expectedReceived;
+            break;
+        }
+    }
+    // Fed in random slices, so messages are split and joined anyhow. A
+    // well-formed message may be swallowed by garbage before it only when
+    // that garbage started a frame; count what the link itself stored.
+    int at = 0;
+    while (at < stream.size()) {
+        const int n = 1 + rng.bounded(64);
+        p.send(stream.mid(at, n));
+        at += n;
+        if (rng.bounded(8) == 0)
+            QCoreApplication::processEvents();
+    }
+    // A final hello proves the link still reads and answers.
+    p.send(encodeMessage({"1111"}));
+    QVERIFY(eventually([&] { return p.drain(20).contains(greeting()); }));
+    QVERIFY(link.isListening());
+    QCOMPARE(link.connectionCount(), 1);
+
+    // Every queued row is still there with its number and text (garbage may
+    // happen to form a result for one of them, which then sets its state).
+    for (int i = 0; i < rows.size(); ++i) {
+        const auto r = Database::con1().first(QStringLiteral("select Telephone,SmsMatter,State from sms where Sn=:s"),
+                                              {{"s", rows[i]}});
+        QVERIFY(r.has_value());
+        QCOMPARE(r->value(0).toString(), QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')));
+        QCOMPARE(r->value(1).toString(), QStringLiteral("内容%1").arg(i));
+        QVERIFY(QStringList({"0", "1", "3"}).contains(r->value(2).toString()));
+    }
+    // The well-formed received SMS are stored whole, each once (garbage
+    // just before one may swallow it, and garbage may form messages of its own).
+    const auto received = Database::con1().records(QStringLiteral("select Telephone,SmsMatter from sms where State='2'"));
+    QSet<QString> texts;
+    for (const QSqlRecord &r : received) {
+        const QString text = r.value(1).toString();
+        if (!text.startsWith(QStringLiteral("收到")))
+            continue;
+        QVERIFY2(QRegularExpression(QStringLiteral("^收到\\d+$")).match(text).hasMatch(), qPrintable(text));
+        QCOMPARE(r.value(0).toString(), QStringLiteral("139"));
+        QVERIFY(!texts.contains(text));
+        texts.insert(text);
+    }
+    QVERIFY(texts.size() >= expectedReceived * 3 / 4);
+}
+
+QTEST_MAIN(TestSmsLink)
+#include "tst_smslink.moc"
