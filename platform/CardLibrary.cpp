@@ -37,7 +37,7 @@ QString programFolder()
 QString CardLibrary::locate(const QString &configured)
 {
     if (!configured.trimmed().isEmpty()) {
-        const QString path = QDir(programFolder()).absoluteFilePath(configured.trimmed());
+        const QString path = QDir::cleanPath(QDir(programFolder()).absoluteFilePath(configured.trimmed()));
         return QFileInfo::exists(path) ? path : QString();
     }
     const QString chosen = qEnvironmentVariable("LUMENTA_CARD_LIBRARY");

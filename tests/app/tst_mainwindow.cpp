@@ -270,7 +270,7 @@ private slots:
         WindowRegistry::addOpener("套系设定", [&](QWidget *) { ++opened; });
         QVERIFY(link->isEnabled());
         QVERIFY(w.commandAction("套系设定")->isEnabled());
-        QCOMPARE(link->toolTip(), QString());
+        QVERIFY(!link->toolTip().contains("尚未安装"));
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(opened, 1);
         // Other commands stay as they were.

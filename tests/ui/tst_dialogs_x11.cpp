@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -55,6 +56,11 @@ Seen whileShown(const QString &picture, const std::function<void()> &show, const
         for (QLabel *l : dialog->findChildren<QLabel *>())
             if (l->isVisible() && !l->text().isEmpty())
                 seen.labels << l->text();
+        // The file list's kind and date columns.
+        if (auto *files = dialog->findChild<QFileSystemModel *>()) {
+            const QModelIndex tmp = files->index(QDir::tempPath());
+            seen.labels << files->type(tmp) << files->index(tmp.row(), 3, tmp.parent()).data().toString();
+        }
         for (QPushButton *b : dialog->findChildren<QPushButton *>())
             if (b->isDefault())
                 seen.defaultButton = b->text();
@@ -89,7 +95,8 @@ private slots:
         QFETCH(int, buttons);
         QFETCH(bool, defaultYes);
         QFETCH(QString, defaultText);
-        ScreenUiServices screen;
+        ScreenUiServices screenServices;
+        UiServices &screen = screenServices; // the captions default as callers see them
         bool answer = !defaultYes;
         const Seen seen = whileShown(
             QStringLiteral("dialog-question-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'),
@@ -104,7 +111,8 @@ private slots:
 
     void informationAndError()
     {
-        ScreenUiServices screen;
+        ScreenUiServices screenServices;
+        UiServices &screen = screenServices; // the captions default as callers see them
         for (int kind = 0; kind < 3; ++kind) {
             const Seen seen = whileShown(
                 QStringLiteral("dialog-box-%1.png").arg(kind),
@@ -123,7 +131,8 @@ private slots:
 
     void saveDialog()
     {
-        ScreenUiServices screen;
+        ScreenUiServices screenServices;
+        UiServices &screen = screenServices; // the captions default as callers see them
         QString chosen = "unchanged";
         const Seen seen = whileShown(
             "dialog-save.png",
@@ -137,6 +146,7 @@ private slots:
             QVERIFY2(!isEnglish(l), qPrintable(seen.labels.join('|')));
         QVERIFY2(seen.buttons.contains("保存(&S)") || seen.buttons.contains("保存"), qPrintable(seen.buttons.join('|')));
         QVERIFY(seen.buttons.contains("取消"));
+        QVERIFY2(seen.labels.contains("文件夹"), qPrintable(seen.labels.join('|')));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "UiServices.h"
 
 #include <QDir>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
@@ -25,8 +26,37 @@ public:
 
 } // namespace
 
+namespace {
+
+// The few texts of Qt's file dialog that Qt's own Chinese translation lacks.
+class MissingQtTexts : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 && qstrcmp(context, "QFileSystemModel") != 0)
+            return {};
+        static const QHash<QByteArray, QString> texts = {
+            {"Folder", QStringLiteral("文件夹")}, {"File", QStringLiteral("文件")},   {"Drive", QStringLiteral("驱动器")},
+            {"%1 File", QStringLiteral("%1 文件")}, {"Unknown", QStringLiteral("未知")}, {"Alias", QStringLiteral("快捷方式")},
+            {"Shortcut", QStringLiteral("快捷方式")}};
+        return texts.value(QByteArray(sourceText));
+    }
+};
+
+} // namespace
+
+int &Application::chineseEnvironment(int &argc)
+{
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    qputenv("LANGUAGE", "zh_CN");
+    return argc;
+}
+
 Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv)
+    : QApplication(chineseEnvironment(argc), argv)
 {
     setStyle(new ShellStyle);
     speakChinese(this);
@@ -48,6 +78,7 @@ bool Application::speakChinese(QCoreApplication *app)
         }
         delete translator;
     }
+    QCoreApplication::installTranslator(new MissingQtTexts(app));
     return loaded;
 }
 

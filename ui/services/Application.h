@@ -24,4 +24,9 @@ public:
     static bool speakChinese(QCoreApplication *app);
     // The error box of a failure caught by the event loop, over the window the user works in.
     static void reportUncaught(const DbError &e);
+
+private:
+    // Before Qt reads the machine's locale: dates and numbers that Qt
+    // formats from the system locale (the file dialog's list) are Chinese too.
+    static int &chineseEnvironment(int &argc);
 };
