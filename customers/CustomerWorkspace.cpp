@@ -317,6 +317,8 @@ void CustomerWorkspace::buildCustomerDock()
                              {{"leadCard", lead.value(QStringLiteral("客户卡号"))}, {"shootType", lead.value(QStringLiteral("拍摄类型"))}});
         refreshLists(); // the lead is gone, the couple added; each list keeps its place
     });
+    // Disabled while no order registration is there to open, from the start.
+    order->setEnabled(WindowRegistry::hasOpener(QStringLiteral("订单登记")));
     connect(m_leadMenu, &QMenu::aboutToShow, order, [order] { order->setEnabled(WindowRegistry::hasOpener(QStringLiteral("订单登记"))); });
     connect(m_leadGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         m_leadMenu->popup(m_leadGrid->viewport()->mapToGlobal(pos));

@@ -255,6 +255,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0); // figures show as they come
     int customers = 100000;
     QString sqlite, pgLarge, pgEmpty;
     const QStringList args = app.arguments();
