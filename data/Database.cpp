@@ -274,7 +274,7 @@ void Database::upgradeSchema(int fromVersion)
 {
     // Each step looks at the tables rather than trusting the version alone,
     // so running it again (or after another release's step) changes nothing.
-    transaction([this] {
+    transaction([this, fromVersion] {
         QSqlQuery q(handle());
         auto run = [&](const QString &stmt) {
             if (!q.exec(stmt))

@@ -12,8 +12,9 @@ PACKAGES=(
   postgresql postgresql-client
   fonts-noto-cjk
   python3 python3-openpyxl python3-xlrd
-  curl clang libclang-rt-14-dev
+  curl clang libclang-rt-14-dev libcurl4-openssl-dev
   xvfb
+  qt6-translations-l10n poppler-utils imagemagick
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -202,6 +202,7 @@ TF_dxmb::TF_dxmb(QWidget *parent) : QWidget(parent)
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_model = new QSqlQueryModel(this);
     m_grid->setModel(m_model);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showCurrent(); });
     lg->addWidget(m_grid);
     listGroup->setFixedWidth(190);
     layout->addWidget(listGroup);
@@ -273,7 +274,7 @@ void TF_dxmb::setMode(Mode mode)
 void TF_dxmb::reload(const QString &select)
 {
     try {
-        Database::con1().setQuery(m_model, QStringLiteral("SELECT Ncus_Style AS 模板名称, Ncus_Content FROM T_NoteCommUse"));
+        Database::con1().setQuery(m_model, QStringLiteral("SELECT Ncus_Style AS 模板名称, Ncus_Content FROM T_NoteCommUse order by Ncus_Style"));
         while (m_model->canFetchMore())
             m_model->fetchMore();
     } catch (const DbError &e) {
@@ -282,8 +283,6 @@ void TF_dxmb::reload(const QString &select)
     }
     m_open = true;
     m_grid->setColumnHidden(1, true);
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showCurrent(); },
-            Qt::UniqueConnection);
     int row = 0;
     for (int r = 0; r < m_model->rowCount(); ++r)
         if (m_model->record(r).value(0).toString() == select)

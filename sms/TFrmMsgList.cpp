@@ -119,6 +119,8 @@ TFrmMsgList::TFrmMsgList(QWidget *parent) : QDialog(parent)
             m_words[t]->setSourceModel(m_models[t]);
         }
         grid->setModel(m_words[t]);
+        if (tabLayouts[t].contentBox)
+            connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, tab] { showContent(tab); });
         pl->addWidget(grid, 1);
         if (tabLayouts[t].contentBox) {
             m_contents[t] = new QPlainTextEdit(page);
@@ -190,8 +192,6 @@ void TFrmMsgList::refresh(Tab tab)
             grid->setColumnWidth(c, width);
     }
     if (m_contents[tab]) {
-        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, tab] { showContent(tab); },
-                Qt::UniqueConnection);
         if (m_words[tab]->rowCount() > 0)
             grid->selectRow(0);
         showContent(tab);

@@ -1,9 +1,12 @@
 // Compares one send request through Vantrel (qxtelSend) with the same GET
-// request made by the curl command line tool against the same loopback
-// gateway, and prints the median times and their ratio (goal: at most 1.0).
+// request made by libcurl in this process (a fresh handle and connection per
+// request, as the library makes), against the same loopback gateway, and
+// prints the median times and their ratio (goal: at most 1.0).
 //
 // Usage: vantrel_bench [rounds]
 #include "vantrel.h"
+
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -121,21 +124,26 @@ double Micros(Clock::duration d)
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
-// One curl run; returns false when curl could not be run or failed.
+size_t Discard(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+// One request through libcurl: a new handle, a new connection, HTTP/1.0.
 bool RunCurl(const std::string& url)
 {
-    std::vector<std::string> args = {"curl", "-s", "-S", "--http1.0", "-o", "/dev/null", url};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (::posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0)
+    CURL* h = curl_easy_init();
+    if (h == nullptr)
         return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Discard);
+    const CURLcode rc = curl_easy_perform(h);
+    curl_easy_cleanup(h);
+    return rc == CURLE_OK;
 }
 
 }  // namespace
@@ -143,6 +151,7 @@ bool RunCurl(const std::string& url)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 200;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     Gateway gateway;
     const std::string base = "http://127.0.0.1:" + std::to_string(gateway.Port()) + "/gw/";
     const char* mobiles = "13800000001;13800000002";
@@ -157,7 +166,7 @@ int main(int argc, char** argv)
     const std::string url = base
         + "sendsms.asp?User=studio&Pass=secret&Mobile=13800000001%3B13800000002&Text=Wedding%20photos%20are%20ready";
     if (!RunCurl(url)) {
-        std::fprintf(stderr, "curl is not available or failed; nothing to compare\n");
+        std::fprintf(stderr, "libcurl failed; nothing to compare\n");
         qxtelClose(session);
         return 1;
     }
@@ -191,8 +200,9 @@ int main(int argc, char** argv)
     const double mv = Median(vantrel);
     const double mc = Median(curl);
     std::printf("send request against a loopback gateway, %d rounds\n", rounds);
-    std::printf("  vantrel qxtelSend : median %9.1f us   p90 %9.1f us\n", mv, Percentile(vantrel, 0.9));
-    std::printf("  curl (process)    : median %9.1f us   p90 %9.1f us\n", mc, Percentile(curl, 0.9));
-    std::printf("  ratio vantrel/curl: %.3f (goal <= 1.0) %s\n", mv / mc, mv / mc <= 1.0 ? "met" : "NOT met");
+    std::printf("  vantrel qxtelSend   : median %9.1f us   p90 %9.1f us\n", mv, Percentile(vantrel, 0.9));
+    std::printf("  libcurl (in process): median %9.1f us   p90 %9.1f us\n", mc, Percentile(curl, 0.9));
+    curl_global_cleanup();
+    std::printf("  ratio vantrel/libcurl: %.3f (goal <= 1.0) %s\n", mv / mc, mv / mc <= 1.0 ? "met" : "NOT met");
     return 0;
 }

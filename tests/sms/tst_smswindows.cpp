@@ -1,0 +1,691 @@
+// The SMS windows driven offscreen: composing and queuing, the number
+// generator, templates, the dial pad, the SMS lists, the send-mode dialog
+// and the SMS settings pages, on both engines where they touch the database.
+#include "AppConfig.h"
+#include "Database.h"
+#include "RecordingUiServices.h"
+#include "Session.h"
+#include "SmsComposer.h"
+#include "SmsPlatformLink.h"
+#include "SmsQueue.h"
+#include "SmsSettings.h"
+#include "SmsWidgets.h"
+#include "SmsWindows.h"
+#include "SystemMessage.h"
+#include "TFrmMsgList.h"
+#include "TFrmSendMsg.h"
+#include "TFrm_setdate.h"
+#include "TestDb.h"
+#include "WindowRegistry.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+QList<QSqlRecord> smsRows()
+{
+    return Database::con1().records(QStringLiteral("select Telephone,SmsMatter,State,ReceiveTime from sms order by Sn"));
+}
+
+QStringList listTexts(QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+void check(QListWidget *list, int row)
+{
+    list->item(row)->setCheckState(Qt::Checked);
+}
+
+// Typing as a keyboard (or an input method committing one character) does,
+// Chinese characters included.
+void type(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+QString configText()
+{
+    QFile f(AppConfig::filePath());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class TestSmsWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sendQueuesCheckedEntries_data();
+    void sendQueuesCheckedEntries();
+    void nothingToSend_data() { TestDb::addEngineRows(); }
+    void nothingToSend();
+    void typingLimit_data() { TestDb::addEngineRows(); }
+    void typingLimit();
+    void numberBoxAndListMenu_data() { TestDb::addEngineRows(); }
+    void numberBoxAndListMenu();
+    void templatesReplaceText_data() { TestDb::addEngineRows(); }
+    void templatesReplaceText();
+    void generator_data();
+    void generator();
+    void dialPad_data() { TestDb::addEngineRows(); }
+    void dialPad();
+    void messageLists_data() { TestDb::addEngineRows(); }
+    void messageLists();
+    void clearLists_data();
+    void clearLists();
+    void sendModeDialog();
+    void settingsPage();
+    void templatePage_data() { TestDb::addEngineRows(); }
+    void templatePage();
+    void balanceTexts_data();
+    void balanceTexts();
+    void commandsRegistered_data() { TestDb::addEngineRows(); }
+    void commandsRegistered();
+
+private:
+    QTemporaryDir m_dir;
+    RecordingUiServices m_ui;
+    QStringList m_popups;
+    int m_counted = 0;
+};
+
+void TestSmsWindows::initTestCase()
+{
+    connect(&SystemMessage::instance(), &SystemMessage::shown, this, [this](const QString &t) { m_popups << t; });
+    SmsComposer::setQueuedHook([this] { ++m_counted; });
+}
+
+void TestSmsWindows::init()
+{
+    QFile::remove(m_dir.filePath(QStringLiteral("Config.ini")));
+    AppConfig::setDirectory(m_dir.path());
+    m_ui.clear();
+    m_ui.answers.clear();
+    m_popups.clear();
+    m_counted = 0;
+}
+
+void TestSmsWindows::cleanup()
+{
+    AppConfig::setDirectory({});
+    Session::current().reset();
+}
+
+void TestSmsWindows::sendQueuesCheckedEntries_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QList<int>>("checked");
+    QTest::addColumn<bool>("invert");
+    QTest::addColumn<QStringList>("queued");
+    const QStringList three{"13800000001", "13800000002", "13800000003"};
+    for (const QString &e : TestDb::engines()) {
+        const char *n = qPrintable(e);
+        QTest::addRow("%s unchecked entries are discarded", n) << e << three << QList<int>{} << false << QStringList{};
+        QTest::addRow("%s inverted: all three", n) << e << three << QList<int>{} << true << three;
+        QTest::addRow("%s only the checked one", n) << e << three << QList<int>{1} << false << QStringList{"13800000002"};
+        QTest::addRow("%s inverting the checked one", n) << e << three << QList<int>{1} << true
+                                                          << QStringList{"13800000001", "13800000003"};
+        QTest::addRow("%s only spaces discarded, trailing space kept", n)
+            << e << QStringList{"   ", "13900000001 ", ""} << QList<int>{0, 1} << false << QStringList{"13900000001 "};
+    }
+}
+
+void TestSmsWindows::sendQueuesCheckedEntries()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, numbers);
+    QFETCH(QList<int>, checked);
+    QFETCH(bool, invert);
+    QFETCH(QStringList, queued);
+    TestDb::openFresh(engine);
+    SmsPlatformLink link(0);
+    TFrmSendMsg w;
+    w.addRecipients(numbers);
+    const int added = int(numbers.size() - numbers.count(QString()));
+    QCOMPARE(w.phoneList()->count(), added); // an empty text adds nothing
+    for (int r : checked)
+        check(w.phoneList(), r);
+    if (invert)
+        QTest::mouseClick(w.invertButton(), Qt::LeftButton);
+    w.textBox()->setPlainText(QStringLiteral("您的婚纱照已可取件。"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QTest::mouseClick(w.sendButton(), Qt::LeftButton);
+
+    QCOMPARE(w.phoneList()->count(), 0); // sent or not, every entry leaves the list
+    QCOMPARE(w.textBox()->toPlainText(), QStringLiteral("您的婚纱照已可取件。")); // kept for the next recipients
+    const auto rows = smsRows();
+    QStringList got;
+    for (const QSqlRecord &r : rows) {
+        got << r.value(0).toString();
+        QCOMPARE(r.value(1).toString(), QStringLiteral("您的婚纱照已可取件。"));
+        QCOMPARE(r.value(2).toString(), QStringLiteral("0"));
+        QVERIFY(r.value(3).toDateTime() >= before);
+    }
+    QCOMPARE(got, queued);
+    QCOMPARE(m_counted, int(queued.size()));
+    QVERIFY(m_ui.messages.isEmpty());
+    QVERIFY(link.sendTimer()->isActive()); // the link takes it from here
+}
+
+void TestSmsWindows::nothingToSend()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    SmsPlatformLink link(0);
+    TFrmSendMsg w;
+    w.textBox()->setPlainText(QStringLiteral("内容"));
+    w.send(); // no numbers
+    w.addRecipients({"13800000001"});
+    check(w.phoneList(), 0);
+    w.textBox()->clear();
+    w.send(); // no text
+    QCOMPARE(m_ui.messages.size(), 2);
+    for (const auto &m : m_ui.messages) {
+        QCOMPARE(m.kind, QStringLiteral("information"));
+        QCOMPARE(m.caption, QStringLiteral("提示"));
+        QCOMPARE(m.text, QStringLiteral("短信列表没有号码,短信内容不能为空!"));
+    }
+    QCOMPARE(w.phoneList()->count(), 1);
+    QVERIFY(smsRows().isEmpty());
+    QVERIFY(!link.sendTimer()->isActive());
+}
+
+void TestSmsWindows::typingLimit()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    TFrmSendMsg w;
+    w.show();
+    w.textBox()->setFocus();
+    const QString seventy = QString(35, QChar(0x559C)) + QString(35, QLatin1Char('a')); // 喜 and letters count alike
+    type(w.textBox(), seventy);
+    QCOMPARE(w.textBox()->toPlainText(), seventy);
+    QCOMPARE(w.lengthLabel()->text(), QStringLiteral("70"));
+    QTest::keyClicks(w.textBox(), QStringLiteral("b"));
+    QTest::keyClick(w.textBox(), Qt::Key_Return);
+    QCOMPARE(w.textBox()->toPlainText(), seventy); // the 71st character is refused
+    QTest::keyClick(w.textBox(), Qt::Key_Backspace);
+    QCOMPARE(w.lengthLabel()->text(), QStringLiteral("69"));
+    QTest::keyClicks(w.textBox(), QStringLiteral("c"));
+    QCOMPARE(w.lengthLabel()->text(), QStringLiteral("70"));
+
+    // Pasting is not limited, and the pasted text is queued as it is.
+    const QString hundred = QString(100, QChar(0x6C99));
+    w.textBox()->clear();
+    QApplication::clipboard()->setText(hundred);
+    w.textBox()->paste();
+    QCOMPARE(w.textBox()->toPlainText(), hundred);
+    QCOMPARE(w.lengthLabel()->text(), QStringLiteral("100"));
+    w.addRecipients({"13800000001"});
+    check(w.phoneList(), 0);
+    w.send();
+    QCOMPARE(smsRows().value(0).value(1).toString(), hundred);
+}
+
+void TestSmsWindows::numberBoxAndListMenu()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    TFrmSendMsg w;
+    w.show();
+    w.numberBox()->setFocus();
+    QTest::keyClicks(w.numberBox(), QStringLiteral("13812345678"));
+    QTest::keyClick(w.numberBox(), Qt::Key_Return);
+    QCOMPARE(w.numberBox()->text(), QString());
+    w.numberBox()->setText(QStringLiteral("13912345678"));
+    QTest::mouseClick(w.addButton(), Qt::LeftButton);
+    QTest::keyClick(w.numberBox(), Qt::Key_Return); // empty: nothing added
+    QCOMPARE(listTexts(w.phoneList()), (QStringList{"13812345678", "13912345678"}));
+    QCOMPARE(w.phoneList()->item(0)->checkState(), Qt::Unchecked);
+    QVERIFY(smsRows().isEmpty()); // Enter did not press "发送"
+    QCOMPARE(w.addButton()->toolTip(), QStringLiteral("添加号码"));
+    w.clearList();
+    QCOMPARE(w.phoneList()->count(), 0);
+}
+
+void TestSmsWindows::templatesReplaceText()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    SmsTemplates::add(QStringLiteral("取件"), QStringLiteral("您的相册已完成，请到店取件。"));
+    SmsTemplates::add(QStringLiteral("生日's"), QStringLiteral("祝您生日快乐！"));
+    TFrmSendMsg w;
+    QCOMPARE(w.templateBox()->count(), 2);
+    QCOMPARE(w.templateBox()->itemText(0), QStringLiteral("取件"));
+    w.textBox()->setPlainText(QStringLiteral("原来的内容"));
+    w.chooseTemplate(QStringLiteral("生日's")); // a quote in the name is just text
+    QCOMPARE(w.textBox()->toPlainText(), QStringLiteral("祝您生日快乐！"));
+    w.chooseTemplate(QStringLiteral("取件"));
+    QCOMPARE(w.textBox()->toPlainText(), QStringLiteral("您的相册已完成，请到店取件。"));
+    w.chooseTemplate(QStringLiteral("没有这个"));
+    QCOMPARE(w.textBox()->toPlainText(), QStringLiteral("您的相册已完成，请到店取件。"));
+}
+
+void TestSmsWindows::generator_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<QString>("message");
+    QStringList ten;
+    for (qint64 v = 13800000000; v <= 13800000009; ++v)
+        ten << QString::number(v);
+    QTest::newRow("ten consecutive") << "13800000000" << "13800000009" << ten << 100 << "生成完毕！";
+    QTest::newRow("first equals last") << "13912345678" << "13912345678" << QStringList{"13912345678"} << 100
+                                       << "生成完毕！";
+    QTest::newRow("last below first") << "13800000009" << "13800000000" << QStringList{} << 0 << "生成完毕！";
+    QTest::newRow("not a number") << "1380000000x" << "13800000009" << QStringList{} << -1 << "无效的电话号码！";
+    QTest::newRow("empty") << "" << "13800000009" << QStringList{} << -1 << "无效的电话号码！";
+}
+
+void TestSmsWindows::generator()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QStringList, numbers);
+    QFETCH(int, progress);
+    QFETCH(QString, message);
+    TFrmCreatPhnum g;
+    g.progress()->reset(); // no value: shows whether generating touched it
+    g.firstBox()->setText(first);
+    g.lastBox()->setText(last);
+    QList<int> seen;
+    connect(g.progress(), &QProgressBar::valueChanged, this, [&](int v) { seen << v; });
+    g.generate();
+    QCOMPARE(g.numbers(), numbers);
+    QCOMPARE(g.progress()->value(), progress);
+    if (numbers.size() == 10)
+        QCOMPARE(seen, (QList<int>{0, 11, 22, 33, 44, 55, 66, 77, 88, 100})); // truncated, 100 on the last
+    QCOMPARE(m_ui.lastText(), message);
+    QCOMPARE(m_ui.last().caption, message == QStringLiteral("无效的电话号码！") ? QStringLiteral("错误") : QStringLiteral("提示"));
+    // Generating again adds to the list; "清空" empties it.
+    if (!numbers.isEmpty()) {
+        g.generate();
+        QCOMPARE(g.numbers().size(), numbers.size() * 2);
+        g.clearNumbers();
+        QVERIFY(g.numbers().isEmpty());
+    }
+}
+
+void TestSmsWindows::dialPad()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    TFrmWb pad(QString{});
+    QCOMPARE(pad.windowTitle(), QStringLiteral("座席外拨"));
+    pad.dial();
+    QCOMPARE(m_ui.last().kind, QStringLiteral("warning"));
+    QCOMPARE(m_ui.last().caption, QStringLiteral("警告"));
+    QCOMPARE(m_ui.lastText(), QStringLiteral("请输入电话号码!"));
+    QVERIFY(m_popups.isEmpty());
+
+    // Keys go where the caret is, over a selection.
+    pad.numberBox()->setText(QStringLiteral("13800"));
+    pad.numberBox()->setCursorPosition(2);
+    QTest::mouseClick(pad.key(QStringLiteral("9")), Qt::LeftButton);
+    QCOMPARE(pad.numberBox()->text(), QStringLiteral("139800"));
+    pad.numberBox()->setSelection(3, 2);
+    QTest::mouseClick(pad.key(QStringLiteral("#")), Qt::LeftButton);
+    QCOMPARE(pad.numberBox()->text(), QStringLiteral("139#0"));
+    QCOMPARE(pad.numberBox()->cursorPosition(), 4);
+
+    // Only spaces count as a number: no device, and the SMS window gets them.
+    pad.numberBox()->setText(QStringLiteral("   "));
+    m_ui.clear();
+    pad.dial();
+    QVERIFY(m_ui.messages.isEmpty());
+    QCOMPARE(m_popups, QStringList{QStringLiteral("无外拨设备，请与开发商联系！")});
+    QStringList recipients;
+    TFrmWb::setSmsWindowHook([&](TFrmSendMsg *w) { recipients = listTexts(w->phoneList()); });
+    pad.sendSms();
+    QCOMPARE(recipients, QStringList{"   "});
+    pad.numberBox()->clear();
+    pad.sendSms();
+    QCOMPARE(recipients, QStringList{});
+    TFrmWb::setSmsWindowHook({});
+}
+
+void TestSmsWindows::messageLists()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    const qint64 s1 = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("早"));
+    const qint64 s2 = SmsQueue::enqueue(QStringLiteral("13800000002"), QStringLiteral("晚"));
+    const qint64 f1 = SmsQueue::enqueue(QStringLiteral("13800000003"), QStringLiteral("失败一"));
+    const qint64 f2 = SmsQueue::enqueue(QStringLiteral("13800000004"), QStringLiteral("失败二"));
+    SmsQueue::enqueue(QStringLiteral("13800000005"), QStringLiteral("排队"));
+    SmsQueue::storeReceived(QStringLiteral("13700000001"), QStringLiteral("收到了"));
+    for (qint64 sn : {s1, s2})
+        SmsQueue::recordResult(QString::number(sn), QStringLiteral("1"));
+    for (qint64 sn : {f1, f2})
+        SmsQueue::recordResult(QString::number(sn), QStringLiteral("0"));
+
+    TFrmMsgList w;
+    auto cell = [&](TFrmMsgList::Tab tab, int row, const QString &caption) {
+        QAbstractItemModel *m = w.list(tab);
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == caption)
+                return m->index(row, c).data().toString();
+        return QStringLiteral("<no column %1>").arg(caption);
+    };
+    // The sent list shows the newest first; each state as its word.
+    QCOMPARE(w.list(TFrmMsgList::Sent)->rowCount(), 2);
+    QCOMPARE(cell(TFrmMsgList::Sent, 0, "电话"), QStringLiteral("13800000002"));
+    QCOMPARE(cell(TFrmMsgList::Sent, 0, "状态"), QStringLiteral("已发送"));
+    QCOMPARE(w.contentBox(TFrmMsgList::Sent)->toPlainText(), QStringLiteral("晚"));
+    QCOMPARE(cell(TFrmMsgList::Received, 0, "状态"), QStringLiteral("已接收"));
+    QCOMPARE(cell(TFrmMsgList::Received, 0, "时间"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(cell(TFrmMsgList::Queue, 0, "状态"), QStringLiteral("未发送"));
+    QCOMPARE(cell(TFrmMsgList::Failed, 0, "状态"), QStringLiteral("发送失败"));
+    QVERIFY(w.grid(TFrmMsgList::Queue)->isColumnHidden(0)); // the queue shows 电话, 内容, 状态
+    QCOMPARE(w.grid(TFrmMsgList::Sent)->columnWidth(0), 49);
+
+    // The pop-up menus, tab by tab.
+    auto items = [&](TFrmMsgList::Tab tab) {
+        QStringList out;
+        for (QAction *a : w.popupMenu(tab)->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    };
+    QCOMPARE(items(TFrmMsgList::Sent), QStringList{"清空列表"});
+    QCOMPARE(items(TFrmMsgList::Queue), (QStringList{"删除短信", "继续发送", "-", "清空列表"}));
+    QCOMPARE(items(TFrmMsgList::Failed), (QStringList{"刷新", "重新发送", "删除", "-", "清空列表"}));
+
+    // Resending: every failed row is queued again; the list is not re-read
+    // and shows the rows as queued.
+    SmsPlatformLink link(0);
+    w.resendFailed();
+    QCOMPARE(w.list(TFrmMsgList::Failed)->rowCount(), 2);
+    QCOMPARE(cell(TFrmMsgList::Failed, 1, "状态"), QStringLiteral("未发送"));
+    QCOMPARE(Database::con1().value(QStringLiteral("select count(*) from sms where State='0'")).toInt(), 3);
+    QVERIFY(!link.sendTimer()->isActive()); // they go when the timer is next armed
+    w.refresh(TFrmMsgList::Failed);
+    QCOMPARE(w.list(TFrmMsgList::Failed)->rowCount(), 0);
+    w.resendFailed(); // empty failed list: nothing happens
+    QVERIFY(m_ui.messages.isEmpty());
+
+    // Deleting the selected queued message; an empty list deletes nothing.
+    w.refresh(TFrmMsgList::Queue);
+    w.grid(TFrmMsgList::Queue)->selectRow(0);
+    w.deleteSelected(TFrmMsgList::Queue);
+    QCOMPARE(w.list(TFrmMsgList::Queue)->rowCount(), 2);
+    w.deleteSelected(TFrmMsgList::Failed);
+    QVERIFY(m_ui.messages.isEmpty());
+
+    // Printing previews the sent list under its heading and restores widths.
+    w.print();
+    QCOMPARE(m_ui.previewTitles, QStringList{"系统短信发送列表"});
+    QVERIFY(m_ui.previewTexts.value(0).contains(QStringLiteral("13800000001")));
+    QCOMPARE(w.grid(TFrmMsgList::Sent)->columnWidth(0), 64);
+}
+
+void TestSmsWindows::clearLists_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("state");
+    const char *questions[] = {"您确定要清空已发送列表吗？", "您确定要清空已收到短信吗？", "您确定要清空短信发送队列吗？",
+                               "您确定要清空发送失败吗？"};
+    for (const QString &e : TestDb::engines())
+        for (int t = 0; t < 4; ++t)
+            QTest::addRow("%s %d", qPrintable(e), t)
+                << e << t << QString::fromUtf8(questions[t]) << TFrmMsgList::stateOf(TFrmMsgList::Tab(t));
+}
+
+void TestSmsWindows::clearLists()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, tab);
+    QFETCH(QString, question);
+    QFETCH(QString, state);
+    TestDb::openFresh(engine);
+    for (const char *s : {"0", "1", "2", "3", "0", "1", "2", "3"})
+        Database::con1().exec(QStringLiteral("insert into sms (Telephone,SmsMatter,State) values ('1','x',:s)"), {{"s", s}});
+    auto count = [](const QString &s) {
+        return Database::con1().value(QStringLiteral("select count(*) from sms where State=:s"), {{"s", s}}).toInt();
+    };
+    TFrmMsgList w;
+    const auto t = TFrmMsgList::Tab(tab);
+    m_ui.answers.enqueue(UiServices::Answer::No);
+    w.clearList(t);
+    QCOMPARE(count(state), 2);
+    w.clearList(t); // Yes
+    QCOMPARE(m_ui.messages.size(), 2);
+    QCOMPARE(m_ui.last().caption, QStringLiteral("询问"));
+    QCOMPARE(m_ui.lastText(), question);
+    QCOMPARE(count(state), 0);
+    QCOMPARE(w.list(t)->rowCount(), 0);
+    QCOMPARE(Database::con1().value(QStringLiteral("select count(*) from sms")).toInt(), 6); // the other lists stay
+}
+
+void TestSmsWindows::sendModeDialog()
+{
+    // No Config.ini: local sending is selected; "确定" stores 内网.
+    {
+        TFrm_xzfsms d;
+        QVERIFY(d.localButton()->isChecked());
+        d.confirm();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(AppConfig::readString("NoteSendNET", "model"), QStringLiteral("内网"));
+    }
+    // The real library opens a session for any texts, empty ones too.
+    {
+        TFrm_xzfsms d;
+        d.netButton()->setChecked(true);
+        d.confirm();
+        QCOMPARE(AppConfig::readString("NoteSendNET", "model"), QStringLiteral("外网"));
+        QVERIFY(m_ui.messages.isEmpty());
+    }
+    // Opening again shows the stored mode; a gateway that cannot be opened
+    // keeps the dialog open and the file as it was.
+    AppConfig::writeString("NoteSendNET", "model", QStringLiteral("内网"));
+    AppConfig::writeString("NoteSendNET", "address", QStringLiteral("http://127.0.0.1:9/gw/"));
+    QStringList checked;
+    SmsSendMode::setGatewayCheck([&](const QString &a, const QString &u, const QString &p) {
+        checked << a << u << p;
+        return false;
+    });
+    {
+        TFrm_xzfsms d;
+        d.show();
+        d.netButton()->setChecked(true);
+        const QString before = configText();
+        d.confirm();
+        QCOMPARE(m_ui.last().caption, QStringLiteral("提示"));
+        QCOMPARE(m_ui.lastText(), QStringLiteral("无法打开短信接口"));
+        QVERIFY(d.isVisible());
+        QCOMPARE(configText(), before);
+        QCOMPARE(checked, (QStringList{"http://127.0.0.1:9/gw/", "", ""}));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+    SmsSendMode::setGatewayCheck({});
+    AppConfig::writeString("NoteSendNET", "model", QStringLiteral("外网"));
+    TFrm_xzfsms d;
+    QVERIFY(d.netButton()->isChecked());
+}
+
+void TestSmsWindows::settingsPage()
+{
+    AppConfig::writeString("NoteSend", "comm", "COM3");
+    AppConfig::writeString("NoteSend", "Bits", "9600");
+    AppConfig::writeString("NoteSend", "Center", "+8613800100500");
+    AppConfig::writeString("NoteSendNET", "address", "http://gw.example/sms/");
+    AppConfig::writeString("NoteSendNET", "username", "studio");
+    AppConfig::writeString("NoteSendNET", "password", "s3cret");
+    AppConfig::writeString("NoteSendNET", "model", QStringLiteral("外网"));
+    {
+        TF_com_set page;
+        QCOMPARE(page.passwordBox()->echoMode(), QLineEdit::Password);
+        page.readSettings();
+        QCOMPARE(page.portBox()->currentText(), QStringLiteral("COM3"));
+        QCOMPARE(page.rateBox()->currentText(), QStringLiteral("9600"));
+        QCOMPARE(page.centreBox()->text(), QStringLiteral("+8613800100500"));
+        QCOMPARE(page.addressBox()->text(), QStringLiteral("http://gw.example/sms/"));
+        QCOMPARE(page.userBox()->text(), QStringLiteral("studio"));
+        QCOMPARE(page.passwordBox()->text(), QStringLiteral("s3cret"));
+        page.centreBox()->setText(QStringLiteral("+8613800200500"));
+        page.saveSettings();
+        QCOMPARE(AppConfig::readString("NoteSend", "Center"), QStringLiteral("+8613800200500"));
+        QCOMPARE(m_ui.lastText(), QStringLiteral("保存成功!"));
+    }
+    // "保存" without "读取现在的配置" writes six empty values; the mode stays.
+    TF_com_set page;
+    page.saveSettings();
+    for (const auto &[section, key] : QList<QPair<QString, QString>>{{"NoteSend", "comm"}, {"NoteSend", "Bits"},
+                                                                     {"NoteSend", "Center"}, {"NoteSendNET", "address"},
+                                                                     {"NoteSendNET", "username"}, {"NoteSendNET", "password"}}) {
+        QVERIFY2(AppConfig::file().hasKey(section, key), qPrintable(key));
+        QCOMPARE(AppConfig::readString(section, key, QStringLiteral("<missing>")), QString());
+    }
+    QCOMPARE(AppConfig::readString("NoteSendNET", "model"), QStringLiteral("外网"));
+}
+
+void TestSmsWindows::templatePage()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    SmsTemplates::add(QStringLiteral("取件"), QStringLiteral("请到店取件。"));
+    TF_dxmb page;
+    page.show();
+    QVERIFY(!page.button(QStringLiteral("添加"))->isEnabled()); // nothing until "进行设定"
+    page.openList();
+    QCOMPARE(page.grid()->model()->rowCount(), 1);
+    QCOMPARE(page.grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("模板名称"));
+    QCOMPARE(page.nameBox()->text(), QStringLiteral("取件"));
+
+    page.addNew();
+    QVERIFY(page.button(QStringLiteral("保存"))->isEnabled());
+    page.nameBox()->setText(QStringLiteral("生日"));
+    page.contentBox()->setFocus();
+    type(page.contentBox(), QString(70, QChar(0x798F)));
+    QTest::keyClicks(page.contentBox(), QStringLiteral("x")); // the length shown before the key: 70
+    QCOMPARE(page.lengthLabel()->text(), QStringLiteral("70"));
+    QCOMPARE(page.contentBox()->toPlainText(), QString(70, QChar(0x798F)));
+    page.save();
+    QCOMPARE(page.grid()->model()->rowCount(), 2);
+    QCOMPARE(SmsComposer::templateText(QStringLiteral("生日")).value_or(QString()), QString(70, QChar(0x798F)));
+
+    // Editing: a template another desk changed meanwhile is not overwritten.
+    page.grid()->selectRow(0);
+    page.editCurrent();
+    page.contentBox()->setPlainText(QStringLiteral("我的修改"));
+    Database::con1().exec(QStringLiteral("update T_NoteCommUse set Ncus_Content='别人的修改' where Ncus_Style='取件'"));
+    page.save();
+    QCOMPARE(m_ui.last().kind, QStringLiteral("warning"));
+    QCOMPARE(SmsComposer::templateText(QStringLiteral("取件")).value_or(QString()), QStringLiteral("别人的修改"));
+    page.grid()->selectRow(0);
+    page.editCurrent();
+    page.nameBox()->setText(QStringLiteral("取件通知"));
+    page.save();
+    QVERIFY(SmsComposer::templateText(QStringLiteral("取件通知")).has_value());
+    // "放弃" leaves the stored template alone; "删除" removes it.
+    page.editCurrent();
+    page.contentBox()->setPlainText(QStringLiteral("不要了"));
+    page.cancel();
+    QVERIFY(page.contentBox()->toPlainText() != QStringLiteral("不要了"));
+    const QString name = page.nameBox()->text();
+    page.removeCurrent();
+    QVERIFY(!SmsComposer::templateText(name).has_value());
+    QCOMPARE(page.grid()->model()->rowCount(), 1);
+}
+
+void TestSmsWindows::balanceTexts_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("balance") << 37 << "" << "网络短信余额：37条";
+    QTest::newRow("zero") << 0 << "" << "网络短信余额：0条";
+    QTest::newRow("unreachable") << -3 << "-3: 网络连接错误" << "无法连接短信网关，请检查外网短信设置！";
+    QTest::newRow("no balance field") << -1 << "" << "短信网关没有返回余额！";
+    QTest::newRow("refused") << -10 << "-10: 用户名或密码错误" << "查询余额失败：-10: 用户名或密码错误";
+}
+
+void TestSmsWindows::balanceTexts()
+{
+    QFETCH(int, result);
+    QFETCH(QString, error);
+    QFETCH(QString, text);
+    QCOMPARE(SmsBalance::textFor(result, error), text);
+}
+
+void TestSmsWindows::commandsRegistered()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    WindowRegistry::clear();
+    TFrm_setdate::clearAddedPages();
+    registerSmsWindows();
+    for (const char *c : {"发送短信", "外拨", "短信查询", "开始发送", "短信平台运作情况显示", "短信发送方式状态显示",
+                          "网络短信余额查询"})
+        QVERIFY2(WindowRegistry::hasOpener(QString::fromUtf8(c)), c);
+
+    // "开始发送" arms the link's timer.
+    SmsPlatformLink link(0);
+    WindowRegistry::open(QStringLiteral("开始发送"), nullptr);
+    QVERIFY(link.sendTimer()->isActive());
+    // The SMS window takes its recipients from the opener's argument, in order.
+    QStringList shown;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *w = qobject_cast<TFrmSendMsg *>(QApplication::activeModalWidget())) {
+            shown = listTexts(w->phoneList());
+            w->reject();
+        }
+    });
+    WindowRegistry::open(QStringLiteral("发送短信"), nullptr, {{"recipients", QStringList{"13800000002", "13800000001"}}});
+    QCOMPARE(shown, (QStringList{"13800000002", "13800000001"}));
+    // The settings window shows the two pages under "网络设置".
+    TFrm_setdate settings;
+    QVERIFY(settings.chooseItem(QStringLiteral("COM短信设备设定")));
+    QCOMPARE(settings.currentPage()->objectName(), QStringLiteral("TF_com_set"));
+    QVERIFY(settings.chooseItem(QStringLiteral("短信设置")));
+    QCOMPARE(settings.currentPage()->objectName(), QStringLiteral("TF_dxmb"));
+    QCOMPARE(settings.tree()->findItems(QStringLiteral("网络设置"), Qt::MatchExactly).size(), 1);
+    WindowRegistry::clear();
+    TFrm_setdate::clearAddedPages();
+}
+
+QTEST_MAIN(TestSmsWindows)
+#include "tst_smswindows.moc"
