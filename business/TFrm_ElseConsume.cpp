@@ -173,6 +173,8 @@ TFrm_ElseConsume::TFrm_ElseConsume(Page page, const QString &card, const QString
     // Page 老客户多次消费.
     auto *second = new QWidget(m_tabs);
     auto *oldForm = new QFormLayout;
+    m_order2Label = new QLabel(second);
+    oldForm->addRow(QStringLiteral("订 单 号："), m_order2Label);
     m_oldItem = new QComboBox(second);
     oldForm->addRow(QStringLiteral("收费项目："), m_oldItem);
     oldForm->addRow(QStringLiteral("收费金额："), line(m_oldFields, "收费金额", second));
@@ -222,9 +224,15 @@ TFrm_ElseConsume::TFrm_ElseConsume(Page page, const QString &card, const QString
     if (page == Page::AddConsumption)
         fillOrders(card);
     else
-        m_order2 = OtherConsumption::lastOrderOf(card);
+        setCarriedOverOrder(OtherConsumption::lastOrderOf(card));
     setEditing(false);
     setOldEditing(false);
+}
+
+void TFrm_ElseConsume::setCarriedOverOrder(const std::optional<OtherConsumption::CarriedOverOrder> &order)
+{
+    m_order2 = order;
+    m_order2Label->setText(order ? order->orderId + QStringLiteral("    ") + order->name : QStringLiteral("没有找到该客户的订单"));
 }
 
 void TFrm_ElseConsume::fillOrders(const QString &card)

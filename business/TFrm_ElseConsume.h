@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -34,7 +35,8 @@ public:
     // Second page.
     QLineEdit *oldField(const QString &caption) const { return m_oldFields.value(caption); } // "收费金额", "折扣", "实收金额", "备注"
     QComboBox *oldItemBox() const { return m_oldItem; }
-    void setCarriedOverOrder(const std::optional<OtherConsumption::CarriedOverOrder> &order) { m_order2 = order; }
+    void setCarriedOverOrder(const std::optional<OtherConsumption::CarriedOverOrder> &order);
+    QLabel *carriedOverOrderLabel() const { return m_order2Label; }
 
     // How the customer list and the staff check list run; tests replace them.
     // The customer picker returns {name, card} or nothing; the staff picker the ticked names or nothing.
@@ -63,4 +65,5 @@ private:
     QHash<QString, QPushButton *> m_buttons;
     bool m_editing = false, m_oldEditing = false;
     std::optional<OtherConsumption::CarriedOverOrder> m_order2;
+    QLabel *m_order2Label;
 };

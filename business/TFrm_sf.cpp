@@ -128,6 +128,7 @@ TFrm_sf::TFrm_sf(const QString &card, QWidget *parent)
 
     m_owedGrid = grid(new RedColumn(m_owed->columnOf(QStringLiteral("余额")), m_owed.get()), this);
     m_owedGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_owedGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_owedGrid->setColumnHidden(0, true);
     m_owedGrid->setColumnHidden(1, true);
     connect(m_owedGrid, &QTableView::doubleClicked, this, &TFrm_sf::showOrderDetails);
@@ -267,6 +268,7 @@ void TFrm_sf::currentRowChanged()
             QVariantMap params;
             const QString where = Cashier::receiptsCondition(*row, params);
             m_receipts->load(where, params);
+            m_receiptGrid->resizeColumnsToContents();
             if (const auto points = Cashier::points(row->card))
                 m_labels.value("积分")->setText(Money::text(*points));
         } else {

@@ -109,6 +109,7 @@ void TFrm_sfjl::filter()
     m_proxy->setFields(KingFilter::fieldsOf(*m_model));
     button(QStringLiteral("打印"))->setEnabled(true);
     m_filter->execute(this);
+    m_grid->resizeColumnsToContents();
     updateFooter();
 }
 

@@ -39,6 +39,17 @@ QStringList column(const QAbstractItemModel &m, int c)
 
 QStringList column(const RecordGridModel &m, const QString &caption) { return column(m, m.columnOf(caption)); }
 
+// With LUMENTA_SHOT_DIR set, saves a picture of the window as staff see it.
+void shoot(QWidget &w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("LUMENTA_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    w.show();
+    QCoreApplication::processEvents();
+    w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 void press(QLineEdit *box, const QString &text)
 {
     box->setText(text);
@@ -130,6 +141,7 @@ void TestCashierWindows::cashierTakesMoney()
     QVERIFY(w.cashField()->text().isEmpty() && !w.cashField()->isEnabled() && !w.pointsCashField()->isEnabled());
     QCOMPARE(row(package).balance, Money::Cents(0));
     QCOMPARE(w.label("合计")->text(), QStringLiteral("合计：  实收金额 580    已收金额 580    余额 0"));
+    shoot(w, "cashier");
 
     // A refusal keeps what was typed.
     w.cashBox()->setChecked(true);
@@ -257,6 +269,7 @@ void TestCashierWindows::chargeItemWindow()
     w.deleteButton()->click();
     QCOMPARE(names(), (QStringList{"安瓶", "加片", "礼服", "放大照"}));
     QCOMPARE(ui.messages.size(), 1);
+    shoot(w, "chargeitems");
 }
 
 void TestCashierWindows::receiptJournal()
@@ -286,6 +299,7 @@ void TestCashierWindows::receiptJournal()
     QCOMPARE(heads, (QStringList{"订单号", "客户名称", "收费流水号", "收费项目名称", "应收金额", "折扣", "实收金额", "收银员", "收款日期"}));
     QCOMPARE(column(*w.list(), 7), (QStringList{"收银甲", "收银甲"}));
     QCOMPARE(w.footer()->text(), QStringLiteral("合计:  应收金额 1400    实收金额 300.75"));
+    shoot(w, "journal");
 
     // The smart filter narrows the list and the footer follows.
     TKingFilterDialog::setRunner([](TKingFilter &d) {
@@ -347,6 +361,7 @@ void TestCashierWindows::otherConsumptionWindow()
     w.field("折扣")->setText("0.9");
     w.field("实收金额")->setText("270");
     w.staffBox()->setCurrentIndex(0);
+    shoot(w, "otherconsumption");
     w.button("保存")->click();
     QCOMPARE(w.button("添加")->text(), QStringLiteral("添加"));
     QVERIFY(w.field("收费金额")->text().isEmpty() && !w.field("收费金额")->isEnabled());
@@ -385,6 +400,7 @@ void TestCashierWindows::carriedOverPage()
 
     TFrm_ElseConsume w(TFrm_ElseConsume::Page::CarriedOver, "C3", QString());
     QVERIFY(!w.tabs()->isTabVisible(0) && w.tabs()->isTabVisible(1));
+    QCOMPARE(w.carriedOverOrderLabel()->text(), QStringLiteral("D3    张三,李四"));
     QVERIFY(!w.oldField("收费金额")->isEnabled());
     w.button("老客户添加")->click();
     QCOMPARE(w.button("老客户添加")->text(), QStringLiteral("保存"));
@@ -395,6 +411,7 @@ void TestCashierWindows::carriedOverPage()
     w.oldField("折扣")->setText("1");
     w.oldField("实收金额")->setText("60");
     w.oldField("备注")->setText("十张");
+    shoot(w, "carriedover");
     w.button("老客户添加")->click();
     QCOMPARE(w.button("老客户添加")->text(), QStringLiteral("添加"));
     QVERIFY(w.oldField("实收金额")->text().isEmpty());
