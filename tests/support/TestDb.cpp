@@ -90,3 +90,11 @@ Database &TestDb::openDemo(const QString &engine)
     StudioData::createDemo(db);
     return db;
 }
+
+QString TestDb::locationOf(const Database &db)
+{
+    const DbSettings &s = db.settings();
+    if (s.engine == DbSettings::Engine::Sqlite)
+        return s.database;
+    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(s.user, s.host).arg(s.port).arg(s.database);
+}
