@@ -40,6 +40,15 @@ class ArrangeWindowTest : public QObject
         Database::con1().exec("update T_Customer set Cstm_Grade=:g where Cstm_ID='K001'", {{"g", m_grade}});
     }
 
+    static SA::Section timed(const QDate &day, const QTime &start, const QTime &end)
+    {
+        SA::Section s;
+        s.date = day;
+        s.startTime = start;
+        s.endTime = end;
+        return s;
+    }
+
     static void chooseArea(TfrmArrange &w, const QString &name)
     {
         w.areaBox()->setCurrentIndex(w.areaBox()->findText(name));
@@ -167,10 +176,7 @@ private slots:
         TfrmArrange w(TfrmArrange::inputFor("D001", "K001"));
         SA other("D001");
         other.load();
-        SA::Section s;
-        s.date = QDate(2026, 6, 1);
-        s.startTime = QTime(9, 0);
-        s.endTime = QTime(10, 0);
+        const SA::Section s = timed(QDate(2026, 6, 1), QTime(9, 0), QTime(10, 0));
         QCOMPARE(other.save(m_area1, {{SA::PickUp, s}}), SA::SaveResult::Saved);
 
         w.section(SA::Indoor).date->setDate(QDate(2026, 5, 1));
@@ -191,10 +197,7 @@ private slots:
         for (const char *order : {"D001", "D002"}) {
             SA a(order);
             a.load();
-            SA::Section s;
-            s.date = QDate(2026, 5, 1);
-            s.startTime = QTime(9, 0);
-            s.endTime = QTime(11, 0);
+            SA::Section s = timed(QDate(2026, 5, 1), QTime(9, 0), QTime(11, 0));
             s.photographer = "E01";
             QCOMPARE(a.save(m_area1, {{SA::Indoor, s}}), SA::SaveResult::Saved);
         }
@@ -229,10 +232,7 @@ private slots:
         RecordingUiServices ui;
         SA a("D001");
         a.load();
-        SA::Section s;
-        s.date = QDate(2026, 5, 1);
-        s.startTime = QTime(9, 0);
-        s.endTime = QTime(10, 0);
+        const SA::Section s = timed(QDate(2026, 5, 1), QTime(9, 0), QTime(10, 0));
         QCOMPARE(a.save(m_area1, {{SA::Indoor, s}, {SA::PickUp, s}}), SA::SaveResult::Saved);
 
         TfrmArrange w(TfrmArrange::inputFor("D001", "K001"));

@@ -20,14 +20,6 @@ using namespace ScheduleFixture;
 
 namespace {
 
-QString locationOf(const Database &db)
-{
-    const DbSettings &s = db.settings();
-    if (s.engine == DbSettings::Engine::Sqlite)
-        return s.database;
-    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(s.user, s.host).arg(s.port).arg(s.database);
-}
-
 // Two different arrangements of one order, as two desks would enter them.
 QMap<SA::Service, SA::Section> deskSchedule(char desk)
 {
@@ -391,7 +383,7 @@ private slots:
         QFETCH(QString, engine);
         LUMENTA_REQUIRE_ENGINE(engine);
         openStudio(engine);
-        const QString location = locationOf(Database::con1());
+        const QString location = TestDb::locationOf(Database::con1());
         for (int round = 0; round < 8; ++round) {
             QProcess desk;
             desk.setProgram(QCoreApplication::applicationFilePath());

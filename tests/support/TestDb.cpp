@@ -143,3 +143,11 @@ QVariant OtherDesk::value(const QString &sql, const SqlParams &params)
     QSqlQuery q = run(m_name, sql, params);
     return q.next() ? q.value(0) : QVariant();
 }
+
+QString TestDb::locationOf(const Database &db)
+{
+    const DbSettings &s = db.settings();
+    if (s.engine == DbSettings::Engine::Sqlite)
+        return s.database;
+    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(s.user, s.host).arg(s.port).arg(s.database);
+}

@@ -19,6 +19,9 @@ void addEngineRows();
 Database &openFresh(const QString &engine);
 // Opens a fresh database and fills it with the demo studio.
 Database &openDemo(const QString &engine);
+// Where an open database is, as DbSettings::fromLocation reads it: a second
+// process (another desk) opens the same database with it.
+QString locationOf(const Database &db);
 
 } // namespace TestDb
 
