@@ -72,6 +72,12 @@ LoginController::Outcome LoginController::login(QWidget *parent, const QString &
     return Outcome::LoggedIn;
 }
 
+bool LoginController::hasEmptyPassword(const QString &number) const
+{
+    const auto row = Database::con1().first(QStringLiteral("SELECT Oper_Pwd FROM T_Operator WHERE Oper_ID=:id"), {{"id", number}});
+    return row && row->value(0).toString().isEmpty();
+}
+
 QString FirstOperator::create(const QString &number, const QString &name, const QString &password, const QString &confirmation)
 {
     const QString id = number.trimmed();

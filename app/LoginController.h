@@ -30,6 +30,10 @@ public:
     // its hash. The number is looked up as typed, spaces included; passwords
     // are compared exactly.
     Outcome login(QWidget *parent, const QString &number, const QString &name, const QString &password) const;
+
+    // True when the operator logs in without a password (new operators do):
+    // the program then asks for one.
+    bool hasEmptyPassword(const QString &number) const;
 };
 
 // First run: with no operator at all, the studio names its first employee and

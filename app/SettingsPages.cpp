@@ -112,10 +112,32 @@ TF_changePWD::TF_changePWD(QWidget *parent) : QWidget(parent)
 void TF_changePWD::btnOkClick()
 {
     try {
-        PasswordChange::change(this, Session::current().operatorName, edtOld->text(), edtNew->text(), edtConfirm->text());
+        if (PasswordChange::change(this, Session::current().operatorName, edtOld->text(), edtNew->text(), edtConfirm->text()))
+            emit passwordChanged();
     } catch (const DbError &e) {
         UiServices::instance().databaseError(this, e);
     }
+}
+
+TFrmChoosePassword::TFrmChoosePassword(QWidget *parent)
+    : QDialog(parent), m_page(new TF_changePWD(this))
+{
+    setObjectName(QStringLiteral("TFrmChoosePassword"));
+    setWindowTitle(QStringLiteral("设置登录密码"));
+    auto *layout = new QVBoxLayout(this);
+    auto *why = new QLabel(QStringLiteral("您的登录密码为空，为了安全，请设置一个密码（原口令留空）。"), this);
+    why->setWordWrap(true);
+    layout->addWidget(why);
+    layout->addWidget(m_page);
+    auto *later = new QPushButton(QStringLiteral("以后再说"), this);
+    later->setObjectName(QStringLiteral("btnLater"));
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(later);
+    layout->addLayout(row);
+    connect(later, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_page, &TF_changePWD::passwordChanged, this, &QDialog::accept);
+    m_page->edtNew->setFocus();
 }
 
 void registerShellSettingsPages()

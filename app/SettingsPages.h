@@ -4,6 +4,7 @@
 
 class OperationLogModel;
 class QLineEdit;
+#include <QDialog>
 class QPushButton;
 class QTableView;
 class QToolButton;
@@ -42,8 +43,25 @@ public:
     QLineEdit *edtConfirm = nullptr;
     QPushButton *btnOk = nullptr;
 
+signals:
+    void passwordChanged();
+
 public slots:
     void btnOkClick();
+};
+
+// At the login of an operator whose password is empty (a new operator made
+// in the employee window): the password page asks for one. The operator may
+// close it and is asked again at the next login.
+class TFrmChoosePassword : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmChoosePassword(QWidget *parent = nullptr);
+    TF_changePWD *page() const { return m_page; }
+
+private:
+    TF_changePWD *m_page;
 };
 
 // The heading of a settings page: a title and one line under it.

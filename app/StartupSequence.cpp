@@ -3,7 +3,7 @@
 #include "AppConfig.h"
 #include "CloseWindowByTitle.h"
 #include "Database.h"
-#include "Hce300Api.h"
+#include "CardLibrary.h"
 #include "LookupLists.h"
 #include "OperationLog.h"
 #include "Session.h"
@@ -72,7 +72,15 @@ void StartupSequence::applyConfiguration()
 
 void StartupSequence::openCardDevice(QWidget *parent)
 {
-    const int result = HCE300_Open(1);
+    // The studio's reader driver (or the simulator chosen for a demo): without
+    // one the device answers as not connected, and that is what staff are told.
+    if (!CardLibrary::isLoaded()) {
+        const QString path = CardLibrary::locate(AppConfig::readString(QStringLiteral("CardDevice"), QStringLiteral("library")));
+        QString why;
+        if (!path.isEmpty() && !CardLibrary::load(path, &why))
+            qWarning("card device library %s: %s", qUtf8Printable(path), qUtf8Printable(why));
+    }
+    const int result = CardLibrary::open(1);
     QString text;
     switch (result) {
     case -1: text = QStringLiteral("操作错误！可能该COM口已被占用！"); break;
@@ -86,6 +94,28 @@ void StartupSequence::openCardDevice(QWidget *parent)
 void StartupSequence::loadLookupLists()
 {
     LookupLists::instance().load(Database::con1());
+}
+
+QString StartupSequence::databaseProblem()
+{
+    Database &db = Database::con1();
+    try {
+        if (db.engine() == DbSettings::Engine::Sqlite) {
+            // A damaged file: SQLite's own check of every page and index.
+            const QString check = db.value(QStringLiteral("PRAGMA quick_check")).toString();
+            if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+                return QStringLiteral("database disk image is malformed: ") + check;
+            // A write that changes nothing shows whether the file takes writes.
+            const int version = db.value(QStringLiteral("PRAGMA user_version")).toInt();
+            db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        } else if (db.value(QStringLiteral("select current_setting('transaction_read_only')")).toString()
+                   == QLatin1String("on")) {
+            return QStringLiteral("the server accepts only read-only transactions");
+        }
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    return {};
 }
 
 bool StartupSequence::needsFirstOperator()
@@ -105,7 +135,7 @@ bool StartupSequence::startupTimerTick()
 void StartupSequence::exitSteps()
 {
     OperationLog::write(QStringLiteral("退出了系统"));
-    HCE300_Close();
+    CardLibrary::close();
     CloseWindowByTitle(QString::fromUtf8(CompanionProgram::WindowTitle));
 }
 

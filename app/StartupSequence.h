@@ -40,6 +40,11 @@ void openCardDevice(QWidget *parent);
 // list loads them when it is opened).
 void loadLookupLists();
 
+// A database that can only be read or is damaged, found at start: the
+// engine's words for it (which UiServices::databaseErrorText explains), empty
+// when the database is sound. The main window reports it once, before the login.
+QString databaseProblem();
+
 // True when no operator exists at all: the program then asks for the first one.
 bool needsFirstOperator();
 

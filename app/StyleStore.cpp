@@ -22,8 +22,10 @@ QString StyleStore::styleSheet(int index)
     QFile f(QStringLiteral(":/styles/style%1.qss").arg(index));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    // Tagged controls go back to the plain palette, after every style's own rules.
+    // Tagged controls go back to the plain palette, after every style's own
+    // rules; password boxes show "*" for each character under every style.
     return QString::fromUtf8(f.readAll())
+           + QStringLiteral("\nQLineEdit { lineedit-password-character: 42; }\n")
            + QStringLiteral("\n*[styleTag=\"%1\"] { background-color: palette(button); color: palette(button-text); "
                             "border: 1px solid palette(mid); border-radius: 0px; }\n")
                  .arg(UnstyledTag);

@@ -5,7 +5,10 @@
 #include "MarkPastEntriesFinished.h"
 #include "OpenDialPad.h"
 #include "OperationLog.h"
+#include "LoginController.h"
+#include "ReminderPanel.h"
 #include "Session.h"
+#include "SettingsPages.h"
 #include "StartupSequence.h"
 #include "SystemMessage.h"
 #include "TfrmLogin.h"
@@ -53,13 +56,15 @@ TFrmMain::TFrmMain(bool runStartupOnShow, QWidget *parent)
             continue;
         auto *a = new QAction(c.caption, this);
         a->setObjectName(c.key);
-        a->setToolTip(c.hint);
-        a->setStatusTip(c.hint);
-        a->setEnabled(MainCommands::isAvailable(c));
         const QString key = c.key;
         connect(a, &QAction::triggered, this, [this, key] { runCommand(key); });
+        // The hint shows in its own place in the tips strip, never over the status panels.
+        connect(a, &QAction::hovered, this, [this, key] { showHint(key); });
         m_actions.insert(c.key, a);
+        m_hints.insert(c.key, c.hint);
     }
+    // A command whose window is registered later (or removed) follows at once.
+    WindowRegistry::onOpenersChanged(this, [this] { updateAvailability(); });
     // The customer workspace changes the navigation hints as its lists change.
     WindowRegistry::workspace().setCommandHint = [this](const QString &command, const QString &hint) {
         setCommandHint(command, hint);
@@ -77,6 +82,8 @@ TFrmMain::TFrmMain(bool runStartupOnShow, QWidget *parent)
     m_reminderHost->setObjectName(QStringLiteral("ReminderPanelHost"));
     new QVBoxLayout(m_reminderHost);
     m_reminderHost->layout()->setContentsMargins(0, 0, 0, 0);
+    if (QWidget *panel = ReminderPanel::createForMainWindow(m_reminderHost))
+        m_reminderHost->layout()->addWidget(panel);
     left->addWidget(m_reminderHost);
     body->addLayout(left, 0);
 
@@ -86,19 +93,21 @@ TFrmMain::TFrmMain(bool runStartupOnShow, QWidget *parent)
     m_basicPanel = buildBasicPanel();
     m_right->addWidget(m_basicPanel);
     m_workspacePage = new QWidget(m_right);
-    auto *wl = new QVBoxLayout(m_workspacePage);
-    wl->setContentsMargins(0, 0, 0, 0);
-    m_workspaceStack = new QStackedWidget(m_workspacePage);
-    m_logo = new QLabel(m_workspaceStack);
+    // The logo lies behind the workspace, in the same place: it shows where
+    // no dock covers it (the workspace paints no background of its own).
+    m_workspaceLayout = new QGridLayout(m_workspacePage);
+    m_workspaceLayout->setContentsMargins(0, 0, 0, 0);
+    m_logo = new QLabel(m_workspacePage);
+    m_logo->setObjectName(QStringLiteral("Logo"));
     m_logo->setAlignment(Qt::AlignCenter);
-    m_workspaceStack->addWidget(m_logo);
-    wl->addWidget(m_workspaceStack);
+    m_workspaceLayout->addWidget(m_logo, 0, 0);
     m_right->addWidget(m_workspacePage);
     m_right->setCurrentWidget(m_basicPanel);
     right->addWidget(m_right, 1);
     body->addLayout(right, 1);
     outer->addLayout(body, 1);
     setCentralWidget(central);
+    updateAvailability();
 
     // Status bar: product, "操作员", operator, clock, company.
     const int widths[] = {300, 60, 100, 180, 200};
@@ -177,6 +186,8 @@ QWidget *TFrmMain::buildNavigation()
             }
             auto *b = new QToolButton(page);
             b->setDefaultAction(m_actions.value(c.key));
+            b->setProperty("commandKey", c.key);
+            b->installEventFilter(this);
             b->setToolButtonStyle(Qt::ToolButtonTextOnly);
             b->setAutoRaise(true);
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -194,6 +205,8 @@ LinkLabel *TFrmMain::linkFor(const QString &key, const QString &caption, const L
     link->setObjectName(QStringLiteral("link_") + key);
     QAction *a = m_actions.value(key);
     if (a) {
+        link->setProperty("commandKey", key);
+        link->installEventFilter(this);
         link->setEnabled(a->isEnabled());
         link->setToolTip(a->toolTip());
         connect(link, &LinkLabel::clicked, a, &QAction::trigger);
@@ -246,15 +259,69 @@ QWidget *TFrmMain::buildTips()
     l->addWidget(linkFor(QStringLiteral("员工考勤"), QStringLiteral("员工考勤"), redBold));
     l->addWidget(linkFor(QStringLiteral("基础资料设定"), QStringLiteral("基础资料设定"), redBold));
     l->addStretch();
+    m_hintLabel = new QLabel(tips);
+    m_hintLabel->setObjectName(QStringLiteral("CommandHint"));
+    // The style's own text colour, so it reads under every style.
+    l->addWidget(m_hintLabel);
     return tips;
 }
 
 void TFrmMain::setCommandHint(const QString &key, const QString &hint)
 {
-    if (QAction *a = m_actions.value(key)) {
-        a->setToolTip(hint);
-        a->setStatusTip(hint);
+    if (!m_actions.contains(key))
+        return;
+    m_hints.insert(key, hint);
+    updateAvailability();
+}
+
+QString TFrmMain::unavailableText(const QString &caption)
+{
+    return QStringLiteral("“%1”的窗口尚未安装在本程序中，暂时不能使用").arg(caption);
+}
+
+QString TFrmMain::commandTip(const QString &key) const
+{
+    const MainCommand *c = MainCommands::find(key);
+    if (c && !MainCommands::isAvailable(*c))
+        return unavailableText(c->caption);
+    return m_hints.value(key);
+}
+
+void TFrmMain::updateAvailability()
+{
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        const MainCommand *c = MainCommands::find(it.key());
+        if (!c)
+            continue;
+        it.value()->setEnabled(MainCommands::isAvailable(*c));
+        it.value()->setToolTip(commandTip(it.key()));
     }
+}
+
+void TFrmMain::showHint(const QString &key)
+{
+    if (m_hintLabel)
+        m_hintLabel->setText(commandTip(key));
+}
+
+void TFrmMain::clearHint()
+{
+    if (m_hintLabel)
+        m_hintLabel->clear();
+}
+
+bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // Leaving an item or link takes its hint away; entering a disabled one
+    // (which sends no hover) says why it is disabled.
+    if (event->type() == QEvent::Leave)
+        clearHint();
+    else if (event->type() == QEvent::Enter) {
+        const QString key = watched->property("commandKey").toString();
+        if (!key.isEmpty())
+            showHint(key);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TFrmMain::isWorkspaceShown() const
@@ -284,8 +351,9 @@ void TFrmMain::ensureWorkspace()
         return;
     m_workspace = factory(this);
     if (m_workspace) {
-        m_workspaceStack->addWidget(m_workspace);
-        m_workspaceStack->setCurrentWidget(m_workspace);
+        m_workspace->setAutoFillBackground(false);
+        m_workspaceLayout->addWidget(m_workspace, 0, 0);
+        m_workspace->raise();
     }
 }
 
@@ -388,6 +456,10 @@ bool TFrmMain::runStartup()
     setWindowTitle(Session::windowTitle());
     m_panels[0]->setText(Session::productName());
     m_panels[4]->setText(Session::current().companyName);
+    // A read-only or damaged database is said once, here, not at every save.
+    const QString problem = StartupSequence::databaseProblem();
+    if (!problem.isEmpty())
+        UiServices::instance().error(this, UiServices::databaseErrorText(problem));
     try {
         StartupSequence::loadLookupLists();
     } catch (const DbError &e) {
@@ -419,6 +491,14 @@ bool TFrmMain::runLogin()
         return false;
     m_panels[0]->setText(Session::productName());
     m_panels[2]->setText(Session::current().operatorName);
+    try {
+        if (LoginController().hasEmptyPassword(Session::current().operatorId)) {
+            TFrmChoosePassword choose(this);
+            choose.exec();
+        }
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(this, e);
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@ class LinkLabel;
 struct LinkLook;
 class QAction;
 class QLabel;
+class QGridLayout;
 class QStackedWidget;
 class QTimer;
 class QToolBox;
@@ -32,10 +33,16 @@ public:
     QAction *commandAction(const QString &key) const { return m_actions.value(key); }
     // Part of the customer workspace may change an item's hint at run time.
     void setCommandHint(const QString &key, const QString &hint);
+    // What hovering a command says: its hint, or why it is disabled.
+    QString commandTip(const QString &key) const;
+    static QString unavailableText(const QString &caption);
+    // The place in the tips strip where hints show while the mouse is over an item.
+    QLabel *hintLabel() const { return m_hintLabel; }
 
     bool isWorkspaceShown() const;
     bool isBasicPanelShown() const { return !isWorkspaceShown(); }
     QWidget *workspace() const { return m_workspace; }
+    QLabel *logo() const { return m_logo; }
     QWidget *reminderPanelHost() const { return m_reminderHost; }
 
     QLabel *statusPanel(int i) const { return m_panels.value(i); }
@@ -57,6 +64,7 @@ public slots:
     void showAbout();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -67,6 +75,9 @@ private:
     QWidget *buildTips();
     LinkLabel *linkFor(const QString &key, const QString &caption, const LinkLook &look);
     bool guardPasses() const;
+    void updateAvailability();
+    void showHint(const QString &key);
+    void clearHint();
     void ensureWorkspace();
     bool runLogin();
 
@@ -74,11 +85,13 @@ private:
     bool m_startupDone = false;
     bool m_terminating = false;
     QHash<QString, QAction *> m_actions;
+    QHash<QString, QString> m_hints;
+    QLabel *m_hintLabel = nullptr;
     QList<QLabel *> m_panels;
     QStackedWidget *m_right = nullptr;
     QWidget *m_basicPanel = nullptr;
     QWidget *m_workspacePage = nullptr;
-    QStackedWidget *m_workspaceStack = nullptr;
+    QGridLayout *m_workspaceLayout = nullptr;
     QLabel *m_logo = nullptr;
     QWidget *m_workspace = nullptr;
     QWidget *m_reminderHost = nullptr;

@@ -1,23 +1,27 @@
+#include "Application.h"
 #include "CashierWindows.h"
 #include "CustomerWindows.h"
 #include "Database.h"
 #include "OrderWindows.h"
+#include "ReminderPanel.h"
 #include "ReportWindows.h"
 #include "ScheduleWindows.h"
 #include "Session.h"
 #include "SmsWindows.h"
 #include "SettingsPages.h"
+#include "SmsComposer.h"
 #include "StaffWindows.h"
 #include "StartupSequence.h"
 #include "TFrm_setdate.h"
 #include "TFrmMain.h"
 
-#include <QApplication>
 
 int main(int argc, char **argv)
 {
     StartupSequence::markProcessStart();
-    QApplication app(argc, argv);
+    // Chinese whatever the machine's language; database failures that a
+    // window did not catch show the error box and the program goes on.
+    Application app(argc, argv);
     // The application title is the name the desktop groups the program's
     // windows under. It is not a display name: that would be appended to
     // every window caption on Linux, and captions must read exactly as set.
@@ -36,6 +40,8 @@ int main(int argc, char **argv)
     registerCareWindows();
     registerReportWindows();
     registerShellSettingsPages();
+    // Every SMS the SMS window queues counts on the reminder panel.
+    SmsComposer::setQueuedHook([] { ReminderPanel::countQueuedMessages(); });
 
     // Creating the main window applies the stored style and reads the studio's name.
     StartupSequence::applyConfiguration();

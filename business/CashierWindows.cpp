@@ -26,13 +26,17 @@ void registerCashierWindows()
         window.exec();
     });
     // From the navigation bar: the first page for the selected customer. After a
-    // carried-over customer's order ("carriedOver"): only the page of past consumption.
+    // carried-over customer's order ("carriedOver"): only the page of past consumption,
+    // booked on that order (the card's order registered last unless "orderId" names it;
+    // "groomName", "brideName" and "regDate" as order registration saved them).
     WindowRegistry::addOpener(QStringLiteral("其他消费"), [](QWidget *parent, const QVariantMap &args) {
         const bool carriedOver = args.value("carriedOver").toBool();
         const QString card = args.contains("cardId") ? args.value("cardId").toString() : currentCustomer(QStringLiteral("客户卡号"));
         const QString name = args.contains("cardId") ? OtherConsumption::customerName(card) : currentCustomer(QStringLiteral("客户姓名"));
         TFrm_ElseConsume window(carriedOver ? TFrm_ElseConsume::Page::CarriedOver : TFrm_ElseConsume::Page::AddConsumption, card,
                                 name, parent);
+        if (carriedOver)
+            window.setCarriedOverOrder(OtherConsumption::carriedOverOrder(card, args));
         window.exec();
     });
     WindowRegistry::addOpener(QStringLiteral("收费项目设定"), [](QWidget *parent) {

@@ -3,7 +3,7 @@
 #include "OrderRecords.h"
 
 #include <QDialog>
-#include <QSqlQueryModel>
+#include "PagedQueryModel.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -27,7 +27,7 @@ public:
     QLineEdit *nameBox() const { return m_name; }
     QLineEdit *orderBox() const { return m_order; }
     QTableView *list() const { return m_list; }
-    QSqlQueryModel &model() { return m_model; }
+    PagedQueryModel &model() { return m_model; }
     // The order chosen with 确定 (empty when none).
     QString chosenOrder() const { return m_chosen; }
 
@@ -42,7 +42,7 @@ private:
     QLineEdit *m_card;
     QLineEdit *m_name;
     QLineEdit *m_order;
-    QSqlQueryModel m_model;
+    PagedQueryModel m_model;
     QTableView *m_list;
     QString m_chosen;
 };
@@ -58,7 +58,7 @@ public:
 
     QLineEdit *textBox() const { return m_text; }
     QTableView *list() const { return m_list; }
-    QSqlQueryModel &model() { return m_model; }
+    PagedQueryModel &model() { return m_model; }
     // The current row's name and card when the window closed with rows in the list.
     QString chosenName() const { return m_name; }
     QString chosenCard() const { return m_card; }
@@ -69,7 +69,7 @@ public slots:
 
 private:
     QLineEdit *m_text;
-    QSqlQueryModel m_model;
+    PagedQueryModel m_model;
     QTableView *m_list;
     QString m_name;
     QString m_card;

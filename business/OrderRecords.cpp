@@ -4,6 +4,7 @@
 #include "DateText.h"
 #include "Database.h"
 #include "PackageRecords.h"
+#include "PagedQueryModel.h"
 #include "Session.h"
 #include "UiServices.h"
 
@@ -614,7 +615,7 @@ void OrderRecords::fillFromLead(OrderForm &form, const QString &leadCard)
     }
 }
 
-void OrderRecords::searchOrders(QSqlQueryModel &model, const OrderFilter &filter)
+void OrderRecords::searchOrders(PagedQueryModel &model, const OrderFilter &filter)
 {
     QString sql = QStringLiteral("select Oder_ID AS 订单号,Cstm_ID AS 客户卡号,Cstm_Name AS 客户名称 from T_Order where Phse_Name like '%'");
     SqlParams params;
@@ -630,14 +631,14 @@ void OrderRecords::searchOrders(QSqlQueryModel &model, const OrderFilter &filter
         sql += QStringLiteral(" and(Oder_ID=:id)");
         params.insert(QStringLiteral("id"), *filter.orderId);
     }
-    db().setQuery(&model, sql + QStringLiteral(" order by Oder_RegDate DESC, Oder_ID"), params);
+    model.setQuery(db(), sql + QStringLiteral(" order by Oder_ID"), params);
 }
 
-void OrderRecords::searchIntroducers(QSqlQueryModel &model, const QString &text)
+void OrderRecords::searchIntroducers(PagedQueryModel &model, const QString &text)
 {
     const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
-    db().setQuery(&model,
-                  QStringLiteral("select Cstm_ID AS 客户编号,Cstm_Name AS 客户姓名,Cstm_Employer AS 工作单位 from T_Customer "
-                                 "where Cstm_Name like :a or Cstm_Employer like :b or Cstm_ID like :c order by Cstm_ID, Psnl_ID"),
-                  {{"a", pattern}, {"b", pattern}, {"c", pattern}});
+    model.setQuery(db(),
+                   QStringLiteral("select Cstm_ID AS 客户编号,Cstm_Name AS 客户姓名,Cstm_Employer AS 工作单位 from T_Customer "
+                                  "where Cstm_Name like :a or Cstm_Employer like :b or Cstm_ID like :c order by Cstm_ID, Cstm_Sex, Psnl_ID"),
+                   {{"a", pattern}, {"b", pattern}, {"c", pattern}});
 }

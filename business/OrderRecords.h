@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QList>
 #include <QSqlQueryModel>
+
+class PagedQueryModel;
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -195,7 +197,7 @@ QPair<QString, QString> introducerForSubCard(const QString &subCard);
 void fillFromLead(OrderForm &form, const QString &leadCard);
 
 // The order list: orders with a package name, narrowed by the ticked filters
-// (exact card number, customer name, order number). Columns Oder_ID 订单号,
+// (exact card number, customer name, order number), read a page at a time. Columns Oder_ID 订单号,
 // Cstm_ID 客户卡号, Cstm_Name 客户名称.
 struct OrderFilter
 {
@@ -203,11 +205,11 @@ struct OrderFilter
     std::optional<QString> customerName;
     std::optional<QString> orderId;
 };
-void searchOrders(QSqlQueryModel &model, const OrderFilter &filter);
+void searchOrders(PagedQueryModel &model, const OrderFilter &filter);
 
 // The introducer search: customers whose name, employer or card number
 // contains the text (every customer for an empty text). Columns 客户编号,
 // 客户姓名, 工作单位.
-void searchIntroducers(QSqlQueryModel &model, const QString &text);
+void searchIntroducers(PagedQueryModel &model, const QString &text);
 
 } // namespace OrderRecords

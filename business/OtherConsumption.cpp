@@ -3,6 +3,7 @@
 #include "Cashier.h"
 #include "ChargeItems.h"
 #include "Database.h"
+#include "DateText.h"
 #include "Session.h"
 #include "UiServices.h"
 
@@ -85,7 +86,27 @@ std::optional<OtherConsumption::CarriedOverOrder> OtherConsumption::lastOrderOf(
         {{"c", card}});
     if (!r)
         return std::nullopt;
-    return CarriedOverOrder{card, r->value(1).toString(), r->value(0).toString(), r->value(2).toDate()};
+    return CarriedOverOrder{card, r->value(1).toString(), r->value(0).toString(), DateText::toDate(r->value(2))};
+}
+
+std::optional<OtherConsumption::CarriedOverOrder> OtherConsumption::carriedOverOrder(const QString &card, const QVariantMap &args)
+{
+    std::optional<CarriedOverOrder> order;
+    if (args.contains(QStringLiteral("orderId"))) {
+        if (const auto r = Database::con1().first(QStringLiteral("select Cstm_Name,Oder_RegDate from T_Order where Oder_ID=:o"),
+                                                  {{"o", args.value(QStringLiteral("orderId"))}}))
+            order = CarriedOverOrder{card, r->value(0).toString(), args.value(QStringLiteral("orderId")).toString(),
+                                     DateText::toDate(r->value(1))};
+    } else {
+        order = lastOrderOf(card);
+    }
+    if (!order)
+        return order;
+    if (args.contains(QStringLiteral("groomName")) || args.contains(QStringLiteral("brideName")))
+        order->name = args.value(QStringLiteral("groomName")).toString() + QLatin1Char(',') + args.value(QStringLiteral("brideName")).toString();
+    if (DateText::toDate(args.value(QStringLiteral("regDate"))).isValid())
+        order->regDate = DateText::toDate(args.value(QStringLiteral("regDate")));
+    return order;
 }
 
 bool OtherConsumption::saveCarriedOver(const CarriedOverOrder &order, const CarriedOverInput &in, QWidget *parent)

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <QWidget>
 #include <optional>
 
@@ -32,6 +33,9 @@ struct CarriedOverOrder
 };
 // The card's order that was registered last (the one just saved).
 std::optional<CarriedOverOrder> lastOrderOf(const QString &card);
+// The order as order registration hands it over: "orderId", "groomName",
+// "brideName", "regDate" where given, the rest from the card's last order.
+std::optional<CarriedOverOrder> carriedOverOrder(const QString &card, const QVariantMap &args);
 
 struct CarriedOverInput
 {

@@ -399,7 +399,7 @@ void TfrmArrange::save()
             ui.information(this, QStringLiteral("请将资料填写完整,时间不要空缺!"));
             break;
         case SA::SaveResult::OrderMissing:
-            ui.warning(this, QStringLiteral("该订单已被删除,摄控没有保存!"), captionArrange());
+            ui.warning(this, QStringLiteral("没有找到该订单,请先保存订单!"), captionArrange());
             break;
         case SA::SaveResult::ChangedMeanwhile:
             ui.warning(this, QStringLiteral("该订单的摄控已被其他用户修改,本次修改没有保存!请关闭后重新打开"),
@@ -655,13 +655,28 @@ void TFrm_skb::okClicked()
 
 void registerScheduleWindows()
 {
-    // Order registration and other windows: {"orderId", "cardId"}.
+    // Order registration and other windows: {"orderId", "cardId"}, and
+    // optionally "gradeId" and the header texts "names", "packages",
+    // "charged", "marryDate".
     WindowRegistry::addOpener(QStringLiteral("服务安排"), [](QWidget *parent, const QVariantMap &args) {
         try {
-            TfrmArrange w(TfrmArrange::inputFor(args.value(QStringLiteral("orderId")).toString(),
-                                                args.value(QStringLiteral("cardId")).toString(),
-                                                args.value(QStringLiteral("gradeId"))),
-                          parent);
+            TfrmArrange::Input in = TfrmArrange::inputFor(args.value(QStringLiteral("orderId")).toString(),
+                                                          args.value(QStringLiteral("cardId")).toString(),
+                                                          args.value(QStringLiteral("gradeId")));
+            // Order registration hands in the header as it shows it (the
+            // order may not be saved yet); shown as given.
+            SA::Header &h = in.header;
+            if (args.contains(QStringLiteral("names")))
+                h.customerNames = args.value(QStringLiteral("names")).toString();
+            if (args.contains(QStringLiteral("packages")))
+                h.packageNames = args.value(QStringLiteral("packages")).toString();
+            if (args.contains(QStringLiteral("charged")))
+                h.moneyFact = args.value(QStringLiteral("charged")).toString();
+            if (args.contains(QStringLiteral("marryDate")))
+                h.marryDate = DateText::toDate(args.value(QStringLiteral("marryDate")));
+            if (args.contains(QStringLiteral("cardId")))
+                h.cardId = args.value(QStringLiteral("cardId")).toString();
+            TfrmArrange w(in, parent);
             w.exec();
         } catch (const DbError &e) {
             UiServices::instance().databaseError(parent, e);

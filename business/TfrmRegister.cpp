@@ -4,6 +4,7 @@
 #include "ClassificationWindows.h"
 #include "DateText.h"
 #include "DbError.h"
+#include "DateBox.h"
 #include "EditWidgets.h"
 #include "MoneyBox.h"
 #include "OrderListWindows.h"
@@ -33,21 +34,18 @@
 
 namespace {
 
-// The one place the window makes its date boxes: blank until a date is picked.
+// The one place the window makes its date boxes: blank until a date is typed or picked.
 DateBox *makeDateBox(QWidget *parent)
 {
-    auto *box = new DateBox(parent);
-    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    box->clearValue();
-    return box;
+    return new DateBox(parent);
 }
 
-QDate dateOf(const DateBox *box)
+QDate dateOf(DateBox *box)
 {
+    box->commitTyped();
     return box->isBlank() ? QDate() : box->date();
 }
 
-const QString ShootWedding = QStringLiteral("婚纱照");
 
 } // namespace
 
@@ -55,10 +53,10 @@ void DetailGrid::commitPending()
 {
     if (state() != QAbstractItemView::EditingState)
         return;
-    QWidget *editor = indexWidget(currentIndex());
-    if (!editor)
-        editor = focusWidget();
-    if (editor && editor != this) {
+    // The open cell editor is the visible widget the grid put on its viewport.
+    for (QWidget *editor : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible())
+            continue;
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
@@ -416,6 +414,9 @@ void TfrmRegister::fillFromLead(const QString &leadCard, const QString &shootTyp
     OrderForm f;
     f.shootType = shootType;
     OrderRecords::fillFromLead(f, leadCard);
+    // The couple is there already: the window opens on the new order.
+    if (!m_edit->isEditing())
+        m_edit->add();
     setShootType(f.shootType);
     m_leadCard = leadCard;
     box(QStringLiteral("客户卡号"))->setText(f.cardId);
@@ -476,8 +477,9 @@ void TfrmRegister::applyFieldStates()
     box(QStringLiteral("子卡号"))->setEnabled(true);
     m_receiver->setEnabled(insert);
     m_packages->setEnabled(insert || m_packagePending);
-    m_grid->setEditTriggers(insert || modify || m_packagePending ? QAbstractItemView::AllEditTriggers
-                                                                 : QAbstractItemView::NoEditTriggers);
+    m_grid->setEditTriggers(insert || modify || m_packagePending
+                                ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                : QAbstractItemView::NoEditTriggers);
     button(QStringLiteral(">"))->setEnabled(insert || modify);
     for (const char *dots : {"查找介绍人", "男区域选择", "女区域选择"})
         button(QString::fromUtf8(dots))->setEnabled(insert);

@@ -155,4 +155,13 @@ Statement today(Kind kind, const QDate &today)
     return build(kind, condition, {{"a", today.month()}, {"b", today.day()}});
 }
 
+int count(const Statement &statement)
+{
+    QString sql = statement.sql;
+    const int order = sql.lastIndexOf(QStringLiteral(" order by "));
+    if (order > 0)
+        sql.truncate(order);
+    return Database::con1().value(QStringLiteral("select count(*) from (") + sql + QStringLiteral(") t"), statement.params).toInt();
+}
+
 } // namespace ReminderQueries

@@ -55,4 +55,7 @@ Statement period(Kind kind, const QDate &from, const QDate &to);
 // Today's list of a kind (birthdays, the two anniversaries, bridal make-up).
 Statement today(Kind kind, const QDate &today);
 
+// The number of rows a statement lists.
+int count(const Statement &statement);
+
 } // namespace ReminderQueries

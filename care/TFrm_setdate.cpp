@@ -1,9 +1,13 @@
 #include "TFrm_setdate.h"
 
+#include "TFrmRemind.h"
+#include "TFrmTxSet.h"
 #include "UiServices.h"
 #include "WindowRegistry.h"
 
+#include <QCollator>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -57,6 +61,14 @@ TFrm_setdate::TFrm_setdate(QWidget *parent) : QDialog(parent)
     for (const AddedPage &p : addedPages())
         items << Item{p.group, p.item, {p.factory, p.action}};
 
+    // In the order the studio's Chinese system shows them: by pinyin (which
+    // the GBK code order follows), 操作日志 before 修改密码.
+    QCollator pinyin{QLocale(QLocale::Chinese, QLocale::China)};
+    std::stable_sort(items.begin(), items.end(), [&pinyin](const Item &a, const Item &b) {
+        const int g = pinyin.compare(a.group, b.group);
+        return g != 0 ? g < 0 : pinyin.compare(a.item, b.item) < 0;
+    });
+
     auto *layout = new QVBoxLayout(this);
     auto *body = new QHBoxLayout;
     m_tree = new QTreeWidget(this);
@@ -72,7 +84,6 @@ TFrm_setdate::TFrm_setdate(QWidget *parent) : QDialog(parent)
         new QTreeWidgetItem(g, {i.item});
         m_entries.insert(i.item, i.entry);
     }
-    m_tree->sortItems(0, Qt::AscendingOrder);
     m_tree->expandAll();
     body->addWidget(m_tree);
     m_area = new QStackedWidget(this);
@@ -85,6 +96,11 @@ TFrm_setdate::TFrm_setdate(QWidget *parent) : QDialog(parent)
     layout->addLayout(row);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item, int) { itemClicked(item); });
+    // The arrow keys open pages too (an item that runs an action waits for a click).
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (item && item->parent() && m_entries.value(item->text(0)).page)
+            itemClicked(item);
+    });
 }
 
 void TFrm_setdate::itemClicked(QTreeWidgetItem *item)
@@ -128,6 +144,20 @@ void registerCareWindows()
 {
     WindowRegistry::addOpener(QStringLiteral("设置"), [](QWidget *mainWindow) {
         TFrm_setdate settings(mainWindow);
+        settings.exec();
+    });
+    // The navigation group "客户提醒": the reminder window on today's list.
+    const QList<std::pair<QString, ReminderQueries::Kind>> today{
+        {QStringLiteral("今日客户生日提醒"), ReminderQueries::Birthday},
+        {QStringLiteral("今日新娘妆提醒"), ReminderQueries::BridalMakeup},
+        {QStringLiteral("拍照周年提醒"), ReminderQueries::PhotoAnniversary},
+        {QStringLiteral("结婚周年提醒"), ReminderQueries::WeddingAnniversary}};
+    for (const auto &[command, kind] : today) {
+        const ReminderQueries::Kind k = kind;
+        WindowRegistry::addOpener(command, [k](QWidget *mainWindow) { TFrmRemind::openToday(mainWindow, k); });
+    }
+    WindowRegistry::addOpener(QStringLiteral("提醒设置"), [](QWidget *mainWindow) {
+        TFrmTxSet settings(mainWindow);
         settings.exec();
     });
 }

@@ -1,18 +1,19 @@
 #include "CardDevice.h"
 
-#include "Hce300Api.h"
+#include "CardLibrary.h"
 #include "UiServices.h"
 
 #include <QWidget>
 
 namespace {
 
-// The HCE300 library, opened by the program at start.
+// The card device library loaded by the program at start (a device that is
+// not connected when there is none).
 class Hce300Device final : public CardDevice
 {
 public:
-    int write(int track, const QByteArray &text) override { return HCE300_Write(track, text.constData()); }
-    int reset(int port) override { return HCE300_Reset(port); }
+    int write(int track, const QByteArray &text) override { return CardLibrary::write(track, text.constData()); }
+    int reset(int port) override { return CardLibrary::reset(port); }
 };
 
 CardDevice *&installed()

@@ -189,7 +189,7 @@ TFrm_khdjwh::TFrm_khdjwh(QWidget *parent)
         m_binding->selectWhere(QStringLiteral("Argd_ID"), *savedKey);
     };
     h.confirmDelete = [this] {
-        return UiServices::instance().question(this, QStringLiteral("确定要删除该客户等级吗?"), QStringLiteral("询问"));
+        return UiServices::instance().ask(this, QStringLiteral("确定要删除该客户等级吗?"), UiServices::Buttons::YesNo, false, QStringLiteral("询问"));
     };
     h.remove = [this] { Classification::removeGrade(m_binding->currentRecord().value(0)); };
     h.removed = [this] { Classification::loadGrades(m_model); m_binding->showCurrent(); };
@@ -265,7 +265,7 @@ TFrm_khleibie::TFrm_khleibie(QWidget *parent)
         m_binding->selectWhere(QStringLiteral("Pkar_ID"), *savedKey);
     };
     h.confirmDelete = [this] {
-        return UiServices::instance().question(this, QStringLiteral("确定要删除该客户类别吗?"), QStringLiteral("询问"));
+        return UiServices::instance().ask(this, QStringLiteral("确定要删除该客户类别吗?"), UiServices::Buttons::YesNo, false, QStringLiteral("询问"));
     };
     h.remove = [this] { Classification::removeCategory(m_binding->currentRecord().value(0)); };
     h.removed = [this] { Classification::loadCategories(m_model, m_gradeKey); m_binding->showCurrent(); };

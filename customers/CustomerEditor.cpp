@@ -202,7 +202,7 @@ bool CustomerEditor::requestClose()
 {
     if (m_rowState == RowState::Browse)
         return true;
-    if (!UiServices::instance().question(m_parent, QStringLiteral("记录未保存，是否退出?"), QStringLiteral("提示")))
+    if (!UiServices::instance().ask(m_parent, QStringLiteral("记录未保存，是否退出?"), UiServices::Buttons::OkCancel, true, QStringLiteral("提示")))
         return false;
     m_rowState = RowState::Browse;
     m_editing = false;

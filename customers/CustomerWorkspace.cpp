@@ -1,5 +1,7 @@
 #include "CustomerWorkspace.h"
 
+#include <QSqlField>
+
 #include "DbError.h"
 #include "GridReport.h"
 #include "Session.h"
@@ -171,6 +173,8 @@ CustomerWorkspace::~CustomerWorkspace()
         state.currentCustomer = {};
         state.currentLead = {};
         state.customerTabCurrent = {};
+        state.currentOrder = {};
+        state.currentScheduleEntry = {};
         state.refreshLists = {};
     }
 }
@@ -311,8 +315,7 @@ void CustomerWorkspace::buildCustomerDock()
             return;
         WindowRegistry::open(QStringLiteral("订单登记"), window(),
                              {{"leadCard", lead.value(QStringLiteral("客户卡号"))}, {"shootType", lead.value(QStringLiteral("拍摄类型"))}});
-        refreshLeads();
-        refreshCustomers();
+        refreshLists(); // the lead is gone, the couple added; each list keeps its place
     });
     connect(m_leadMenu, &QMenu::aboutToShow, order, [order] { order->setEnabled(WindowRegistry::hasOpener(QStringLiteral("订单登记"))); });
     connect(m_leadGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -371,7 +374,37 @@ void CustomerWorkspace::publish()
     state.currentCustomer = [this] { return currentCustomer(); };
     state.currentLead = [this] { return m_leads.record(currentLeadRow()); };
     state.customerTabCurrent = [this] { return m_tabs->currentIndex() == 0; };
+    state.currentOrder = [this] { return currentSideRecord(SideDocks::Kind::Orders); };
+    state.currentScheduleEntry = [this] { return currentSideRecord(SideDocks::Kind::Schedule); };
     state.refreshLists = [this] { refreshLists(); };
+}
+
+QSqlRecord CustomerWorkspace::currentSideRecord(SideDocks::Kind kind) const
+{
+    SideDockPanel *panel = m_side.value(int(kind));
+    if (!panel || panel->isHidden() || panel->currentRow() < 0)
+        return {};
+    const int row = panel->currentRow();
+    QSqlRecord record;
+    for (const GridColumn &c : panel->model().gridColumns()) {
+        const QVariant v = panel->model().value(row, c.caption);
+        QSqlField field(c.caption, v.metaType());
+        field.setValue(v);
+        record.append(field);
+    }
+    return record;
+}
+
+void CustomerWorkspace::refreshLists()
+{
+    SideDockPanel *dock = visibleSideDock();
+    const int dockRow = dock ? dock->currentRow() : -1;
+    const QString dockTitle = dock ? dock->windowTitle() : QString();
+    refreshCustomers();
+    refreshLeads();
+    // The customer's change hid the side docks: the one shown comes back on its row.
+    if (dock && showSideDock(dock->kind(), dockTitle) && dock->model().rowCount() > 0)
+        dock->grid()->setCurrentIndex(dock->model().index(qBound(0, dockRow, dock->model().rowCount() - 1), 0));
 }
 
 void CustomerWorkspace::setHint(const QString &command, const QString &hint)
@@ -556,12 +589,6 @@ void CustomerWorkspace::refreshCustomers()
     }
 }
 
-void CustomerWorkspace::refreshLists()
-{
-    refreshCustomers();
-    refreshLeads();
-}
-
 void CustomerWorkspace::findCustomers()
 {
     if (!fieldSearchFactory())
@@ -583,8 +610,7 @@ void CustomerWorkspace::exportCustomers()
 
 void CustomerWorkspace::sendSms()
 {
-    WindowRegistry::workspace().smsRecipients = smsRecipients();
-    WindowRegistry::open(QStringLiteral("发送短信"), window());
+    WindowRegistry::open(QStringLiteral("发送短信"), window(), {{QStringLiteral("recipients"), smsRecipients()}});
 }
 
 void CustomerWorkspace::sendMail()

@@ -97,6 +97,9 @@ public:
 
     int currentCustomerRow() const;
     QSqlRecord currentCustomer() const;
+    // The current row of a side dock while it shows the current customer's
+    // records, by caption; empty when the dock is hidden or has no current row.
+    QSqlRecord currentSideRecord(SideDocks::Kind kind) const;
     int currentLeadRow() const;
     // Selects customer rows (in this order), as staff would with Ctrl+click.
     void selectCustomerRows(const QList<int> &rows);
@@ -110,8 +113,9 @@ public slots:
     void deleteCustomer();
     // "刷新": re-runs the list; the current customer stays current.
     void refreshCustomers();
-    // Both lists re-run, each keeping its current row (order registration
-    // calls it through WindowRegistry::workspace().refreshLists after saving).
+    // Both lists re-run, each keeping its current row, and the side dock
+    // shown comes back on its row (order registration calls it through
+    // WindowRegistry::workspace().refreshLists after saving).
     void refreshLists();
     void findCustomers();
     void printCustomers();

@@ -2,6 +2,7 @@
 
 #include "ColumnTypes.h"
 
+#include <QAbstractItemView> // held in a QPointer, which needs the whole class
 #include <QDateTime>
 #include <QDialog>
 #include <QPointer>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-#include <QAbstractItemView>
 class QComboBox;
 class QHeaderView;
 class QListWidget;

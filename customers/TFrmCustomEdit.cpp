@@ -54,6 +54,7 @@ TFrmCustomEdit::TFrmCustomEdit(CustomerList &list, int currentRow, QWidget *pare
         place(QString::fromUtf8(caption), c);
     };
     text("客户卡号");
+    m_texts.value(QStringLiteral("客户卡号"))->setMaxLength(CardWriting::MaxCardText); // what a card holds
     text("客户姓名");
     choice("性别");
     m_birthday = new DateBox(this);

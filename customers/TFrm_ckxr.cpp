@@ -18,6 +18,7 @@ TFrm_ckxr::TFrm_ckxr(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("磁卡写入"));
     m_card = new QLineEdit(this);
+    m_card->setMaxLength(CardWriting::MaxCardText); // the device takes no more
     auto *write = new QPushButton(QStringLiteral("写入"), this);
     auto *reset = new QPushButton(QStringLiteral("读写器复位"), this);
     connect(write, &QPushButton::clicked, this, &TFrm_ckxr::write);

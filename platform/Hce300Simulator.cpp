@@ -1,4 +1,6 @@
-#include "Hce300Api.h"
+#include "Hce300Simulator.h"
+
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -126,5 +128,13 @@ int closeCount() { std::lock_guard g(lock()); return device().closes; }
 int lastPort() { std::lock_guard g(lock()); return device().port; }
 int lastTrack() { std::lock_guard g(lock()); return device().track; }
 std::string lastWritten() { std::lock_guard g(lock()); return device().written; }
+
+std::string libraryPath()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&HCE300_Open), &info) == 0 || !info.dli_fname)
+        return {};
+    return info.dli_fname;
+}
 
 } // namespace Hce300Simulator

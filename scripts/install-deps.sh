@@ -14,6 +14,7 @@ PACKAGES=(
   python3 python3-openpyxl python3-xlrd
   curl clang libclang-rt-14-dev libcurl4-openssl-dev
   xvfb
+  qt6-translations-l10n poppler-utils imagemagick
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

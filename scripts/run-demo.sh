@@ -7,7 +7,7 @@ cd "$root"
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target lumenta lumenta-admin
+cmake --build build -j2 --target lumenta lumenta-admin hce300_simulator
 
 studio=$(mktemp -d "${TMPDIR:-/tmp}/lumenta-demo.XXXXXX")
 cd "$studio"
@@ -19,6 +19,9 @@ cat <<TEXT
 登录 (log in): 用户名 周经理 (工号 001) 或 林小雨 (002)、陈晓峰 (003)、郑会计 (010)，密码 1234
 
 TEXT
+
+# No reader in a demo: the simulated card device is chosen explicitly.
+export LUMENTA_CARD_LIBRARY="$root/build/platform/libHCE300_Simulator.so"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: starting under a virtual X server (xvfb-run)."

@@ -101,7 +101,7 @@ void EmployeeRecords::save(EditController::State state, const QVariantMap &value
 
 bool EmployeeRecords::confirmDelete(QWidget *parent) const
 {
-    return UiServices::instance().question(parent, QStringLiteral("确定删除此员工吗?"));
+    return UiServices::instance().ask(parent, QStringLiteral("确定删除此员工吗?"), UiServices::Buttons::YesNo, false);
 }
 
 void EmployeeRecords::remove(const QSqlRecord &current)

@@ -70,9 +70,9 @@ bool KindMaintenance::confirmDelete(const QSqlRecord &current, QWidget *parent) 
             UiServices::instance().information(parent, QStringLiteral("系统固定工种不能删除，删除后会发生异常！"));
             return false;
         }
-        return UiServices::instance().question(parent, QStringLiteral("确定删除此工种吗?"));
+        return UiServices::instance().ask(parent, QStringLiteral("确定删除此工种吗?"), UiServices::Buttons::YesNo, false);
     }
-    return UiServices::instance().question(parent, QStringLiteral("确定删除此部门吗?"));
+    return UiServices::instance().ask(parent, QStringLiteral("确定删除此部门吗?"), UiServices::Buttons::YesNo, false);
 }
 
 bool KindMaintenance::validate(const QVariantMap &values, QWidget *parent) const

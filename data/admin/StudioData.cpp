@@ -76,7 +76,6 @@ void StudioData::createDemo(Database &db)
             {"007", "赵彩霞", "女", jobMakeup, deptMakeup, false}, {"008", "孙衣橱", "女", jobDress, deptMakeup, false},
             {"009", "吴修图", "男", jobPhoto, deptPost, false},  {"010", "郑会计", "女", jobFront, deptFinance, true},
         };
-        const QString demoHash = PasswordHash::hash(QString::fromLatin1(DemoPassword));
         for (const Emp &e : emps) {
             db.exec(QStringLiteral("insert into T_Employee (Empe_ID,Empe_Name,Empe_Sex,Empe_Birthday,Empe_Phyle,Empe_Job,"
                                    "Empe_Phone,Empe_MobiPhone,Empe_Address,Empe_JoinDate,Empe_DeptID,Empe_IsOperator) "
@@ -88,7 +87,7 @@ void StudioData::createDemo(Database &db)
                      {"join", today.addDays(-300 - s.below(1500))}, {"dept", e.dept}, {"op", e.op}});
             if (e.op)
                 db.exec(QStringLiteral("insert into T_Operator (Oper_ID,Oper_Name,Oper_Pwd) values (:id,:n,:p)"),
-                        {{"id", e.id}, {"n", QString::fromUtf8(e.name)}, {"p", demoHash}});
+                        {{"id", e.id}, {"n", QString::fromUtf8(e.name)}, {"p", PasswordHash::hash(QString::fromLatin1(DemoPassword))}}); // a salt of its own
         }
 
         // Grades with amount ranges, and the categories / service areas under them.
@@ -323,10 +322,10 @@ void StudioData::createDemo(Database &db)
         // Attendance, a month target and a log entry.
         for (int d = 1; d <= 3; ++d)
             for (const char *e : {"001", "002"}) {
-                db.exec(QStringLiteral("insert into kaoqin (cstm_id,shangwuxiawu,shangbanxiaban,sktime,skdate) values (:e,'上午','上班','08:5%1:00',:d)"),
-                        {{"e", e}, {"d", today.addDays(-d)}});
-                db.exec(QStringLiteral("insert into kaoqin (cstm_id,shangwuxiawu,shangbanxiaban,sktime,skdate) values (:e,'下午','下班','18:0%1:00',:d)"),
-                        {{"e", e}, {"d", today.addDays(-d)}});
+                db.exec(QStringLiteral("insert into kaoqin (cstm_id,shangwuxiawu,shangbanxiaban,sktime,skdate) values (:e,'上午','上班',:t,:d)"),
+                        {{"e", e}, {"t", QStringLiteral("08:5%1:00").arg(d)}, {"d", today.addDays(-d)}});
+                db.exec(QStringLiteral("insert into kaoqin (cstm_id,shangwuxiawu,shangbanxiaban,sktime,skdate) values (:e,'下午','下班',:t,:d)"),
+                        {{"e", e}, {"t", QStringLiteral("18:0%1:00").arg(d)}, {"d", today.addDays(-d)}});
             }
         db.exec(QStringLiteral("insert into mbsd (ygbh,ygxm,yf,mb_ds,ds_wcl,mb_dj,dj_wcl,mb_ps,ps_wcl,mb_je,je_wcl,mb_ecxf,ecxf_wcl) "
                                "values ('002','林小雨',:m,'10','','8','','10','','50000','','5000','')"),

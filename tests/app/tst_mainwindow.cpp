@@ -2,6 +2,8 @@
 // side's two panels, the status bar, the system-message rule, the log viewer
 // page and the exit entry.
 #include "Database.h"
+#include "LoginController.h"
+#include "PasswordHash.h"
 #include "LinkLabel.h"
 #include "LookupLists.h"
 #include "MainCommands.h"
@@ -14,7 +16,8 @@
 #include "TestDb.h"
 #include "TFrmMain.h"
 #include "TfrmLogin.h"
-#include "Hce300Api.h"
+#include "CardLibrary.h"
+#include "Hce300Simulator.h"
 #include "AppConfig.h"
 #include <QComboBox>
 #include <QLineEdit>
@@ -24,6 +27,9 @@
 #include "WindowRegistry.h"
 
 #include <QAction>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QPixmap>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QRegularExpression>
@@ -241,6 +247,95 @@ private slots:
         QVERIFY(!w.findChild<LinkLabel *>("link_员工资料")->isEnabled());
     }
 
+    // Anything whose window has not landed looks disabled and says why when
+    // hovered; registering its opener enables it, the caller untouched.
+    void registeringAnOpenerEnablesItsLinks()
+    {
+        TestDb::openFresh("sqlite");
+        WindowRegistry::clear();
+        TFrmMain w;
+        w.show();
+        auto *link = w.findChild<LinkLabel *>("link_套系设定");
+        QVERIFY(link);
+        QVERIFY(!link->isEnabled());
+        QCOMPARE(link->toolTip(), QStringLiteral("“套系设定”的窗口尚未安装在本程序中，暂时不能使用"));
+        QAction *detail = w.commandAction("套系明细");
+        QVERIFY(!detail->isEnabled());
+        QCOMPARE(detail->toolTip(), TFrmMain::unavailableText("套系明细"));
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(link, &enter);
+        QCOMPARE(w.hintLabel()->text(), link->toolTip());
+
+        int opened = 0;
+        WindowRegistry::addOpener("套系设定", [&](QWidget *) { ++opened; });
+        QVERIFY(link->isEnabled());
+        QVERIFY(w.commandAction("套系设定")->isEnabled());
+        QCOMPARE(link->toolTip(), QString());
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(opened, 1);
+        // Other commands stay as they were.
+        QVERIFY(!detail->isEnabled());
+        WindowRegistry::addOpener("套系明细", [](QWidget *) {});
+        QVERIFY(detail->isEnabled());
+        QCOMPARE(detail->toolTip(), QStringLiteral("请先打开客户资料！"));
+    }
+
+    // A hovered item's hint shows in its own place and goes when the mouse
+    // leaves; the five status panels keep their texts.
+    void hintsHaveTheirOwnPlace()
+    {
+        TestDb::openFresh("sqlite");
+        TFrmMain w;
+        w.show();
+        QStringList panels;
+        for (int i = 0; i < 5; ++i)
+            panels << w.statusPanel(i)->text();
+        QToolButton *item = nullptr;
+        for (QToolButton *b : w.findChild<QWidget *>("NavigationBar")->findChildren<QToolButton *>())
+            if (b->defaultAction() == w.commandAction("订单列表"))
+                item = b;
+        QVERIFY(item);
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(item, &enter);
+        w.commandAction("订单列表")->hover();
+        QCOMPARE(w.hintLabel()->text(), QStringLiteral("请先打开客户资料！"));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(w.statusPanel(i)->text(), i == 3 ? w.statusPanel(3)->text() : panels[i]);
+        QVERIFY(w.statusBar()->currentMessage().isEmpty());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(item, &leave);
+        QCOMPARE(w.hintLabel()->text(), QString());
+    }
+
+    // Every command's key is a name the registry knows: a mistyped key would
+    // leave its command disabled for ever.
+    void commandKeysAreKnownNames()
+    {
+        for (const MainCommand &c : MainCommands::all()) {
+            if (c.action == MainCommand::Action::Separator)
+                continue;
+            if (c.action == MainCommand::Action::Open || c.action == MainCommand::Action::SideDock
+                || c.action == MainCommand::Action::MarkFinishedSideDock || c.action == MainCommand::Action::Workspace)
+                QVERIFY2(WindowRegistry::isKnown(c.key), qPrintable(c.key));
+        }
+    }
+
+    // The logo lies behind the workspace and shows where no dock covers it.
+    void logoBehindTheWorkspace()
+    {
+        TestDb::openFresh("sqlite");
+        TFrmMain w;
+        w.show();
+        QPixmap logo(40, 30);
+        logo.fill(Qt::darkBlue);
+        w.logo()->setPixmap(logo);
+        w.runCommand("客户资料");
+        QVERIFY(w.isWorkspaceShown());
+        QVERIFY(w.logo()->isVisible());
+        QCOMPARE(w.logo()->geometry(), w.workspace()->geometry());
+        QVERIFY(!w.workspace()->autoFillBackground());
+    }
+
     void panelsSwitch()
     {
         TestDb::openFresh("sqlite");
@@ -401,6 +496,7 @@ private slots:
         QCOMPARE(ui.last().kind, QStringLiteral("question"));
         QCOMPARE(ui.last().caption, QStringLiteral("提示"));
         QCOMPARE(ui.lastText(), QStringLiteral("确定要清空日志吗?"));
+        QCOMPARE(ui.last().buttons, QStringLiteral("OkCancel"));
         QCOMPARE(db.value("select count(*) from T_Log").toInt(), 3);
 
         QTest::mouseClick(page.btnClear, Qt::LeftButton); // Yes
@@ -435,6 +531,13 @@ private slots:
         Session::current().reset();
         LookupLists::instance().clear();
         Hce300Simulator::reset();
+        // The studio names its card driver in Config.ini; here the simulator.
+        CardLibrary::unload();
+        {
+            QFile ini(AppConfig::filePath());
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[CardDevice]\nlibrary=" + QByteArray::fromStdString(Hce300Simulator::libraryPath()) + "\n");
+        }
         RecordingUiServices ui;
         bool sawLogin = false;
         QTimer driver;
@@ -483,6 +586,47 @@ private slots:
     }
 
     // A studio without any operator names its first one, then logs in.
+    // An operator made with an empty password (the employee window does so)
+    // is asked to choose one right after logging in, on the password page.
+    void emptyPasswordIsAskedForAtLogin()
+    {
+        Database &db = TestDb::openDemo("sqlite");
+        db.exec("insert into T_Employee (Empe_ID,Empe_Name,Empe_IsOperator) values ('020','钱新人',true)");
+        db.exec("insert into T_Operator (Oper_ID,Oper_Name,Oper_Pwd) values ('020','钱新人','')");
+        Session::current().reset();
+        QTemporaryDir config;
+        AppConfig::setDirectory(config.path());
+        RecordingUiServices ui;
+        int step = 0;
+        QTimer driver;
+        driver.setInterval(20);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *login = qobject_cast<TfrmLogin *>(modal); login && step == 0) {
+                step = 1;
+                login->cmbUserID->setEditText("020");
+                login->edtUserPswd->clear();
+                login->btnLoginClick();
+            } else if (auto *choose = qobject_cast<TFrmChoosePassword *>(modal); choose && step == 1) {
+                step = 2;
+                driver.stop();
+                QVERIFY(choose->page()->edtOld->text().isEmpty());
+                choose->page()->edtNew->setText("Neu-2026");
+                choose->page()->edtConfirm->setText("Neu-2026");
+                choose->page()->btnOkClick();
+            }
+        });
+        driver.start();
+        TFrmMain w(true);
+        w.show();
+        QTRY_COMPARE(step, 2);
+        QTRY_COMPARE(w.statusPanel(2)->text(), QStringLiteral("钱新人"));
+        QCOMPARE(ui.lastText(), QStringLiteral("修改口令成功!"));
+        QVERIFY(PasswordHash::matches("Neu-2026", db.value("select Oper_Pwd from T_Operator where Oper_ID='020'").toString()));
+        QVERIFY(!LoginController().hasEmptyPassword("020"));
+        AppConfig::setDirectory(QString());
+    }
+
     void firstRunBeforeLogin()
     {
         Database &db = TestDb::openFresh("sqlite");

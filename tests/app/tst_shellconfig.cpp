@@ -1,12 +1,18 @@
 // Config.ini, the status-bar clock and the start-up and exit steps.
 #include "AppConfig.h"
 #include "Database.h"
-#include "Hce300Api.h"
+#include "CardLibrary.h"
+#include "Hce300Simulator.h"
 #include "OperationLog.h"
 #include "RecordingUiServices.h"
 #include "Session.h"
 #include "StartupSequence.h"
 #include "StyleStore.h"
+#include "UiServices.h"
+#include "SystemMessage.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
 
 #include <QPushButton>
 #include "TestDb.h"
@@ -37,6 +43,7 @@ private slots:
         AppConfig::setDirectory(m_dir.path());
         QFile::remove(AppConfig::filePath());
         Session::current().reset();
+        QVERIFY(CardLibrary::load(QString::fromStdString(Hce300Simulator::libraryPath())));
         Hce300Simulator::reset();
     }
     void cleanupTestCase() { AppConfig::setDirectory(QString()); }
@@ -177,6 +184,28 @@ private slots:
         StyleStore::apply(0);
     }
 
+    // The "系统消息" pop-up keeps its own colours (navy on light blue) under
+    // every style; password boxes show "*" under every style.
+    void ownColoursUnderEveryStyle()
+    {
+        SystemMessage::instance().show("已保存");
+        QWidget *popup = SystemMessage::instance().popup();
+        QVERIFY(popup);
+        auto *text = popup->findChild<QLabel *>("SystemMessageText");
+        QVERIFY(text);
+        QLineEdit password;
+        password.setEchoMode(QLineEdit::Password);
+        for (int style = 0; style < StyleStore::Count; ++style) {
+            StyleStore::apply(style);
+            const QImage image = popup->grab().toImage();
+            QCOMPARE(image.pixelColor(popup->width() - 5, popup->height() - 5), QColor(0xEE, 0xF4, 0xFF));
+            text->ensurePolished();
+            QCOMPARE(text->palette().color(QPalette::WindowText), QColor(0x00, 0x00, 0x80));
+            QCOMPARE(password.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, &password), int('*'));
+        }
+        StyleStore::apply(0);
+    }
+
     // The start-up timer reads the send mode and starts the SMS platform
     // program from the current directory in "内网" only.
     void startupTimerStartsCompanionInLocalMode_data()
@@ -260,6 +289,76 @@ private slots:
         }
     }
 
+    // Without a card library (none beside the program, none configured or
+    // chosen) start-up says the device is not connected, once, and goes on;
+    // a library named in Config.ini is loaded.
+    void cardDeviceLibraryAtStart()
+    {
+        RecordingUiServices ui;
+        const QByteArray saved = qgetenv("LUMENTA_CARD_LIBRARY");
+        qunsetenv("LUMENTA_CARD_LIBRARY");
+        CardLibrary::unload();
+        StartupSequence::openCardDevice(nullptr);
+        QVERIFY(!CardLibrary::isLoaded());
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.last().text, QStringLiteral("设备未联机！"));
+        QCOMPARE(Hce300Simulator::openCount(), 0);
+
+        ui.clear();
+        AppConfig::writeString("CardDevice", "library", QString::fromStdString(Hce300Simulator::libraryPath()));
+        StartupSequence::openCardDevice(nullptr);
+        QVERIFY(CardLibrary::isLoaded());
+        QVERIFY(ui.messages.isEmpty());
+        QCOMPARE(Hce300Simulator::openCount(), 1);
+        if (!saved.isEmpty())
+            qputenv("LUMENTA_CARD_LIBRARY", saved);
+    }
+
+    // A sound database has no problem to report at start; one that only
+    // reads, or a damaged file, gives the engine's words for it once.
+    void databaseProblemAtStart_data() { TestDb::addEngineRows(); }
+    void databaseProblemAtStart()
+    {
+        QFETCH(QString, engine);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        Database &db = TestDb::openFresh(engine);
+        QCOMPARE(StartupSequence::databaseProblem(), QString());
+        if (engine == "postgres") {
+            db.exec("SET default_transaction_read_only = on");
+            const QString problem = StartupSequence::databaseProblem();
+            QVERIFY2(problem.contains("read-only"), qPrintable(problem));
+            QVERIFY(UiServices::databaseErrorText(problem).startsWith("数据库只允许读取"));
+            db.exec("SET default_transaction_read_only = off");
+            return;
+        }
+        // Damage pages of the file behind SQLite's back, then open it anew.
+        const DbSettings settings = db.settings();
+        for (int i = 0; i < 200; ++i)
+            db.exec("insert into T_Log (Empe_ID,Oper_Action) values ('001',:a)", {{"a", QString(40, QChar(0x4E00 + i))}});
+        Database::close();
+        {
+            QFile file(settings.database);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 size = file.size();
+            QVERIFY(size > 8 * 4096);
+            for (qint64 at = 2 * 4096; at < size; at += 4096) {
+                file.seek(at + 100);
+                file.write(QByteArray(600, '\xA5'));
+            }
+        }
+        try {
+            Database::open(settings);
+        } catch (const DbError &e) {
+            // Damage this deep may already stop the opening: that is reported too.
+            QVERIFY(UiServices::databaseErrorText(e.message()).contains(e.message()));
+            return;
+        }
+        const QString problem = StartupSequence::databaseProblem();
+        QVERIFY2(!problem.isEmpty(), "a damaged file passed the check");
+        QVERIFY2(UiServices::databaseErrorText(problem).startsWith("数据库文件已损坏"), qPrintable(problem));
+        Database::close();
+    }
+
     void unopenableDatabaseStopsWithAMessage()
     {
         RecordingUiServices ui;
@@ -286,7 +385,7 @@ private slots:
         QVERIFY(!StartupSequence::needsFirstOperator());
 
         Session::current().operatorId = "001";
-        HCE300_Open(1);
+        CardLibrary::open(1);
         QVERIFY(Hce300Simulator::isOpen());
         StartupSequence::exitSteps();
         QVERIFY(!Hce300Simulator::isOpen());

@@ -462,6 +462,14 @@ void TestCashier::carriedOverConsumption()
     const auto order = OtherConsumption::lastOrderOf("C3");
     QVERIFY(order);
     QCOMPARE(order->orderId, QStringLiteral("D3"));
+    // What order registration hands over wins over what the order row says.
+    const auto handed = OtherConsumption::carriedOverOrder(
+        "C3", {{"groomName", "王一"}, {"brideName", "李二"}, {"regDate", QDate(2026, 4, 3)}, {"carriedOver", true}});
+    QCOMPARE(handed->orderId, QStringLiteral("D3"));
+    QCOMPARE(handed->name, QStringLiteral("王一,李二"));
+    QCOMPARE(handed->regDate, QDate(2026, 4, 3));
+    QCOMPARE(OtherConsumption::carriedOverOrder("C3", {{"orderId", "D0"}})->regDate, QDate(2020, 1, 1));
+    QVERIFY(!OtherConsumption::carriedOverOrder("C3", {{"orderId", "D7"}}));
 
     QVERIFY(!OtherConsumption::saveCarriedOver(*order, {"礼服", "", "1", "100", ""}));
     QCOMPARE(ui.lastText(), QStringLiteral("请将内容输入完整！"));

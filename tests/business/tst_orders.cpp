@@ -7,7 +7,7 @@
 #include "RecordingUiServices.h"
 #include "TestDb.h"
 
-#include <QSqlQueryModel>
+#include "PagedQueryModel.h"
 #include <QTest>
 
 using namespace OrderFixture;
@@ -635,7 +635,7 @@ void TestOrders::orderListFilters()
         f.customerName = name;
     if (order != "<off>")
         f.orderId = order;
-    QSqlQueryModel model;
+    PagedQueryModel model;
     OrderRecords::searchOrders(model, f);
     QStringList ids;
     for (int r = 0; r < model.rowCount(); ++r)
@@ -702,7 +702,7 @@ void TestOrders::introducerSearch()
     seed(db);
     db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values ('P01','周一','男')");
     db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex,Cstm_Employer) values ('P02','O''Brien','女',null)");
-    QSqlQueryModel model;
+    PagedQueryModel model;
     OrderRecords::searchIntroducers(model, text);
     QStringList cards;
     for (int r = 0; r < model.rowCount(); ++r)

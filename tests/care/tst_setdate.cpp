@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QCollator>
+#include <QLocale>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -37,6 +39,9 @@ private slots:
         TFrm_setdate w;
         QCOMPARE(w.windowTitle(), QStringLiteral("设置"));
         QTreeWidget *tree = w.tree();
+        // Pinyin order, as the studio's Chinese system sorts (GBK follows it).
+        QCollator pinyin{QLocale(QLocale::Chinese, QLocale::China)};
+        const auto bySound = [&pinyin](const QString &a, const QString &b) { return pinyin.compare(a, b) < 0; };
         QStringList groups;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             QTreeWidgetItem *g = tree->topLevelItem(i);
@@ -46,13 +51,33 @@ private slots:
             for (int k = 0; k < g->childCount(); ++k)
                 items << g->child(k)->text(0);
             QStringList sorted = items;
-            std::sort(sorted.begin(), sorted.end());
+            std::sort(sorted.begin(), sorted.end(), bySound);
             QCOMPARE(items, sorted);
+            if (g->text(0) == QStringLiteral("安全"))
+                QCOMPARE(items, (QStringList{"操作日志", "修改密码"})); // cao before xiu
         }
         QStringList sortedGroups = groups;
-        std::sort(sortedGroups.begin(), sortedGroups.end());
+        std::sort(sortedGroups.begin(), sortedGroups.end(), bySound);
         QCOMPARE(groups, sortedGroups);
         QCOMPARE(QSet<QString>(groups.begin(), groups.end()), (QSet<QString>{"安全", "服务"}));
+    }
+
+    // Moving through the tree with the arrow keys opens the pages as well.
+    void arrowKeysOpenPages()
+    {
+        TestDb::openFresh("sqlite");
+        RecordingUiServices ui;
+        TFrm_setdate w;
+        w.show();
+        QTreeWidget *tree = w.tree();
+        tree->setFocus();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("操作日志"));
+        QVERIFY(qobject_cast<TF_caozuorizhi *>(w.currentPage()));
+        QTest::keyClick(tree, Qt::Key_Down);
+        QVERIFY(qobject_cast<TF_changePWD *>(w.currentPage()));
+        QVERIFY(ui.messages.isEmpty());
     }
 
     void itemsShowPagesOrAct()

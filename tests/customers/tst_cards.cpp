@@ -4,7 +4,8 @@
 #include "CardDevice.h"
 #include "CustomerList.h"
 #include "Database.h"
-#include "Hce300Api.h"
+#include "CardLibrary.h"
+#include "Hce300Simulator.h"
 #include "LookupLists.h"
 #include "RecordingUiServices.h"
 #include "TFrmCustomEdit.h"
@@ -31,8 +32,10 @@ private slots:
     void init()
     {
         m_ui = new RecordingUiServices;
+        // The simulator, chosen explicitly as the demo studio does.
+        QVERIFY(CardLibrary::load(QString::fromStdString(Hce300Simulator::libraryPath())));
         Hce300Simulator::reset();
-        HCE300_Open(1); // as the program does at start
+        CardLibrary::open(1); // as the program does at start
     }
     void cleanup()
     {
@@ -46,6 +49,8 @@ private slots:
     void writeWindowTakesTheCurrentCustomer();
     void resetDevice_data();
     void resetDevice();
+    void withoutCardLibraryNothingSucceeds();
+    void cardBoxesRefuseMoreThanTheDeviceTakes();
     void writeButtonOfTheCustomerWindow_data() { TestDb::addEngineRows(); }
     void writeButtonOfTheCustomerWindow();
     void motherAndSubCardLookup_data() { TestDb::addEngineRows(); }
@@ -74,7 +79,8 @@ void TestCards::writeWindow_data()
     QTest::newRow("error code as a signed number") << "1001" << -10 << "-10" << QStringList{"写卡失败！"} << "";
     QTest::newRow("other error code") << "1001" << 3 << "3" << QStringList{"写卡失败！"} << "";
     QTest::newRow("blank number") << "   " << 0 << "卡号不能为空！" << QStringList{} << "";
-    QTest::newRow("longer than the device takes") << QString(256, QLatin1Char('7')) << 0 << "卡号不能超过255个字符！" << QStringList{} << "";
+    // The box takes no more than the device does.
+    QTest::newRow("longer than the device takes") << QString(256, QLatin1Char('7')) << 0 << "" << QStringList{"卡号：" + card255 + "已成功写入！"} << card255;
 }
 
 void TestCards::writeWindow()
@@ -133,6 +139,34 @@ void TestCards::resetDevice()
     window.resetDevice();
     QCOMPARE(window.monitorLines(), QStringList{line});
     QCOMPARE(Hce300Simulator::lastPort(), 1);
+}
+
+// No reader library beside the program and none configured: the device
+// answers as not connected and nothing reports success.
+void TestCards::withoutCardLibraryNothingSucceeds()
+{
+    CardLibrary::unload();
+    TFrm_ckxr window;
+    window.cardBox()->setText("90001");
+    window.findChild<QPushButton *>()->click();
+    QCOMPARE(m_ui->lastText(), QStringLiteral("-12"));
+    QCOMPARE(window.monitorLines(), QStringList{"写卡失败！"});
+    QCOMPARE(window.cardBox()->text(), QStringLiteral("90001"));
+    window.resetDevice();
+    QCOMPARE(window.monitorLines(), (QStringList{"写卡失败！", "打开读写器错误！"}));
+    QCOMPARE(CardWriting::writeButton(nullptr, "90001", nullptr), CardLibrary::NotConnected);
+    QCOMPARE(m_ui->lastText(), QStringLiteral("写卡失败！"));
+    for (const auto &m : m_ui->messages)
+        QVERIFY2(!m.text.contains("成功"), qPrintable(m.text));
+    QVERIFY(Hce300Simulator::lastWritten().empty());
+}
+
+void TestCards::cardBoxesRefuseMoreThanTheDeviceTakes()
+{
+    TFrm_ckxr window;
+    window.show();
+    QTest::keyClicks(window.cardBox(), QString(CardWriting::MaxCardText + 5, QLatin1Char('8')));
+    QCOMPARE(window.cardBox()->text().size(), CardWriting::MaxCardText);
 }
 
 void TestCards::writeButtonOfTheCustomerWindow()

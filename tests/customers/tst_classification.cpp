@@ -122,6 +122,8 @@ void TestClassification::gradeNeedsANameAndDeleteAsks()
     m_ui->answers.enqueue(UiServices::Answer::No);
     QVERIFY(!edit->remove());
     QCOMPARE(m_ui->last().caption, QStringLiteral("询问"));
+    QCOMPARE(m_ui->lastText(), QStringLiteral("确定要删除该客户等级吗?"));
+    QVERIFY(!m_ui->last().defaultYes); // Enter keeps the grade
     QCOMPARE(db.value("select count(*) from T_AreaGrade").toInt(), 1);
     QVERIFY(edit->remove());
     QCOMPARE(db.value("select count(*) from T_AreaGrade").toInt(), 0);
@@ -193,8 +195,10 @@ void TestClassification::categoryTreeAndSameNamedGrades()
     QCOMPARE(db.value("select Argd_ID from T_PrinkArea where Pkar_Name=:n", {{"n", "D'Or"}}).toLongLong(), first.toLongLong());
     QCOMPARE(window.model().rowCount(), 2);
 
-    QVERIFY(window.controller()->remove()); // Yes by default
+    QVERIFY(window.controller()->remove()); // the recording answers Yes
     QCOMPARE(m_ui->last().caption, QStringLiteral("询问"));
+    QCOMPARE(m_ui->lastText(), QStringLiteral("确定要删除该客户类别吗?"));
+    QVERIFY(!m_ui->last().defaultYes); // Enter would have kept it
     QCOMPARE(window.model().rowCount(), 1);
 }
 

@@ -334,6 +334,7 @@ void TestCustomers::closingWhileEditingAsks()
     window.reject();
     QVERIFY(window.isVisible());
     QCOMPARE(m_ui->lastText(), QStringLiteral("记录未保存，是否退出?"));
+    QCOMPARE(m_ui->last().buttons, QStringLiteral("OkCancel"));
     QCOMPARE(m_ui->last().caption, QStringLiteral("提示"));
     window.reject(); // OK this time: closes without saving
     QVERIFY(!window.isVisible());
@@ -472,13 +473,17 @@ void TestCustomers::savesPlaceTheRowWithoutReadingTheList()
     const qint64 page = m_list->fetchedRows();
     QVERIFY(page < 5000);
 
+    // Starts a new person in the editor and saves it.
+    const auto addPerson = [](CustomerEditor &editor, const char *card, const char *name, const char *sex) {
+        editor.add();
+        editor.setValue("客户卡号", QString::fromUtf8(card));
+        editor.setValue("客户姓名", QString::fromUtf8(name));
+        editor.setValue("性别", QString::fromUtf8(sex));
+        return editor.save();
+    };
     // A new customer sorting after everyone: found and current at once.
     CustomerEditor added(*m_list, 0);
-    added.add();
-    added.setValue("客户卡号", "Z9999");
-    added.setValue("客户姓名", "末位新人");
-    added.setValue("性别", "男");
-    QVERIFY(added.save());
+    QVERIFY(addPerson(added, "Z9999", "末位新人", "男"));
     const int last = added.currentRow();
     QVERIFY(last >= 0);
     QCOMPARE(m_list->record(last).value("客户姓名").toString(), QStringLiteral("末位新人"));
@@ -498,17 +503,15 @@ void TestCustomers::savesPlaceTheRowWithoutReadingTheList()
     QVERIFY(moved.save());
     QCOMPARE(m_list->record(moved.currentRow()).value(0), movedId);
     QCOMPARE(m_list->record(moved.currentRow() + 1).value("客户姓名").toString(), QStringLiteral("末位新人"));
-    // A bride added to an early card goes in after her groom.
+    // A second bride added to an early card goes in after its groom and bride.
     CustomerEditor bride(*m_list, 0);
-    bride.add();
-    bride.setValue("客户卡号", "C0002");
-    bride.setValue("客户姓名", "新娘");
-    bride.setValue("性别", "女");
-    QVERIFY(bride.save());
+    QVERIFY(addPerson(bride, "C0002", "新娘", "女"));
     QVERIFY(m_list->fetchedRows() - page <= 8);
     const int brideRow = bride.currentRow();
-    QCOMPARE(m_list->record(brideRow - 1).value("客户卡号").toString(), QStringLiteral("C0002"));
-    QCOMPARE(m_list->record(brideRow - 1).value("性别").toString(), QStringLiteral("男"));
+    QCOMPARE(m_list->record(brideRow - 2).value("客户卡号").toString(), QStringLiteral("C0002"));
+    QCOMPARE(m_list->record(brideRow - 2).value("性别").toString(), QStringLiteral("男"));
+    QCOMPARE(m_list->record(brideRow - 1).value("性别").toString(), QStringLiteral("女"));
+    QCOMPARE(m_list->record(brideRow + 1).value("客户卡号").toString(), QStringLiteral("C0003"));
 
     // Read to its end, the list is exactly what a fresh reading gives.
     CustomerList fresh;
@@ -528,7 +531,8 @@ void TestCustomers::deleteBeyondTheFirstPageSelectsTheNeighbour()
     grid->fetchMore({});
     const int loaded = m_list->loadedRows();
     QVERIFY(loaded > 300);
-    for (int row : {300, loaded - 1}) {
+    for (int pass = 0; pass < 2; ++pass) {
+        const int row = pass == 0 ? 300 : m_list->loadedRows() - 1; // then the last row read
         const QVariant next = m_list->record(row + 1).isEmpty() ? QVariant() : m_list->record(row + 1).value(0);
         CustomerEditor editor(*m_list, row);
         const QVariant gone = editor.value("个人编号");
@@ -538,6 +542,7 @@ void TestCustomers::deleteBeyondTheFirstPageSelectsTheNeighbour()
         if (next.isValid())
             QCOMPARE(editor.value("个人编号"), next);
         // The last row read: its neighbour is read for it.
+        QVERIFY(editor.value("个人编号").isValid());
         QCOMPARE(Database::con1().value("select count(*) from T_Customer where Psnl_ID=:id", {{"id", gone}}).toInt(), 0);
     }
 }

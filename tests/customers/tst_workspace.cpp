@@ -63,6 +63,8 @@ private slots:
     void sideDocksLoadForTheQuotedCard();
     void onlyOneSideDockAndChangingCustomerHidesIt_data() { TestDb::addEngineRows(); }
     void onlyOneSideDockAndChangingCustomerHidesIt();
+    void publishedRowsAndRefreshKeepingThem_data() { TestDb::addEngineRows(); }
+    void publishedRowsAndRefreshKeepingThem();
     void smsRecipientsInSelectionOrder_data() { TestDb::addEngineRows(); }
     void smsRecipientsInSelectionOrder();
     void closingTheCustomerDockIsRefusedAndClosesTheSite_data() { TestDb::addEngineRows(); }
@@ -264,13 +266,66 @@ void TestWorkspace::onlyOneSideDockAndChangingCustomerHidesIt()
     QCOMPARE(m_ws->visibleSideDock(), nullptr);
 }
 
+// What other windows read: the current customer, lead, order and schedule
+// entry; and a refresh (after another window wrote) that keeps them current.
+void TestWorkspace::publishedRowsAndRefreshKeepingThem()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = open();
+    db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name) values ('D1','12''3','O''Brien')");
+    db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name) values ('D3','12''3','O''Brien')");
+    db.exec("insert into T_RemindData (Oder_ID,Rmdt_Action,Rmdt_bit) values ('D1','拍照(内景)',false)");
+    db.exec("insert into T_RemindData (Oder_ID,Rmdt_Action,Rmdt_bit) values ('D1','取片',false)");
+    const auto &ws = WindowRegistry::workspace();
+    QTableView *grid = m_ws->customerGrid();
+    grid->setCurrentIndex(grid->model()->index(m_obrien, 1));
+
+    // No side dock shown for this customer: no current order or entry.
+    QVERIFY(ws.currentOrder().isEmpty());
+    QVERIFY(ws.currentScheduleEntry().isEmpty());
+
+    QVERIFY(m_ws->showSideDock(SideDocks::Kind::Orders));
+    SideDockPanel *orders = m_ws->sideDock(SideDocks::Kind::Orders);
+    orders->grid()->setCurrentIndex(orders->model().index(1, 0));
+    const QString order = ws.currentOrder().value("订单号").toString();
+    QVERIFY(order == "D1" || order == "D3");
+    QCOMPARE(ws.currentOrder().value("客户名称").toString(), QStringLiteral("O'Brien"));
+
+    // Another desk adds a customer; the refresh keeps O'Brien and the order row.
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values ('0999','安娜','女')");
+    ws.refreshLists();
+    QCOMPARE(m_ws->customers().loadedRows(), 4);
+    QCOMPARE(ws.currentCustomer().value("客户姓名").toString(), QStringLiteral("O'Brien"));
+    QVERIFY(!orders->isHidden());
+    QCOMPARE(ws.currentOrder().value("订单号").toString(), order);
+
+    QVERIFY(m_ws->showSideDock(SideDocks::Kind::Schedule, "摄控安排"));
+    QVERIFY(ws.currentOrder().isEmpty()); // its dock is hidden now
+    SideDockPanel *schedule = m_ws->sideDock(SideDocks::Kind::Schedule);
+    schedule->grid()->setCurrentIndex(schedule->model().index(0, 0));
+    QCOMPARE(ws.currentScheduleEntry().value("订单号").toString(), QStringLiteral("D1"));
+    QVERIFY(!ws.currentScheduleEntry().value("摄控事项").toString().isEmpty());
+
+    // The current lead is kept across a refresh too.
+    QTableView *leads = m_ws->leadGrid();
+    for (int r = 0; r < leads->model()->rowCount(); ++r)
+        if (m_ws->leads().record(r).value("客户卡号").toString() == "Q2")
+            leads->setCurrentIndex(leads->model()->index(r, 0));
+    QCOMPARE(ws.currentLead().value("客户卡号").toString(), QStringLiteral("Q2"));
+    db.exec("insert into T_LatencyClient (Cstm_id,Cstm_name,Cstm_sex) values ('Q0','赵六','男')");
+    ws.refreshLists();
+    QCOMPARE(ws.currentLead().value("客户卡号").toString(), QStringLiteral("Q2"));
+    QCOMPARE(ws.currentScheduleEntry().value("订单号").toString(), QStringLiteral("D1"));
+}
+
 void TestWorkspace::smsRecipientsInSelectionOrder()
 {
     QFETCH(QString, engine);
     LUMENTA_REQUIRE_ENGINE(engine);
     open();
     QStringList opened;
-    WindowRegistry::addOpener("发送短信", [&](QWidget *) { opened = WindowRegistry::workspace().smsRecipients; });
+    WindowRegistry::addOpener("发送短信", [&](QWidget *, const QVariantMap &args) { opened = args.value("recipients").toStringList(); });
 
     m_ws->selectCustomerRows({m_obrien, m_li, m_wang});
     QCOMPARE(m_ws->smsRecipients(), (QStringList{"13900000003", "13800000001"}));

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
 #include <QUrl>
 
@@ -124,11 +125,14 @@ void TestAdmin::demoIsABelievableStudio()
     // Every operator is an employee marked as operator and logs in with the demo password.
     const auto operators = db.records("select o.Oper_ID, o.Oper_Pwd, e.Empe_IsOperator from T_Operator o, T_Employee e where o.Oper_ID=e.Empe_ID");
     QVERIFY(operators.size() >= 3);
+    QSet<QString> salts;
     for (const QSqlRecord &op : operators) {
         QVERIFY(op.value(2).toBool());
         QVERIFY(PasswordHash::isHash(op.value(1).toString()));
         QVERIFY(PasswordHash::matches("1234", op.value(1).toString()));
+        salts << op.value(1).toString().section('$', 2, 2);
     }
+    QCOMPARE(salts.size(), operators.size()); // each operator has a salt of its own
     // Grades cover amounts without overlapping.
     QCOMPARE(db.value("select count(*) from T_AreaGrade a, T_AreaGrade b where a.Argd_ID<b.Argd_ID "
                       "and a.Argd_Start<=b.Argd_End and b.Argd_Start<=a.Argd_End").toInt(), 0);
@@ -199,6 +203,44 @@ void TestAdmin::badUsage()
     const Run r = admin(args);
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.err.contains("usage"));
+}
+
+// A studio laid out by the first release: its sub-cards have no key. Opening
+// it gives every row one and keeps everything else; opening it again changes nothing.
+void TestAdmin::upgradeKeysSubCardsAndKeepsThem()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &fresh = TestDb::openFresh(engine);
+    const DbSettings settings = fresh.settings();
+    fresh.exec("DROP TABLE T_SubCard");
+    fresh.exec("CREATE TABLE T_SubCard (Pant_Card TEXT, SubC_Card TEXT, Grnt_Date TIMESTAMP, Revk_Flag BOOLEAN NOT NULL DEFAULT false, "
+               "Revk_Date TIMESTAMP, Revk_ManID TEXT, SubC_Remark TEXT)");
+    const QString card = "insert into T_SubCard (Pant_Card,SubC_Card,Grnt_Date,Revk_Flag,Revk_ManID,SubC_Remark) values (:p,:s,:g,:f,'001',:r)";
+    fresh.exec(card, {{"p", "12'3"}, {"s", "S1"}, {"g", "2025-01-01 09:00:00"}, {"f", true}, {"r", "旧卡"}});
+    fresh.exec(card, {{"p", "12'3"}, {"s", "S1"}, {"g", "2026-01-01 09:00:00"}, {"f", false}, {"r", "O'Brien"}});
+    fresh.exec(QStringLiteral("UPDATE %1 SET version=1").arg(QLatin1String(Schema::VersionTable)));
+    const QString before = dump(fresh, "select Pant_Card,SubC_Card,Grnt_Date,Revk_Flag,SubC_Remark from T_SubCard order by Grnt_Date").join('\n');
+    Database::close();
+
+    QStringList keys;
+    for (int opening = 0; opening < 2; ++opening) {
+        Database &db = Database::open(settings);
+        QCOMPARE(db.schemaVersion(), Schema::CurrentVersion);
+        QVERIFY(db.hasColumn("T_SubCard", "SubC_ID"));
+        QCOMPARE(dump(db, "select Pant_Card,SubC_Card,Grnt_Date,Revk_Flag,SubC_Remark from T_SubCard order by Grnt_Date").join('\n'), before);
+        const QStringList now = dump(db, "select SubC_ID from T_SubCard order by Grnt_Date");
+        QCOMPARE(now.size(), 2);
+        QVERIFY(!now.at(0).isEmpty() && now.at(0) != now.at(1));
+        if (opening == 0)
+            keys = now;
+        QCOMPARE(now, keys);
+        Database::close();
+    }
+    // New rows are numbered after the old ones.
+    Database &db = Database::open(settings);
+    const qint64 next = db.insert("insert into T_SubCard (Pant_Card,SubC_Card) values ('9','S9')", {}, "SubC_ID");
+    QVERIFY(next > keys.at(1).toLongLong());
 }
 
 QTEST_GUILESS_MAIN(TestAdmin)

@@ -111,8 +111,8 @@ void TestPagedModel::writtenRowsTakeTheirPlace()
     db.insertRows("T_Customer", {"Cstm_ID"}, rows);
     const QString statement = "select Psnl_ID,Cstm_ID from T_Customer order by Cstm_ID";
 
+    // (No model tester here: it reads on by itself, and when is the point.)
     PagedQueryModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setPageSize(10);
     model.setQuery(db, statement);
     QCOMPARE(model.fetchedRows(), qint64(10));

@@ -1,9 +1,12 @@
 // The card device library (simulated device) and closing another program's
 // window by its title on a real X server (Xvfb, started here when present).
 #include "CloseWindowByTitle.h"
-#include "Hce300Api.h"
+#include "CardLibrary.h"
+#include "Hce300Simulator.h"
 
 #include <QDir>
+#include <QCoreApplication>
+#include <dlfcn.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -118,6 +121,72 @@ private slots:
         Hce300Simulator::setWriteResult(0);
         QVERIFY(HCE300_Write(2, std::string(256, '9').c_str()) != 0); // longer than a track holds
         QCOMPARE(HCE300_Write(2, std::string(255, '9').c_str()), 0);
+    }
+
+    // The program reaches the device only through the library it loads.
+    void cardLibraryForwardsToTheLoadedDevice()
+    {
+        const QString simulator = QString::fromStdString(Hce300Simulator::libraryPath());
+        QVERIFY(!simulator.isEmpty());
+        QString error;
+        QVERIFY2(CardLibrary::load(simulator, &error), qPrintable(error));
+        QVERIFY(CardLibrary::isLoaded());
+        Hce300Simulator::setOpenResult(-1);
+        QCOMPARE(CardLibrary::open(1), -1);
+        Hce300Simulator::setOpenResult(0);
+        QCOMPARE(CardLibrary::open(1), 0);
+        QCOMPARE(CardLibrary::write(2, "81001"), 0);
+        QCOMPARE(QByteArray::fromStdString(Hce300Simulator::lastWritten()), QByteArray("81001"));
+        Hce300Simulator::setResetResult(-10);
+        QCOMPARE(CardLibrary::reset(1), -10);
+        CardLibrary::close();
+        QCOMPARE(Hce300Simulator::closeCount(), 1);
+        CardLibrary::unload();
+    }
+
+    void withoutALibraryTheDeviceIsNotConnected()
+    {
+        CardLibrary::unload();
+        QVERIFY(!CardLibrary::isLoaded());
+        QCOMPARE(CardLibrary::open(1), -12);
+        QCOMPARE(CardLibrary::write(2, "81001"), -12);
+        QCOMPARE(CardLibrary::reset(1), -10);
+        CardLibrary::close(); // harmless
+        QCOMPARE(Hce300Simulator::openCount(), 0); // the simulator is not used unless chosen
+    }
+
+    void libraryThatIsNotACardDriverIsRefused()
+    {
+        // A shared library without the four functions (the X client library).
+        Dl_info info{};
+        QVERIFY(dladdr(reinterpret_cast<void *>(&XOpenDisplay), &info) && info.dli_fname);
+        QString error;
+        QVERIFY(!CardLibrary::load(QString::fromLocal8Bit(info.dli_fname), &error));
+        QVERIFY2(error.contains("HCE300_Open"), qPrintable(error));
+        QVERIFY(!CardLibrary::isLoaded());
+        QVERIFY(!CardLibrary::load("/no/such/libHCE300_Api.so", &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(CardLibrary::open(1), -12);
+    }
+
+    void whereTheLibraryIsLookedFor()
+    {
+        const QString simulator = QString::fromStdString(Hce300Simulator::libraryPath());
+        const QByteArray saved = qgetenv("LUMENTA_CARD_LIBRARY");
+        qunsetenv("LUMENTA_CARD_LIBRARY");
+        // Nothing beside the test program, nothing configured: none.
+        QCOMPARE(CardLibrary::locate(QString()), QString());
+        // Chosen explicitly ...
+        qputenv("LUMENTA_CARD_LIBRARY", simulator.toLocal8Bit());
+        QCOMPARE(CardLibrary::locate(QString()), simulator);
+        // ... but Config.ini's path wins, relative to the program's folder.
+        const QString relative = QDir(QCoreApplication::applicationDirPath()).relativeFilePath(simulator);
+        QCOMPARE(CardLibrary::locate(relative), simulator);
+        QCOMPARE(CardLibrary::locate("no-such-driver.so"), QString());
+        if (saved.isEmpty())
+            qunsetenv("LUMENTA_CARD_LIBRARY");
+        else
+            qputenv("LUMENTA_CARD_LIBRARY", saved);
     }
 
     void closeWithoutDisplayDoesNothing()

@@ -262,6 +262,9 @@ void TestAttendance::printPreview()
     QVERIFY(page.contains("林小雨"));
     QVERIFY(!page.contains("\nid"));
     QCOMPARE(page.count("18:0"), 6);
+    // Real times of day (the demo once wrote "08:5%1:00").
+    QVERIFY(!page.contains(QLatin1Char('%')));
+    QVERIFY(page.contains("08:51:00") && page.contains("18:03:00"));
 }
 
 // A list whose statement fails shows the database's words; printing it then

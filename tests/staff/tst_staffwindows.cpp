@@ -156,6 +156,8 @@ void TestStaffWindows::departmentAddEditDelete()
     QCOMPARE(ui.last().kind, QString("question"));
     QCOMPARE(ui.last().caption, QString("询问"));
     QCOMPARE(ui.lastText(), QString("确定删除此部门吗?"));
+    QCOMPARE(ui.last().buttons, QString("YesNo"));
+    QVERIFY(!ui.last().defaultYes); // a stray Enter keeps the row
     QCOMPARE(count("select count(*) from T_VariedKind where Kind_Sign=5"), 1);
     press(w.buttons(), Role::Delete);
     QCOMPARE(count("select count(*) from T_VariedKind where Kind_Sign=5"), 0);
@@ -272,6 +274,8 @@ void TestStaffWindows::fixedJobTypesProtected()
     ui.answers.enqueue(UiServices::Answer::No);
     press(w.buttons(), Role::Delete);
     QCOMPARE(ui.lastText(), QString("确定删除此工种吗?"));
+    QCOMPARE(ui.last().buttons, QString("YesNo"));
+    QVERIFY(!ui.last().defaultYes);
     QCOMPARE(ui.last().caption, QString("询问"));
     QCOMPARE(count("select count(*) from T_VariedKind where Kind_Name='司机'"), 1);
     press(w.buttons(), Role::Delete);
@@ -440,6 +444,8 @@ void TestStaffWindows::deleteEmployee()
     ui.answers.enqueue(UiServices::Answer::No);
     press(w.buttons(), Role::Delete);
     QCOMPARE(ui.lastText(), QString("确定删除此员工吗?"));
+    QCOMPARE(ui.last().buttons, QString("YesNo"));
+    QVERIFY(!ui.last().defaultYes);
     QCOMPARE(ui.last().caption, QString("询问"));
     QCOMPARE(ui.last().kind, QString("question"));
     QCOMPARE(count("select count(*) from T_Employee where Empe_ID='003'"), 1);

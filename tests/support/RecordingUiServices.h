@@ -16,9 +16,13 @@ public:
         QString kind;    // "information", "warning", "error", "question"
         QString caption;
         QString text;
+        QString buttons;       // questions: "YesNo" or "OkCancel"
+        bool defaultYes = true; // questions: Enter answers 是/确定
     };
 
-    RecordingUiServices() { UiServices::install(this); }
+    // Installs itself; a command name unknown to WindowRegistry used while it
+    // is installed fails the running test.
+    RecordingUiServices();
     ~RecordingUiServices() override { UiServices::install(nullptr); }
 
     QList<Message> messages;
@@ -26,7 +30,10 @@ public:
     QQueue<QString> fileNames;     // next file-dialog results; "" (cancel) when empty
     QQueue<QString> selectedFilters;
     QStringList previewTitles;
-    QStringList previewTexts;      // plain text of each previewed document
+    QStringList previewTexts;      // plain text of each previewed document or report
+    QStringList printedTitles;     // reports sent to the printer
+    QString pdfPath;               // when set, previewed and printed reports are painted into this PDF
+    bool cancelPrint = false;      // the print dialog is cancelled
 
     Message last() const { return messages.isEmpty() ? Message{} : messages.last(); }
     QString lastText() const { return last().text; }
@@ -35,14 +42,14 @@ public:
     void information(QWidget *, const QString &text, const QString &caption) override { messages << Message{"information", caption, text}; }
     void warning(QWidget *, const QString &text, const QString &caption) override { messages << Message{"warning", caption, text}; }
     void error(QWidget *, const QString &text, const QString &caption) override { messages << Message{"error", caption, text}; }
-    bool question(QWidget *, const QString &text, const QString &caption) override
+    bool ask(QWidget *, const QString &text, Buttons buttons, bool defaultYes, const QString &caption) override
     {
-        messages << Message{"question", caption, text};
+        messages << Message{"question", caption, text, buttons == Buttons::OkCancel ? "OkCancel" : "YesNo", defaultYes};
         return nextAnswer() == Answer::Yes;
     }
     Answer questionYesNoCancel(QWidget *, const QString &text, const QString &caption) override
     {
-        messages << Message{"question", caption, text};
+        messages << Message{"question", caption, text, "YesNoCancel"};
         return nextAnswer();
     }
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &, QString *selectedFilter) override
@@ -56,6 +63,8 @@ public:
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
     void printPreview(QWidget *, const QString &title, QTextDocument &document) override;
+    void previewPages(QWidget *, const QString &title, const PagePainter &paint, const QString &plainText) override;
+    bool printPages(QWidget *, const QString &title, const PagePainter &paint, const QString &plainText) override;
 
 private:
     Answer nextAnswer() { return answers.isEmpty() ? Answer::Yes : answers.dequeue(); }

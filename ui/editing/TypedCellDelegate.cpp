@@ -169,12 +169,10 @@ bool TypedCellDelegate::eventFilter(QObject *object, QEvent *event)
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
                 if (refuses(editor))
                     return true; // the text stays in the editor
-                if (editor != object) {
-                    // Typing in the date box's text box ends the cell's editing.
-                    emit commitData(editor);
-                    emit closeEditor(editor, key == Qt::Key_Tab ? EditNextItem : key == Qt::Key_Backtab ? EditPreviousItem : NoHint);
-                    return true;
-                }
+                // The cell takes the value at once (also from the date box's text box).
+                emit commitData(editor);
+                emit closeEditor(editor, key == Qt::Key_Tab ? EditNextItem : key == Qt::Key_Backtab ? EditPreviousItem : NoHint);
+                return true;
             }
         } else if (event->type() == QEvent::FocusOut && object == textBoxOf(editor) && refuses(editor)) {
             return true;

@@ -131,14 +131,11 @@ QVariant TypedDateBox::value() const
 
 void TypedDateBox::setValue(const QVariant &value)
 {
-    QDateTime dt;
-    if (value.metaType().id() == QMetaType::QString) {
-        // Text in any form staff may type, as well as the fixed forms.
-        if (parse(value.toString(), true, &dt) != Parse::Valid)
-            dt = QDateTime();
-    } else {
-        dt = DateText::toDateTime(value);
-    }
+    // What the database gives (a date, a date-time, text in the fixed forms),
+    // or text in any form staff may type.
+    QDateTime dt = DateText::toDateTime(value);
+    if (!dt.isValid() && value.metaType().id() == QMetaType::QString && parse(value.toString(), true, &dt) != Parse::Valid)
+        dt = QDateTime();
     setDateTime(dt);
 }
 

@@ -62,6 +62,10 @@ void SystemMessage::ensurePopup()
     pal.setColor(QPalette::Window, QColor(0xEE, 0xF4, 0xFF));
     pal.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80)); // navy
     m_popup->setPalette(pal);
+    // Its own colours under every interface style: a widget's own style sheet
+    // wins over the application's.
+    m_popup->setStyleSheet(QStringLiteral("QWidget#SystemMessagePopup { background-color: #EEF4FF; border: 1px solid #000080; }"
+                                          "QLabel { color: #000080; background: transparent; border: none; }"));
 
     auto *layout = new QVBoxLayout(m_popup);
     auto *title = new QLabel(QStringLiteral("系统消息"), m_popup);

@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
@@ -32,9 +33,48 @@ void UiServices::install(UiServices *services)
     current() = services;
 }
 
+QString UiServices::databaseErrorText(const QString &engineText)
+{
+    // What staff can do about the failures a shared database file or server
+    // gives; the database's own words stay underneath for whoever helps them.
+    struct Known
+    {
+        const char *words;
+        const char *explanation;
+    };
+    static const Known known[] = {
+        {"database is locked",
+         "数据库正被其他电脑或程序占用，这次操作没有完成。请稍等片刻后再试一次；如果一直如此，请检查是否有其他电脑停在保存中途。"},
+        {"readonly database",
+         "数据库文件是只读的，不能保存任何修改。请检查数据库文件及其所在文件夹的权限（或磁盘是否写保护），然后重新启动程序。"},
+        {"read-only",
+         "数据库只允许读取，不能保存任何修改。请联系管理员检查数据库的权限，然后重新启动程序。"},
+        {"readonly",
+         "数据库只允许读取，不能保存任何修改。请联系管理员检查数据库的权限，然后重新启动程序。"},
+        {"malformed",
+         "数据库文件已损坏，继续使用可能丢失数据。请停止录入，关闭程序，用最近的备份恢复数据库，或联系技术支持。"},
+        {"not a database",
+         "数据库文件已损坏或不是本程序的数据库。请关闭程序，用最近的备份恢复数据库，或联系技术支持。"},
+        {"disk is full",
+         "磁盘已满，修改没有保存。请清理磁盘空间后再试。"},
+        {"could not connect",
+         "无法连接数据库服务器。请检查网络和服务器是否开启，然后再试。"},
+        {"server closed the connection",
+         "与数据库服务器的连接已中断。请检查网络后再试。"},
+    };
+    QString explanation = QStringLiteral("数据库操作失败，这次操作没有完成。请再试一次；如果问题仍然存在，请联系技术支持。");
+    for (const Known &k : known) {
+        if (engineText.contains(QLatin1String(k.words), Qt::CaseInsensitive)) {
+            explanation = QString::fromUtf8(k.explanation);
+            break;
+        }
+    }
+    return explanation + QStringLiteral("\n\n数据库的提示：\n") + engineText;
+}
+
 void UiServices::databaseError(QWidget *parent, const DbError &e)
 {
-    error(parent, e.message());
+    error(parent, databaseErrorText(e.message()));
 }
 
 void ScreenUiServices::information(QWidget *parent, const QString &text, const QString &caption)
@@ -52,9 +92,12 @@ void ScreenUiServices::error(QWidget *parent, const QString &text, const QString
     QMessageBox::critical(parent, caption, text);
 }
 
-bool ScreenUiServices::question(QWidget *parent, const QString &text, const QString &caption)
+bool ScreenUiServices::ask(QWidget *parent, const QString &text, Buttons buttons, bool defaultYes, const QString &caption)
 {
-    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    const bool ok = buttons == Buttons::OkCancel;
+    const QMessageBox::StandardButton yes = ok ? QMessageBox::Ok : QMessageBox::Yes;
+    const QMessageBox::StandardButton no = ok ? QMessageBox::Cancel : QMessageBox::No;
+    return QMessageBox::question(parent, caption, text, yes | no, defaultYes ? yes : no) == yes;
 }
 
 UiServices::Answer ScreenUiServices::questionYesNoCancel(QWidget *parent, const QString &text, const QString &caption)
@@ -69,12 +112,13 @@ UiServices::Answer ScreenUiServices::questionYesNoCancel(QWidget *parent, const 
 QString ScreenUiServices::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                                        QString *selectedFilter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+    // Qt's own dialog, which speaks the program's Chinese whatever the desktop's language.
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, QFileDialog::DontUseNativeDialog);
 }
 
 QString ScreenUiServices::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontUseNativeDialog);
 }
 
 void ScreenUiServices::printPreview(QWidget *parent, const QString &title, QTextDocument &document)
@@ -85,4 +129,26 @@ void ScreenUiServices::printPreview(QWidget *parent, const QString &title, QText
     dialog.setWindowTitle(title);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&document](QPrinter *p) { document.print(p); });
     dialog.exec();
+}
+
+void ScreenUiServices::previewPages(QWidget *parent, const QString &title, const PagePainter &paint, const QString &)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter *p) { paint(p); });
+    dialog.exec();
+}
+
+bool ScreenUiServices::printPages(QWidget *parent, const QString &title, const PagePainter &paint, const QString &)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(title);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    paint(&printer);
+    return true;
 }

@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 class QTextDocument;
+class QPrinter;
 class DbError;
 
 // The one seam between the program's logic and modal things on the screen:
@@ -16,6 +18,8 @@ class UiServices
 {
 public:
     enum class Answer { Yes, No, Cancel };
+    // The buttons of a two-way question: 是/否 or 确定/取消.
+    enum class Buttons { YesNo, OkCancel };
 
     virtual ~UiServices() = default;
 
@@ -28,8 +32,15 @@ public:
     virtual void information(QWidget *parent, const QString &text, const QString &caption = captionInfo()) = 0;
     virtual void warning(QWidget *parent, const QString &text, const QString &caption = captionWarning()) = 0;
     virtual void error(QWidget *parent, const QString &text, const QString &caption = captionError()) = 0;
-    // Yes/No question; true for Yes.
-    virtual bool question(QWidget *parent, const QString &text, const QString &caption = captionQuestion()) = 0;
+    // A two-way question; true for 是 or 确定. `defaultYes` picks the button
+    // that Enter presses (deletions default to 否, so a stray Enter keeps the row).
+    virtual bool ask(QWidget *parent, const QString &text, Buttons buttons, bool defaultYes,
+                     const QString &caption = captionQuestion()) = 0;
+    // Yes/No question, 是 being the default; true for Yes.
+    bool question(QWidget *parent, const QString &text, const QString &caption = captionQuestion())
+    {
+        return ask(parent, text, Buttons::YesNo, true, caption);
+    }
     virtual Answer questionYesNoCancel(QWidget *parent, const QString &text, const QString &caption = captionQuestion()) = 0;
 
     // Empty when the user cancels. `selectedFilter` receives the chosen filter.
@@ -40,9 +51,20 @@ public:
     // Shows a print preview of a laid-out document, from which staff print.
     virtual void printPreview(QWidget *parent, const QString &title, QTextDocument &document) = 0;
 
+    // Pages painted by the report layer: `paint` draws every page on the
+    // printer it is given; `plainText` is the report's text in print order.
+    using PagePainter = std::function<void(QPrinter *printer)>;
+    // The print preview, from which staff print or save a PDF.
+    virtual void previewPages(QWidget *parent, const QString &title, const PagePainter &paint, const QString &plainText) = 0;
+    // The print dialog, then the printer; false when staff cancel.
+    virtual bool printPages(QWidget *parent, const QString &title, const PagePainter &paint, const QString &plainText) = 0;
+
     // A database failure that the action does not handle itself: the action
-    // stops and staff see the database's own words.
+    // stops and staff see, in Chinese, what went wrong and what they can do,
+    // with the database's own words underneath.
     void databaseError(QWidget *parent, const DbError &e);
+    // The text of that box.
+    static QString databaseErrorText(const QString &engineText);
 
     static UiServices &instance();
     // Replaces the implementation; the caller keeps ownership. nullptr restores the screen one.
@@ -56,10 +78,12 @@ public:
     void information(QWidget *parent, const QString &text, const QString &caption) override;
     void warning(QWidget *parent, const QString &text, const QString &caption) override;
     void error(QWidget *parent, const QString &text, const QString &caption) override;
-    bool question(QWidget *parent, const QString &text, const QString &caption) override;
+    bool ask(QWidget *parent, const QString &text, Buttons buttons, bool defaultYes, const QString &caption) override;
     Answer questionYesNoCancel(QWidget *parent, const QString &text, const QString &caption) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                          QString *selectedFilter) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override;
     void printPreview(QWidget *parent, const QString &title, QTextDocument &document) override;
+    void previewPages(QWidget *parent, const QString &title, const PagePainter &paint, const QString &plainText) override;
+    bool printPages(QWidget *parent, const QString &title, const PagePainter &paint, const QString &plainText) override;
 };

@@ -4,12 +4,13 @@
 #include <QString>
 
 class QAbstractItemModel;
-class QTextDocument;
 class QWidget;
+class Report;
 
-// The grid report: a printable table of what a grid shows, with a title and a
-// page header, opened in a print preview (through UiServices). Hidden columns
-// are left out by passing their indexes.
+// The grid report, the simplest use of the report layer: what a grid shows
+// as a table with a heading and page numbers, every row of the model, opened
+// in a print preview (through UiServices). Hidden columns are left out by
+// passing their indexes; a wide grid prints on landscape paper.
 namespace GridReport {
 
 struct Options
@@ -19,8 +20,7 @@ struct Options
     QList<int> hiddenColumns;
 };
 
-// Lays the model out as a document: heading, then every row of the model.
-void build(QTextDocument &document, const QAbstractItemModel &model, const Options &options);
+Report build(const QAbstractItemModel &model, const Options &options);
 void preview(QWidget *parent, const QAbstractItemModel &model, const Options &options);
 
 } // namespace GridReport

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDate>
+#include <QFrame>
+#include <QList>
+
+class LinkLabel;
+class QLabel;
+
+// Today's numbers of the reminder panel, read from the database.
+struct ReminderCounts
+{
+    int birthdays = 0, photoAnniversaries = 0, weddingAnniversaries = 0;
+    int indoor = 0, outdoor = 0, pickUps = 0, bridalMakeups = 0;
+    int smsSent = 0, smsWaiting = 0;
+
+    static ReminderCounts read(const QDate &today);
+};
+
+// The reminder information panel under the main window's navigation bar
+// ("信息"). Three lines: "共有 N 位顾客需要提醒" (the customers reminded by SMS
+// in this run: the SMS window counts each message it queues), "已发送 N 位顾客
+// 信息" and "还有 N 位顾客信息正在等待" (the SMS queue); ">" switches to the
+// shooting view (today's indoor and outdoor shoots, "详细信息" with today's
+// number of each reminder kind), "<" back.
+//
+// The numbers are read after the main window is on screen, one statement per
+// turn of the event loop, so the panel never delays the start-up.
+class ReminderPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit ReminderPanel(QWidget *parent = nullptr);
+    ~ReminderPanel() override;
+
+    // The main window places the panel with this; nullptr when the panel is
+    // switched off (the start-up bench measures the main window without it).
+    static ReminderPanel *createForMainWindow(QWidget *parent);
+    static void setShownAtStartup(bool shown);
+
+    // The SMS window calls this for every message it queues: the first
+    // counter of every panel goes up by n. It lives as long as the program.
+    static void countQueuedMessages(int n = 1);
+    static int queuedMessages();
+
+    bool isShootingView() const { return m_shooting; }
+    void showShootingView(bool shooting);
+    // Reads today's numbers now (the panel otherwise does it after showing).
+    void refresh(const QDate &today = QDate::currentDate());
+    const ReminderCounts &counts() const { return m_counts; }
+    // The text "详细信息" shows.
+    QString detailsText() const;
+
+    QLabel *firstCounter() const { return m_first; }
+    QLabel *lineCaption(int line) const;  // lines 2 and 3: caption before the number
+    QLabel *lineCounter(int line) const;
+    QLabel *lineSuffix(int line) const;
+    LinkLabel *backLink() const { return m_back; }
+    LinkLabel *forwardLink() const { return m_forward; }
+    LinkLabel *detailsLink() const { return m_details; }
+
+signals:
+    void refreshed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void updateTexts();
+    void readStep(int step, QDate today, ReminderCounts counts);
+
+    QLabel *m_first;
+    QLabel *m_caption2, *m_counter2, *m_suffix2;
+    QLabel *m_caption3, *m_counter3, *m_suffix3;
+    LinkLabel *m_back, *m_forward, *m_details;
+    ReminderCounts m_counts;
+    bool m_shooting = false;
+    bool m_started = false;
+};

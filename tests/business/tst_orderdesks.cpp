@@ -1,0 +1,203 @@
+// Two front desks registering at the same moment, each a registration window
+// in its own process with its own connection to one PostgreSQL database.
+// A third connection holds the order table locked until both desks are
+// waiting on it, so their saves really meet.
+#include "DateBox.h"
+#include "EditWidgets.h"
+#include "OrderFixture.h"
+#include "RecordingUiServices.h"
+#include "TestDb.h"
+#include "TfrmRegister.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlError>
+#include <QTest>
+#include <QThread>
+
+using namespace OrderFixture;
+
+namespace {
+
+// One desk: fills a registration window as staff would and saves it; prints
+// "saved" or the message that stopped the save.
+int runDesk()
+{
+    RecordingUiServices ui;
+    Session::current().operatorId = QStringLiteral("001");
+    try {
+        Database::open(DbSettings::fromLocation(qEnvironmentVariable("LUMENTA_DESK_DB")));
+        TfrmRegister w;
+        w.setShootType(QStringLiteral("婚纱照"));
+        w.toolbar()->button(EditController::Role::Add)->click();
+        w.box(QStringLiteral("单号"))->setText(qEnvironmentVariable("LUMENTA_DESK_ORDER"));
+        w.box(QStringLiteral("客户卡号"))->setText(qEnvironmentVariable("LUMENTA_DESK_CARD"));
+        w.box(QStringLiteral("男宾"))->setText(qEnvironmentVariable("LUMENTA_DESK_CARD") + QStringLiteral("男"));
+        w.setPackageChecked(qEnvironmentVariable("LUMENTA_DESK_PACKAGE"), true);
+        w.regDateBox()->setDate(QDate(2026, 6, 1));
+        w.receiverBox()->setCurrentText(QStringLiteral("张三"));
+        w.toolbar()->button(EditController::Role::Add)->click();
+        const QString out = ui.messages.isEmpty() ? QStringLiteral("saved") : ui.lastText();
+        fprintf(stdout, "%s\n", out.toUtf8().constData());
+    } catch (const DbError &e) {
+        fprintf(stdout, "error %s\n", e.what());
+        return 1;
+    }
+    Database::close();
+    return 0;
+}
+
+QString locationOf(const Database &db)
+{
+    const DbSettings &s = db.settings();
+    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(s.user, s.host).arg(s.port).arg(s.database);
+}
+
+struct Desk
+{
+    QString order, card, package;
+};
+
+// Starts both desks while the order table is locked, lets them go together
+// once both wait, and returns what each printed.
+QStringList runTogether(Database &db, const QList<Desk> &desks)
+{
+    const QString location = locationOf(db);
+    QSqlDatabase blocker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("blocker"));
+    {
+        const DbSettings &s = db.settings();
+        blocker.setHostName(s.host);
+        blocker.setPort(s.port);
+        blocker.setUserName(s.user);
+        blocker.setDatabaseName(s.database);
+    }
+    QStringList results;
+    if (!blocker.open()) {
+        results << blocker.lastError().text();
+        return results;
+    }
+    QSqlQuery q(blocker);
+    q.exec(QStringLiteral("BEGIN"));
+    q.exec(QStringLiteral("LOCK TABLE T_Order IN ACCESS EXCLUSIVE MODE"));
+
+    QList<QProcess *> processes;
+    for (const Desk &d : desks) {
+        auto *p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LUMENTA_DESK"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LUMENTA_DESK_DB"), location);
+        env.insert(QStringLiteral("LUMENTA_DESK_ORDER"), d.order);
+        env.insert(QStringLiteral("LUMENTA_DESK_CARD"), d.card);
+        env.insert(QStringLiteral("LUMENTA_DESK_PACKAGE"), d.package);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->start(QCoreApplication::applicationFilePath(), {});
+        processes << p;
+    }
+    // Both desks are inside their save, waiting for the table.
+    QElapsedTimer waited;
+    waited.start();
+    int waiting = 0;
+    while (waited.elapsed() < 30000) {
+        QSqlQuery w(blocker);
+        // Inside a transaction the activity view is read once; read it afresh.
+        w.exec(QStringLiteral("select pg_stat_clear_snapshot()"));
+        w.exec(QStringLiteral("select count(*) from pg_stat_activity where datname=current_database() and wait_event_type='Lock'"));
+        waiting = w.next() ? w.value(0).toInt() : 0;
+        if (waiting >= desks.size())
+            break;
+        QThread::msleep(50);
+    }
+    q.exec(QStringLiteral("COMMIT"));
+    for (QProcess *p : processes) {
+        p->waitForFinished(60000);
+        results << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+        delete p;
+    }
+    blocker.close();
+    blocker = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("blocker"));
+    if (waiting < desks.size())
+        results << QStringLiteral("the desks never met (%1 waiting)").arg(waiting);
+    return results;
+}
+
+QStringList itemsOf(Database &db, const QString &order)
+{
+    QStringList items;
+    for (const QSqlRecord &r : db.records(QStringLiteral("select Elmt_Name,Elmt_Count from T_OrderDetails where Oder_ID=:o order by Dtal_ID"),
+                                          {{"o", order}}))
+        items << r.value(0).toString() + QLatin1Char('x') + r.value(1).toString();
+    return items;
+}
+
+} // namespace
+
+class TestOrderDesks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanupTestCase() { Database::close(); }
+    void twoDesksKeepTheirOwnDetails();
+    void sameOrderNumberAtTwoDesksLeavesOneOrder();
+
+private:
+    Database &open()
+    {
+        if (!TestDb::postgresConfigured()) {
+            if (qEnvironmentVariableIsSet("LUMENTA_REQUIRE_PG"))
+                qFatal("PostgreSQL test server required but LUMENTA_TEST_PG is not set");
+        }
+        Database &db = TestDb::openFresh(QStringLiteral("postgres"));
+        seed(db);
+        return db;
+    }
+};
+
+void TestOrderDesks::twoDesksKeepTheirOwnDetails()
+{
+    if (!TestDb::postgresConfigured())
+        QSKIP("two desks need the PostgreSQL test server (LUMENTA_TEST_PG)");
+    Database &db = open();
+    const QStringList results = runTogether(db, {{"D1", "K1", "豪华套系"}, {"D2", "K2", "经典套系"}});
+    QVERIFY2(results == QStringList({"saved", "saved"}), qPrintable(results.join(" | ")));
+    QCOMPARE(itemsOf(db, "D1"), QStringList({"相册x1", "放大照x2"}));
+    QCOMPARE(itemsOf(db, "D2"), QStringList({"摆台x3"}));
+    QCOMPARE(db.value("select Cstm_ID from T_OrderDetails where Oder_ID='D2'").toString(), QStringLiteral("K2"));
+}
+
+void TestOrderDesks::sameOrderNumberAtTwoDesksLeavesOneOrder()
+{
+    if (!TestDb::postgresConfigured())
+        QSKIP("two desks need the PostgreSQL test server (LUMENTA_TEST_PG)");
+    Database &db = open();
+    QStringList results = runTogether(db, {{"SAME", "K1", "豪华套系"}, {"SAME", "K2", "经典套系"}});
+    QCOMPARE(results.size(), 2);
+    const int winner = results.indexOf(QStringLiteral("saved"));
+    QVERIFY2(winner >= 0, qPrintable(results.join(" | ")));
+    QCOMPARE(results.at(1 - winner), QStringLiteral("订单号重复，请重新输入。"));
+    QCOMPARE(count(db, "T_Order", "Oder_ID='SAME'"), 1);
+    const QString card = db.value("select Cstm_ID from T_Order where Oder_ID='SAME'").toString();
+    QCOMPARE(card, winner == 0 ? QStringLiteral("K1") : QStringLiteral("K2"));
+    // Only the winner's rows: its details, its charge, its customer.
+    QCOMPARE(itemsOf(db, "SAME"), winner == 0 ? QStringList({"相册x1", "放大照x2"}) : QStringList({"摆台x3"}));
+    QCOMPARE(count(db, "T_OughtChargeTotal", "Oder_ID='SAME'"), 1);
+    QCOMPARE(count(db, "T_Customer", "Cstm_ID=:c", {{"c", winner == 0 ? "K2" : "K1"}}), 0);
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("LUMENTA_DESK"))
+        return runDesk();
+    TestOrderDesks test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_orderdesks.moc"
