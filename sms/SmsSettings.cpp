@@ -69,6 +69,7 @@ TFrm_xzfsms::TFrm_xzfsms(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("TFrm_xzfsms"));
     setWindowTitle(QStringLiteral("选择短信发送模式"));
     setModal(true);
+    setMinimumWidth(320);
     auto *layout = new QVBoxLayout(this);
     m_local = new QRadioButton(QStringLiteral("本地短信设备发送"), this);
     m_net = new QRadioButton(QStringLiteral("外网发送"), this);

@@ -2,6 +2,8 @@
 
 #include "NetSmsSender.h"
 #include "OpenDialPad.h"
+#include "ReminderPanel.h"
+#include "SmsComposer.h"
 #include "SmsPlatformLink.h"
 #include "SmsSettings.h"
 #include "SystemMessage.h"
@@ -12,6 +14,8 @@
 
 void registerSmsWindows()
 {
+    // Every message the SMS window queues counts on the reminder panel.
+    SmsComposer::setQueuedHook([] { ReminderPanel::countQueuedMessages(1); });
     WindowRegistry::addOpener(QStringLiteral("发送短信"), [](QWidget *parent, const QVariantMap &args) {
         TFrmSendMsg window(parent);
         window.addRecipients(args.value(QStringLiteral("recipients")).toStringList());

@@ -191,6 +191,12 @@ void TFrmMsgList::refresh(Tab tab)
         if (width >= 0)
             grid->setColumnWidth(c, width);
     }
+    // The columns in the order the tab lists them.
+    for (int i = 0; i < l.columns.size(); ++i) {
+        const int logical = columnOf(m_words[tab], l.columns[i].first);
+        if (logical >= 0)
+            grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(logical), i);
+    }
     if (m_contents[tab]) {
         if (m_words[tab]->rowCount() > 0)
             grid->selectRow(0);
@@ -259,10 +265,12 @@ void TFrmMsgList::print()
 {
     QTableView *grid = m_grids[Sent];
     const int narrow[3] = {30, 75, 60}, wide[3] = {64, 94, 124};
-    QList<int> visible;
-    for (int c = 0; c < m_words[Sent]->columnCount(); ++c)
+    QList<int> visible; // logical columns, in the order shown
+    for (int v = 0; v < grid->horizontalHeader()->count(); ++v) {
+        const int c = grid->horizontalHeader()->logicalIndex(v);
         if (!grid->isColumnHidden(c))
             visible << c;
+    }
     for (int i = 0; i < 3 && i < visible.size(); ++i)
         grid->setColumnWidth(visible[i], narrow[i]);
 

@@ -19,6 +19,7 @@
 #include "WindowRegistry.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QClipboard>
 #include <QComboBox>
@@ -418,6 +419,16 @@ void TestSmsWindows::messageLists()
     QCOMPARE(cell(TFrmMsgList::Failed, 0, "状态"), QStringLiteral("发送失败"));
     QVERIFY(w.grid(TFrmMsgList::Queue)->isColumnHidden(0)); // the queue shows 电话, 内容, 状态
     QCOMPARE(w.grid(TFrmMsgList::Sent)->columnWidth(0), 49);
+    auto shownColumns = [&](TFrmMsgList::Tab tab) {
+        QStringList out;
+        QHeaderView *h = w.grid(tab)->horizontalHeader();
+        for (int v = 0; v < h->count(); ++v)
+            if (!h->isSectionHidden(h->logicalIndex(v)))
+                out << w.list(tab)->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
+        return out;
+    };
+    QCOMPARE(shownColumns(TFrmMsgList::Sent), (QStringList{"编号", "时间", "电话", "状态"}));
+    QCOMPARE(shownColumns(TFrmMsgList::Failed), (QStringList{"电话", "内容", "状态"}));
 
     // The pop-up menus, tab by tab.
     auto items = [&](TFrmMsgList::Tab tab) {
