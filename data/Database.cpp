@@ -276,7 +276,7 @@ int Database::serverExec(const QString &jet, const SqlParams &params, QVariant *
             break;
         }
         case QMetaType::Double:
-        case QMetaType::Float: type = 701; bytes = QByteArray::number(v.toDouble(), 'g', 17); break;
+        case QMetaType::Float: type = 1700; bytes = QByteArray::number(v.toDouble(), 'g', 17); break; // numeric, as a written number is
         case QMetaType::QByteArray: type = 17; format = 1; bytes = v.toByteArray(); break;
         default: {
             const QString text = v.toString();
