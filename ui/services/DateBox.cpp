@@ -109,8 +109,16 @@ TypedDateBox::TypedDateBox(bool withTime, QWidget *parent)
     m_edit->installEventFilter(this);
 }
 
+void TypedDateBox::setDisplayFormat(const QString &format)
+{
+    m_displayFormat = format;
+    showValue();
+}
+
 QString TypedDateBox::format() const
 {
+    if (!m_displayFormat.isEmpty())
+        return m_displayFormat;
     if (!m_withTime)
         return QStringLiteral("yyyy-MM-dd");
     return m_value.time().second() ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm");

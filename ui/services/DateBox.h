@@ -43,6 +43,9 @@ public:
 
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
+    // The form the value is shown in ("yyyy-MM-dd" by default); typing still
+    // takes every form above.
+    void setDisplayFormat(const QString &format);
 
     // The text box staff type into (tests type here).
     QLineEdit *lineEdit() const { return m_edit; }
@@ -70,6 +73,7 @@ private:
     void showValue();
 
     bool m_withTime;
+    QString m_displayFormat;
     QDateTime m_value;
     QLineEdit *m_edit;
     QToolButton *m_button;
