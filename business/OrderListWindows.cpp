@@ -1,6 +1,7 @@
 #include "OrderListWindows.h"
 
 #include "DbError.h"
+#include "ListViews.h"
 #include "TfrmRegister.h"
 #include "UiServices.h"
 
@@ -19,17 +20,6 @@
 
 namespace {
 
-QTableView *makeList(QWidget *parent, QAbstractItemModel *model)
-{
-    auto *v = new QTableView(parent);
-    v->setModel(model);
-    v->setSelectionBehavior(QAbstractItemView::SelectRows);
-    v->setSelectionMode(QAbstractItemView::SingleSelection);
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->verticalHeader()->hide();
-    v->horizontalHeader()->setStretchLastSection(true);
-    return v;
-}
 
 QPushButton *button(QWidget *parent, const QString &text)
 {
@@ -62,7 +52,7 @@ TFrm_ddlb::TFrm_ddlb(QWidget *parent)
     filters->addWidget(m_order, 1, 1);
     auto *find = button(this, QStringLiteral("查找"));
     filters->addWidget(find, 1, 3, Qt::AlignRight);
-    m_list = makeList(this, &m_model);
+    m_list = makeReadOnlyList(this, &m_model);
     auto *ok = button(this, QStringLiteral("确定"));
     auto *cancel = button(this, QStringLiteral("取消"));
     auto *buttons = new QHBoxLayout;
@@ -122,7 +112,7 @@ TFrm_czjsr::TFrm_czjsr(QWidget *parent)
     auto *top = new QHBoxLayout;
     top->addWidget(m_text, 1);
     top->addWidget(find);
-    m_list = makeList(this, &m_model);
+    m_list = makeReadOnlyList(this, &m_model);
     auto *ok = button(this, QStringLiteral("确定(&O)"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

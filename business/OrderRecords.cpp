@@ -53,6 +53,30 @@ QString coupleName(const OrderForm &form, bool trimmed)
                    : form.groom.name + QLatin1Char(',') + form.bride.name;
 }
 
+bool isFilled(const DetailRow &r)
+{
+    return !r.itemName.trimmed().isEmpty() || !r.count.trimmed().isEmpty() || r.packageId.isValid();
+}
+
+// The rows with something typed in: the empty rows a grid leaves are dropped.
+QList<DetailRow> filled(const QList<DetailRow> &rows)
+{
+    QList<DetailRow> out;
+    for (const DetailRow &r : rows)
+        if (isFilled(r))
+            out << r;
+    return out;
+}
+
+// Amount, discount and charged amount are all numbers; otherwise the message.
+bool moneyEntered(QWidget *parent, const OrderForm &form)
+{
+    if (OrderRecords::number(form.amount) && OrderRecords::number(form.discount) && OrderRecords::number(form.charged))
+        return true;
+    ui().information(parent, QStringLiteral("请输入套系金额，折扣，实收金额。"));
+    return false;
+}
+
 int countOf(const DetailRow &row)
 {
     bool ok = false;
@@ -142,11 +166,7 @@ void WorkingDetails::removeAt(int row)
 
 QList<DetailRow> WorkingDetails::filledRows() const
 {
-    QList<DetailRow> out;
-    for (const DetailRow &r : m_rows)
-        if (!r.itemName.trimmed().isEmpty() || !r.count.trimmed().isEmpty() || r.packageId.isValid())
-            out << r;
-    return out;
+    return filled(m_rows);
 }
 
 int WorkingDetails::rowCount(const QModelIndex &parent) const
@@ -303,11 +323,8 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
         ui().information(parent, QStringLiteral("消费明细不能为空！，请输入。"));
         return {false, Focus::Details};
     }
-    if (form.amount.trimmed().isEmpty() || form.discount.trimmed().isEmpty() || form.charged.trimmed().isEmpty()
-        || !number(form.amount) || !number(form.discount) || !number(form.charged)) {
-        ui().information(parent, QStringLiteral("请输入套系金额，折扣，实收金额。"));
+    if (!moneyEntered(parent, form))
         return {false, Focus::Amount};
-    }
     if (form.cardId.isEmpty() || form.regDate.isNull()) {
         plainMessage(parent, QStringLiteral("客户卡号,登记日期于不能为空！"));
         return {};
@@ -315,10 +332,7 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
     if (form.receiver.isEmpty()
         && !ui().question(parent, QStringLiteral("接单员没有填写,系统将默认操作员为接单员!请确认")))
         return {};
-    QList<DetailRow> rows;
-    for (const DetailRow &r : details)
-        if (!r.itemName.trimmed().isEmpty() || !r.count.trimmed().isEmpty() || r.packageId.isValid())
-            rows << r;
+    const QList<DetailRow> rows = filled(details);
     if (rows.isEmpty()) {
         plainMessage(parent, QStringLiteral("消费明细为空，不能生成订单！"));
         return {};
@@ -548,20 +562,14 @@ OrderRecords::SaveResult OrderRecords::saveEdit(QWidget *parent, const OrderForm
         ui().information(parent, QStringLiteral("请先保存套系。"));
         return {false, Focus::PackageList};
     }
-    if (form.amount.trimmed().isEmpty() || form.discount.trimmed().isEmpty() || form.charged.trimmed().isEmpty()
-        || !number(form.amount) || !number(form.discount) || !number(form.charged)) {
-        ui().information(parent, QStringLiteral("请输入套系金额，折扣，实收金额。"));
+    if (!moneyEntered(parent, form))
         return {false, Focus::Amount};
-    }
     // The charged amount must be the product, as this window formats it.
     if (chargedFor(form.amount, form.discount) != shortest(*number(form.charged))) {
         ui().information(parent, QStringLiteral("您的折扣与实收金额不符，请修改后保存！"));
         return {};
     }
-    QList<DetailRow> rows;
-    for (const DetailRow &r : details)
-        if (!r.itemName.trimmed().isEmpty() || !r.count.trimmed().isEmpty() || r.packageId.isValid())
-            rows << r;
+    const QList<DetailRow> rows = filled(details);
     if (rows.isEmpty()) {
         plainMessage(parent, QStringLiteral("消费明细为空，不能生成订单！"));
         return {};

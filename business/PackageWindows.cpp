@@ -1,6 +1,7 @@
 #include "PackageWindows.h"
 
 #include "DbError.h"
+#include "ListViews.h"
 #include "EditWidgets.h"
 #include "MoneyBox.h"
 #include "PackageRecords.h"
@@ -21,17 +22,6 @@
 
 namespace {
 
-QTableView *makeList(QWidget *parent, QAbstractItemModel *model)
-{
-    auto *v = new QTableView(parent);
-    v->setModel(model);
-    v->setSelectionBehavior(QAbstractItemView::SelectRows);
-    v->setSelectionMode(QAbstractItemView::SingleSelection);
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->verticalHeader()->hide();
-    v->horizontalHeader()->setStretchLastSection(true);
-    return v;
-}
 
 void caption(QAbstractItemModel &model, int column, const QString &text)
 {
@@ -56,7 +46,7 @@ TFrm_txwh::TFrm_txwh(QWidget *parent)
     setWindowTitle(QStringLiteral("套系维护"));
     resize(720, 460);
     PackageRecords::loadById(m_model);
-    m_list = makeList(this, &m_model);
+    m_list = makeReadOnlyList(this, &m_model);
     showPackageColumns(m_list, m_model, true);
 
     m_binder = new RecordBinder(this);
@@ -157,11 +147,11 @@ TFrm_txmx::TFrm_txmx(QWidget *parent)
     m_packageModel->setParent(this);
     m_packageModel->onRename = [this](int row, const QString &name) { renamed(row, name); };
     PackageRecords::loadById(*m_packageModel);
-    m_packages = makeList(this, m_packageModel);
+    m_packages = makeReadOnlyList(this, m_packageModel);
     m_packages->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     showPackageColumns(m_packages, *m_packageModel, false);
 
-    m_itemList = makeList(this, &m_items);
+    m_itemList = makeReadOnlyList(this, &m_items);
     m_name = new QLineEdit(this);
     m_count = new QLineEdit(this);
     m_count->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]*")), m_count));
@@ -353,7 +343,7 @@ TFrm_khtxmx::TFrm_khtxmx(const QString &cardId, const QString &packageName, QWid
     m_service->setReadOnly(true);
     m_service->setPlainText(PackageRecords::serviceOf(packageName));
     PackageRecords::loadCustomerDetails(m_details, cardId);
-    m_list = makeList(this, &m_details);
+    m_list = makeReadOnlyList(this, &m_details);
     caption(m_details, 1, QStringLiteral("订单号"));
     caption(m_details, 7, QStringLiteral("商品名称"));
     caption(m_details, 9, QStringLiteral("数量"));
