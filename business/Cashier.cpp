@@ -391,7 +391,9 @@ bool Cashier::refundDeposit(qint64 owedId, qint64 receiptId)
             tell(given);
             return false;
         }
-        if (!UiServices::instance().question(m_parent, QStringLiteral("确定将此押金返还吗?"), QStringLiteral("询问")))
+        // 否 is the default: a stray Enter gives no money back.
+        if (!UiServices::instance().ask(m_parent, QStringLiteral("确定将此押金返还吗?"), UiServices::Buttons::YesNo, false,
+                                        QStringLiteral("询问")))
             return false;
 
         const std::optional<OwedRow> row = owedRow(owedId);

@@ -1,39 +1,80 @@
 #include "ReceiptReport.h"
 
 #include "DateText.h"
+#include "Report.h"
+#include "ReportDesigner.h"
 #include "Session.h"
 #include "UiServices.h"
 
-#include <QTextDocument>
+#include <QFile>
 
-void ReceiptReport::build(QTextDocument &document, const Data &data)
+namespace {
+
+const QString title = QStringLiteral("收银单");
+
+// The studio's template, or the reason it cannot be used (shown to staff).
+std::optional<ReportTemplate> studioTemplate(QWidget *parent)
 {
-    QString html = QStringLiteral("<html><body><h2 align=\"center\">收银单</h2>");
-    html += QStringLiteral("<p>贵宾: %1 &nbsp; 订单号: %2 &nbsp; 套系: %3</p>")
-                .arg(data.customerName.toHtmlEscaped(), data.orderId.toHtmlEscaped(), data.item.toHtmlEscaped());
-    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><tr><th>单号</th><th>付款时间</th>"
-                           "<th>款项</th><th>金额</th><th>收银员</th></tr>");
+    ReportTemplate t;
+    QString error;
+    if (!t.loadOrCreate(ReceiptReport::templateFile(), ReceiptReport::defaultTemplate(), &error)) {
+        UiServices::instance().information(parent, QStringLiteral("收银单模板有误，请用“设计报表”修改。\n") + error,
+                                           UiServices::captionInfo());
+        return std::nullopt;
+    }
+    return t;
+}
+
+} // namespace
+
+QString ReceiptReport::templateFile()
+{
+    return QStringLiteral("sy_ls.txt");
+}
+
+QString ReceiptReport::defaultTemplate()
+{
+    QFile f(QStringLiteral(":/report/sy_ls.txt"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+ReportData ReceiptReport::reportData(const Data &data)
+{
+    ReportData d;
+    const QString company = Session::current().companyName;
+    d.fields = {{"贵宾", data.customerName},
+                {"订单号", data.orderId},
+                {"套系", data.item},
+                {"收银员", data.operatorName},
+                {"合计", Money::text(data.total)},
+                {"公司名称", company.isEmpty() ? Session::applicationTitle() : company}};
     for (const Line &l : data.lines)
-        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td></td></tr>")
-                    .arg(l.orderId.toHtmlEscaped(), DateText::dateTime(l.date), l.item.toHtmlEscaped(), Money::text(l.amount));
-    html += QStringLiteral("</table><p>贵宾签名: ______ &nbsp; 收银员: %1 &nbsp; 合计: %2</p><p>%3</p></body></html>")
-                .arg(data.operatorName.toHtmlEscaped(), Money::text(data.total), Session::current().companyName.toHtmlEscaped());
-    document.setHtml(html);
+        d.rows << QVariantMap{{"单号", l.orderId},
+                              {"付款时间", l.date.isValid() ? DateText::dateTime(l.date) : QString()},
+                              {"款项", l.item},
+                              {"金额", Money::text(l.amount)},
+                              {"收银员", l.cashierName},
+                              {"贵宾", l.customerName}};
+    return d;
 }
 
 void ReceiptReport::print(QWidget *parent, const Data &data)
 {
-    preview(parent, data);
+    if (const auto t = studioTemplate(parent))
+        Report(*t, reportData(data)).print(parent, title);
 }
 
 void ReceiptReport::preview(QWidget *parent, const Data &data)
 {
-    QTextDocument document;
-    build(document, data);
-    UiServices::instance().printPreview(parent, QStringLiteral("收银单"), document);
+    if (const auto t = studioTemplate(parent))
+        Report(*t, reportData(data)).preview(parent, title);
 }
 
 void ReceiptReport::design(QWidget *parent, const Data &data)
 {
-    preview(parent, data);
+    // Make sure the studio's copy exists, so there is a file to edit.
+    ReportTemplate t;
+    t.loadOrCreate(templateFile(), defaultTemplate());
+    ReportDesigner designer(templateFile(), defaultTemplate(), reportData(data), parent);
+    designer.exec();
 }

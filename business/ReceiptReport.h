@@ -7,10 +7,12 @@
 #include <QString>
 
 class QWidget;
-class QTextDocument;
+class Report;
+struct ReportData;
 
-// The receipt (收银单) printed from the cashier over the ticked receipts,
-// laid out by the template report/sy_ls beside the program.
+// The receipt (收银单) the cashier prints over the ticked receipts, laid out
+// by the studio's template report/sy_ls.txt beside the program (written there
+// from the program's own copy the first time it is missing).
 namespace ReceiptReport {
 
 struct Line
@@ -20,19 +22,24 @@ struct Line
     QString item;
     Money::Cents amount = 0;
     QString customerName;
+    QString cashierName;
 };
 
 struct Data
 {
     QString customerName, orderId, item; // the header: 贵宾, order, 套系
     QList<Line> lines;                   // the ticked receipts
-    QString operatorName;                // the field Memo19
-    Money::Cents total = 0;              // the field Memo21
+    QString operatorName;                // {收银员}: who prints
+    Money::Cents total = 0;              // {合计}: the ticked total
 };
 
-void build(QTextDocument &document, const Data &data);
+QString templateFile();    // "sy_ls.txt"
+QString defaultTemplate(); // the program's own copy of the template
+ReportData reportData(const Data &data);
+
 void print(QWidget *parent, const Data &data);
 void preview(QWidget *parent, const Data &data);
+// Opens the template in the editor with a live preview of this data.
 void design(QWidget *parent, const Data &data);
 
 } // namespace ReceiptReport

@@ -3,6 +3,7 @@
 #include "MoneyBox.h"
 #include "ReceiptReport.h"
 #include "RecordGridModel.h"
+#include "Database.h"
 #include "DateText.h"
 #include "Session.h"
 #include "UiServices.h"
@@ -93,7 +94,8 @@ TFrm_sf::TFrm_sf(const QString &card, QWidget *parent)
                     {"Chtl_Item", "收费项目名称", GC::Plain, {}, false, false},
                     {"Chtl_MoneyFact", "收款金额", GC::Number, {}, false, false},
                     {"Chtl_Remark", "备注", GC::Plain, {}, false, false},
-                    {"Chtl_Date", "收银日期", GC::Date, {}, true, false}},
+                    {"Chtl_Date", "收银日期", GC::Date, {}, true, false},
+                    {"Chtl_TreasurerID", "收银员编号", GC::Plain, {}, true, false}},
           QStringList{"Chtl_ID"}))
 {
     setObjectName(QStringLiteral("TFrm_sf"));
@@ -196,6 +198,7 @@ TFrm_sf::TFrm_sf(const QString &card, QWidget *parent)
     m_receiptGrid = grid(m_receipts.get(), paid);
     m_receiptGrid->setColumnHidden(m_receipts->columnOf(QStringLiteral("Chtl_ID")), true);
     m_receiptGrid->setColumnHidden(m_receipts->columnOf(QStringLiteral("收银日期")), true);
+    m_receiptGrid->setColumnHidden(m_receipts->columnOf(QStringLiteral("收银员编号")), true);
     m_receiptMenu = new QMenu(this);
     connect(m_receiptMenu->addAction(QStringLiteral("退还押金")), &QAction::triggered, this, &TFrm_sf::refundDeposit);
     connect(m_receiptGrid, &QWidget::customContextMenuRequested, this,
@@ -390,12 +393,23 @@ ReceiptReport::Data TFrm_sf::reportData() const
 {
     ReceiptReport::Data d;
     const QList<int> rows = tickedRows();
-    for (int r : rows)
+    for (int r : rows) {
+        QString cashier;
+        try {
+            cashier = Database::con1()
+                          .value(QStringLiteral("select Empe_Name from T_Employee where Empe_ID=:id"),
+                                 {{"id", m_receipts->value(r, QStringLiteral("收银员编号")).toString()}})
+                          .toString();
+        } catch (const DbError &) {
+            // The name is only printed; the receipt prints without it.
+        }
         d.lines << ReceiptReport::Line{m_receipts->value(r, QStringLiteral("订单号")).toString(),
                                        DateText::toDateTime(m_receipts->value(r, QStringLiteral("收银日期"))),
                                        m_receipts->value(r, QStringLiteral("收费项目名称")).toString(),
                                        Money::cents(m_receipts->value(r, QStringLiteral("收款金额"))),
-                                       m_receipts->value(r, QStringLiteral("客户姓名")).toString()};
+                                       m_receipts->value(r, QStringLiteral("客户姓名")).toString(),
+                                       cashier};
+    }
     d.operatorName = Session::current().operatorName;
     d.total = rows.isEmpty() ? 0 : columnSum(*m_receipts, QStringLiteral("收款金额"), rows);
     if (const auto row = currentRow()) {

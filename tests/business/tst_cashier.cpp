@@ -257,6 +257,7 @@ void TestCashier::securityDepositAndRefund()
     QStringList shown;
     for (const auto &m : ui.messages)
         shown << m.kind + QLatin1Char(':') + m.caption + QLatin1Char(':') + m.text;
+    QVERIFY(!ui.messages.at(2).defaultYes); // 否 is the default of the refund question
     QCOMPARE(shown, (QStringList{"information:提示:请选择押金！", "information:提示:非押金不能进行操作！",
                                  "question:询问:确定将此押金返还吗?", "question:询问:确定将此押金返还吗?",
                                  "information:提示:押金已经返还！", "information:提示:请选择正确的押金选项!"}));

@@ -11,8 +11,16 @@
 #include "TFrm_sf.h"
 #include "TFrm_sfjl.h"
 #include "TFrm_sfxm.h"
+#include "Report.h"
+#include "ReportDesigner.h"
 #include "TestDb.h"
 #include "WindowRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,6 +98,9 @@ private slots:
     void otherConsumptionWindow();
     void carriedOverPage_data() { TestDb::addEngineRows(); }
     void carriedOverPage();
+    void receiptPrintsTickedReceipts_data() { TestDb::addEngineRows(); }
+    void receiptPrintsTickedReceipts();
+    void receiptDesigner();
 };
 
 void TestCashierWindows::openersAreRegistered()
@@ -421,6 +432,145 @@ void TestCashierWindows::carriedOverPage()
     QCOMPARE(r->value("Chtl_Item").toString(), QStringLiteral("加片"));
     QCOMPARE(r->value("Chtl_Remark").toString(), QStringLiteral("十张"));
     QCOMPARE(Database::con1().value("select count(*) from T_OughtChargeTotal").toInt(), 0);
+}
+
+namespace {
+
+// The studio's copy of the receipt template starts from the program's own.
+void freshTemplate()
+{
+    QFile::remove(QDir(ReportTemplate::folder()).filePath(ReceiptReport::templateFile()));
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+void TestCashierWindows::receiptPrintsTickedReceipts()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    RecordingUiServices ui;
+    freshTemplate();
+    Session::current().companyName = QStringLiteral("玫瑰婚纱摄影");
+    Database::con1().exec("insert into T_Employee (Empe_ID,Empe_Name) values ('e9','收银甲')");
+    const qint64 id = owe("C1", "D1", "全家福", 1000);
+    int tick = 0;
+    Cashier::setClock([&tick] { return QDateTime(QDate(2026, 5, 1), QTime(9, 0, tick++)); });
+    Cashier cashier;
+    for (const char *amount : {"300", "150.5", "49.5"})
+        QVERIFY(cashier.pay(id, PaymentInput{true, amount}));
+    Cashier::setClock({});
+    Session::current().operatorName = QStringLiteral("打印员乙");
+
+    TFrm_sf w("C1");
+    QAbstractItemModel *m = w.receiptGrid()->model();
+    QVERIFY(m->setData(m->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(m->setData(m->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    QTemporaryDir dir;
+    ui.pdfPath = dir.filePath("receipt.pdf");
+    QCOMPARE(w.printMenu()->actions().at(0)->text(), QStringLiteral("打印"));
+    w.printMenu()->actions().at(0)->trigger();
+    QCOMPARE(ui.printedTitles, (QStringList{"收银单"}));
+    // The template the studio edits was written beside the program from the program's copy.
+    QFile written(QDir(ReportTemplate::folder()).filePath("sy_ls.txt"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(written.readAll()), ReceiptReport::defaultTemplate());
+    written.close();
+
+    // What the paper says, read back from the PDF.
+    // (Some glyphs come back as their compatibility forms, 金 as the radical ⾦: read them as the characters.)
+    const QString text = run("pdftotext", {"-layout", ui.pdfPath, "-"}).normalized(QString::NormalizationForm_KC);
+    for (const QString &expected : {"收银单", "贵宾: 张三,李四", "订单号: D1", "套系: 全家福", "单号", "付款时间", "款项", "金额",
+                                    "收银员", "2026-05-01 09:00:00", "2026-05-01 09:00:01", "300", "150.5", "收银甲",
+                                    "贵宾签名:", "收银员: 打印员乙", "玫瑰婚纱摄影", "合计: 450.5"})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
+    // The page number (页 comes back as the radical ⻚, the blanks squeezed out).
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("第\\s*1\\s*[页⻚]\\s*/\\s*共\\s*1\\s*[页⻚]"))), qPrintable(text));
+    // The receipt left unticked is not on it.
+    QVERIFY2(!text.contains("49.5") && !text.contains("09:00:02"), qPrintable(text));
+    const QString shots = qEnvironmentVariable("LUMENTA_SHOT_DIR");
+    if (!shots.isEmpty())
+        run("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", ui.pdfPath, shots + "/receipt"});
+
+    // 预览 shows the same receipt; nothing ticked prints an empty receipt with a total of 0.
+    w.printMenu()->actions().at(1)->trigger();
+    QCOMPARE(ui.previewTitles, (QStringList{"收银单"}));
+    QVERIFY(ui.previewTexts.last().contains("合计: 450.5"));
+    QVERIFY(m->setData(m->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(m->setData(m->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+    w.printMenu()->actions().at(1)->trigger();
+    QVERIFY(ui.previewTexts.last().contains("合计: 0"));
+    QVERIFY(!ui.previewTexts.last().contains("2026-05-01"));
+
+    // A template the studio broke is named, and nothing prints.
+    QVERIFY(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    written.write("[columns]\ncolumn =\n");
+    written.close();
+    ui.clear();
+    w.printMenu()->actions().at(0)->trigger();
+    QVERIFY2(ui.lastText().startsWith(QStringLiteral("收银单模板有误，请用“设计报表”修改。\n")) && ui.lastText().contains("第 2 行"),
+             qPrintable(ui.lastText()));
+    QCOMPARE(ui.printedTitles.size(), 1);
+    freshTemplate();
+}
+
+void TestCashierWindows::receiptDesigner()
+{
+    RecordingUiServices ui;
+    freshTemplate();
+    ReceiptReport::Data data;
+    data.customerName = QStringLiteral("张三,李四");
+    data.operatorName = QStringLiteral("收银甲");
+    data.total = 12345;
+    data.lines << ReceiptReport::Line{"D1", QDateTime(QDate(2026, 5, 1), QTime(9, 0)), "全家福", 12345, "张三,李四", "收银甲"};
+
+    ReportDesigner d(ReceiptReport::templateFile(), ReceiptReport::defaultTemplate(), ReceiptReport::reportData(data));
+    QCOMPARE(d.editor()->toPlainText(), ReceiptReport::defaultTemplate());
+    QCOMPARE(d.status()->text(), QStringLiteral("模板正确"));
+    QVERIFY(d.previewText().contains("合计: 123.45"));
+    shoot(d, "designer");
+
+    // The preview follows the text.
+    d.editor()->setPlainText(d.editor()->toPlainText().replace("text = 收银单", "text = 收银凭条"));
+    d.refresh();
+    QVERIFY(d.previewText().contains("收银凭条"));
+    // A line that does not read is named; the preview keeps the last good layout; it is not saved.
+    d.editor()->appendPlainText("[columns]\ncolumn = 只有标题\n");
+    d.refresh();
+    QVERIFY2(d.status()->text().startsWith(QStringLiteral("模板有误（预览为上一次正确的模板）：第 ")), qPrintable(d.status()->text()));
+    QVERIFY(d.previewText().contains("收银凭条"));
+    QVERIFY(!d.save());
+    QVERIFY(ui.lastText().startsWith(QStringLiteral("模板有误，不能保存：")));
+
+    d.restoreDefault();
+    d.editor()->setPlainText(d.editor()->toPlainText().replace("text = 收银单", "text = 收银凭条"));
+    QVERIFY(d.isModified());
+    QVERIFY(d.save());
+    ReportTemplate saved;
+    QVERIFY(saved.load(ReceiptReport::templateFile()));
+    QCOMPARE(saved.title, QStringLiteral("收银凭条"));
+
+    // Closing with changes asks; 取消 keeps the window open.
+    d.show();
+    d.editor()->appendPlainText("# 备注");
+    ui.answers.enqueue(UiServices::Answer::Cancel);
+    d.button("关闭")->click();
+    QCOMPARE(ui.lastText(), QStringLiteral("模板已修改，是否保存？"));
+    QVERIFY(d.isVisible());
+    ui.answers.enqueue(UiServices::Answer::No);
+    d.button("关闭")->click();
+    QVERIFY(!d.isVisible());
+    QVERIFY(saved.load(ReceiptReport::templateFile()));
+    freshTemplate();
 }
 
 QTEST_MAIN(TestCashierWindows)
