@@ -144,6 +144,7 @@ TfrmArrange::TfrmArrange(const Input &input, QWidget *parent)
 {
     setObjectName(QStringLiteral("TfrmArrange"));
     setWindowTitle(QStringLiteral("客户服务安排"));
+    resize(1300, 720);
     auto *outer = new QVBoxLayout(this);
 
     auto *bar = new QToolBar(this);
@@ -191,6 +192,7 @@ TfrmArrange::TfrmArrange(const Input &input, QWidget *parent)
     }
     body->addLayout(grid, 3);
     auto *dayBox = new QGroupBox(QStringLiteral("摄控信息"), this);
+    dayBox->setMinimumWidth(340);
     auto *dl = new QVBoxLayout(dayBox);
     m_dayGrid = makeGrid(dayBox);
     m_dayGrid->setModel(m_dayItems);
@@ -421,6 +423,8 @@ void TfrmArrange::showRelated(int service)
     try {
         m_day.load(w.date->date(), m_area->currentData());
         m_dayGrid->expandAll();
+        for (int c = 0; c < m_dayItems->columnCount(); ++c)
+            m_dayGrid->resizeColumnToContents(c);
     } catch (const DbError &e) {
         UiServices::instance().databaseError(this, e);
     }

@@ -69,6 +69,7 @@ TFrmTxSet::TFrmTxSet(QWidget *parent) : QDialog(parent)
     auto *outer = new QHBoxLayout(this);
     m_kinds = new QTabBar(this);
     m_kinds->setShape(QTabBar::RoundedWest);
+    m_kinds->setUsesScrollButtons(false); // all seven kinds in view
     for (int k = 0; k < ReminderQueries::KindCount; ++k)
         m_kinds->addTab(ReminderQueries::caption(ReminderQueries::Kind(k)));
     outer->addWidget(m_kinds, 0, Qt::AlignTop);
@@ -98,7 +99,7 @@ TFrmTxSet::TFrmTxSet(QWidget *parent) : QDialog(parent)
     buttons->addWidget(m_close);
     right->addLayout(buttons);
     outer->addLayout(right, 1);
-    setFixedSize(560, 400);
+    setFixedSize(sizeHint().expandedTo(QSize(560, 400)));
 
     try {
         m_templates->addItems(ReminderTemplates::names());
