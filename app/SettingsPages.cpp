@@ -8,6 +8,7 @@
 #include "TFrmMain.h"
 #include "TFrm_setdate.h"
 #include "UiServices.h"
+#include "WindowHeader.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -22,17 +23,7 @@
 
 QWidget *settingsPageHeader(const QString &title, const QString &line, QWidget *parent)
 {
-    auto *box = new QFrame(parent);
-    box->setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QVBoxLayout(box);
-    auto *t = new QLabel(title, box);
-    QFont f = t->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 3);
-    t->setFont(f);
-    layout->addWidget(t);
-    layout->addWidget(new QLabel(line, box));
-    return box;
+    return windowHeader(title, line, parent);
 }
 
 TF_caozuorizhi::TF_caozuorizhi(QWidget *parent) : QWidget(parent)

@@ -37,11 +37,17 @@ QString NetSmsSender::stateFor(int gatewayResult)
     return SmsQueue::failed();
 }
 
-int NetSmsSender::sendThroughGateway(const Gateway &gateway, const QString &number, const QString &text)
+void *NetSmsSender::openSession(const Gateway &gateway)
 {
     const QByteArray a = SmsLink::toGbk(gateway.address), u = SmsLink::toGbk(gateway.userName),
-                     p = SmsLink::toGbk(gateway.password), n = SmsLink::toGbk(number), t = SmsLink::toGbk(text);
-    QXTEL_HANDLE h = qxtelOpen(a.constData(), u.constData(), p.constData());
+                     p = SmsLink::toGbk(gateway.password);
+    return qxtelOpen(a.constData(), u.constData(), p.constData());
+}
+
+int NetSmsSender::sendThroughGateway(const Gateway &gateway, const QString &number, const QString &text)
+{
+    const QByteArray n = SmsLink::toGbk(number), t = SmsLink::toGbk(text);
+    QXTEL_HANDLE h = openSession(gateway);
     if (!h)
         return QXTEL_ERR_HANDLE;
     const int result = qxtelSend(h, n.constData(), t.constData(), 0);

@@ -47,6 +47,9 @@ public:
     // False when no row could be claimed.
     static bool sendOneNow(const Gateway &gateway, Outcome *outcome = nullptr);
 
+    // A Vantrel session (qxtelOpen) with the gateway's texts in GBK; the
+    // caller closes it with qxtelClose. Null only when memory runs out.
+    static void *openSession(const Gateway &gateway);
     // Calls qxtelOpen/qxtelSend/qxtelClose; the texts go out in GBK.
     static int sendThroughGateway(const Gateway &gateway, const QString &number, const QString &text);
 

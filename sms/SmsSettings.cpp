@@ -54,8 +54,7 @@ bool SmsSendMode::gatewayOpens()
     const NetSmsSender::Gateway g = NetSmsSender::configuredGateway();
     if (gatewayCheck())
         return gatewayCheck()(g.address, g.userName, g.password);
-    const QByteArray a = SmsLink::toGbk(g.address), u = SmsLink::toGbk(g.userName), p = SmsLink::toGbk(g.password);
-    QXTEL_HANDLE h = qxtelOpen(a.constData(), u.constData(), p.constData());
+    QXTEL_HANDLE h = NetSmsSender::openSession(g);
     if (!h)
         return false;
     qxtelClose(h); // only the check was wanted
@@ -75,12 +74,7 @@ TFrm_xzfsms::TFrm_xzfsms(QWidget *parent) : QDialog(parent)
     m_net = new QRadioButton(QStringLiteral("外网发送"), this);
     layout->addWidget(m_local);
     layout->addWidget(m_net);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    row->addWidget(ok);
-    layout->addLayout(row);
-    connect(ok, &QPushButton::clicked, this, &TFrm_xzfsms::confirm);
+    addButtonRow(this, layout, {{QStringLiteral("确定"), [this] { confirm(); }}});
     (SmsSendMode::storedIsNet() ? m_net : m_local)->setChecked(true);
 }
 
@@ -128,16 +122,9 @@ TF_com_set::TF_com_set(QWidget *parent) : QWidget(parent)
     nf->addRow(QStringLiteral("用户名:"), m_user);
     nf->addRow(QStringLiteral("密码:"), m_password);
     layout->addWidget(net);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    auto *read = new QPushButton(QStringLiteral("读取现在的配置"), this);
-    auto *save = new QPushButton(QStringLiteral("保存"), this);
-    row->addWidget(read);
-    row->addWidget(save);
-    layout->addLayout(row);
+    addButtonRow(this, layout, {{QStringLiteral("读取现在的配置"), [this] { readSettings(); }},
+                                {QStringLiteral("保存"), [this] { saveSettings(); }}});
     layout->addStretch();
-    connect(read, &QPushButton::clicked, this, &TF_com_set::readSettings);
-    connect(save, &QPushButton::clicked, this, &TF_com_set::saveSettings);
 }
 
 void TF_com_set::readSettings()
@@ -384,9 +371,8 @@ void SmsBalance::fetch(QObject *context, std::function<void(const QString &)> do
     const NetSmsSender::Gateway g = NetSmsSender::configuredGateway();
     QPointer<QObject> guard(context);
     std::thread([g, guard, done = std::move(done)] {
-        const QByteArray a = SmsLink::toGbk(g.address), u = SmsLink::toGbk(g.userName), p = SmsLink::toGbk(g.password);
         QString text;
-        QXTEL_HANDLE h = qxtelOpen(a.constData(), u.constData(), p.constData());
+        QXTEL_HANDLE h = NetSmsSender::openSession(g);
         if (!h) {
             text = textFor(QXTEL_ERR_NETWORK, {});
         } else {

@@ -2,25 +2,26 @@
 
 #include "SmsComposer.h"
 
-#include <QFrame>
+#include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QPushButton>
 
-QWidget *smsHeader(const QString &title, const QString &line, QWidget *parent)
+QList<QPushButton *> addButtonRow(QWidget *owner, QBoxLayout *layout,
+                                  const QList<std::pair<QString, std::function<void()>>> &buttons)
 {
-    auto *box = new QFrame(parent);
-    box->setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QVBoxLayout(box);
-    auto *t = new QLabel(title, box);
-    QFont f = t->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 3);
-    t->setFont(f);
-    layout->addWidget(t);
-    layout->addWidget(new QLabel(line, box));
-    return box;
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    QList<QPushButton *> out;
+    for (const auto &[caption, action] : buttons) {
+        auto *b = new QPushButton(caption, owner);
+        b->setAutoDefault(false);
+        QObject::connect(b, &QPushButton::clicked, owner, action);
+        row->addWidget(b);
+        out << b;
+    }
+    layout->addLayout(row);
+    return out;
 }
 
 LimitedTextEdit::LimitedTextEdit(QWidget *parent) : QPlainTextEdit(parent) {}

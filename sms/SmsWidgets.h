@@ -1,13 +1,20 @@
 #pragma once
 
+#include "WindowHeader.h"
+
+#include <QList>
 #include <QPlainTextEdit>
 
 #include <functional>
+#include <utility>
 
-class QLabel;
+class QBoxLayout;
+class QPushButton;
 
-// The bold header with its explaining line at the top of the SMS windows.
-QWidget *smsHeader(const QString &title, const QString &line, QWidget *parent);
+// A row of buttons at the right of `layout`, each running its action; Enter
+// elsewhere in the window presses none of them. Returns the buttons in order.
+QList<QPushButton *> addButtonRow(QWidget *owner, QBoxLayout *layout,
+                                  const QList<std::pair<QString, std::function<void()>>> &buttons);
 
 // A text box that refuses typed characters once its text has reached the
 // SMS length limit (Backspace still works). Pasting and setting the text are

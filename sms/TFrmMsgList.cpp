@@ -87,7 +87,7 @@ TFrmMsgList::TFrmMsgList(QWidget *parent) : QDialog(parent)
     setModal(true);
     resize(640, 520);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(smsHeader(QStringLiteral("短信发送历史列表"), QStringLiteral("列出以往发送的短信的内容!"), this));
+    layout->addWidget(windowHeader(QStringLiteral("短信发送历史列表"), QStringLiteral("列出以往发送的短信的内容!"), this));
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     bar->addAction(QStringLiteral("过滤(&F)"), this, &TFrmMsgList::filter);

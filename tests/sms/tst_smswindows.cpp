@@ -4,6 +4,7 @@
 #include "AppConfig.h"
 #include "Database.h"
 #include "RecordingUiServices.h"
+#include "ReminderPanel.h"
 #include "Session.h"
 #include "SmsComposer.h"
 #include "SmsPlatformLink.h"
@@ -672,6 +673,18 @@ void TestSmsWindows::commandsRegistered()
     for (const char *c : {"发送短信", "外拨", "短信查询", "开始发送", "短信平台运作情况显示", "短信发送方式状态显示",
                           "网络短信余额查询"})
         QVERIFY2(WindowRegistry::hasOpener(QString::fromUtf8(c)), c);
+
+    // Each message queued counts on the reminder panel.
+    const int counted = ReminderPanel::queuedMessages();
+    {
+        TFrmSendMsg w;
+        w.addRecipients({"13800000001", "13800000002"});
+        w.invertChecks();
+        w.textBox()->setPlainText(QStringLiteral("通知"));
+        w.send();
+    }
+    QCOMPARE(ReminderPanel::queuedMessages(), counted + 2);
+    SmsComposer::setQueuedHook([this] { ++m_counted; });
 
     // "开始发送" arms the link's timer.
     SmsPlatformLink link(0);
