@@ -241,6 +241,16 @@ QStringList Schema::upgradeStatements(int fromVersion)
         out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_order_id ON T_Order (Oder_ID)")
             << QStringLiteral("DROP INDEX IF EXISTS ix_order_id");
     }
+    if (fromVersion < 3) {
+        // Version 3: indexes added or widened after the first layouts. The
+        // queue index of the SMS table gained the serial number, so the old
+        // one-column index is replaced; every other index is created when
+        // missing and left alone when present.
+        out << QStringLiteral("DROP INDEX IF EXISTS ix_sms_state");
+        for (const IndexDef &i : indexes())
+            if (!i.unique)
+                out << createIndex(i).replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+    }
     return out;
 }
 

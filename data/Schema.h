@@ -47,7 +47,7 @@ namespace Schema {
 // Bumped whenever a release changes the tables; migrations run from the
 // stored version up to this one.
 // 2: T_SubCard has the key SubC_ID; the order number is unique.
-constexpr int CurrentVersion = 2;
+constexpr int CurrentVersion = 3;
 constexpr const char *VersionTable = "lumenta_schema";
 
 const QList<TableDef> &tables();
