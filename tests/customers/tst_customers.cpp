@@ -376,7 +376,6 @@ void TestCustomers::deleteInTheWindowDoesNotAsk()
 
 void TestCustomers::photoIsStoredAsJpeg()
 {
-    QSKIP("Known fault since the several-desk, shell and SMS work were joined: this case fails on the joined tree and is under repair");
     QFETCH(QString, engine);
     LUMENTA_REQUIRE_ENGINE(engine);
     open(engine);
@@ -412,7 +411,6 @@ void TestCustomers::photoIsScaledAndReadPerPerson_data()
 // only whether a person has one; the card reads the one photo it shows.
 void TestCustomers::photoIsScaledAndReadPerPerson()
 {
-    QSKIP("Known fault since the several-desk, shell and SMS work were joined: this case fails on the joined tree and is under repair");
     QFETCH(QString, engine);
     QFETCH(QSize, picture);
     QFETCH(QSize, stored);
