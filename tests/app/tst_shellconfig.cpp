@@ -372,7 +372,6 @@ private slots:
     void databaseProblemAtStart_data() { TestDb::addEngineRows(); }
     void databaseProblemAtStart()
     {
-        QSKIP("Known fault since the several-desk, shell and SMS work were joined: this case fails on the joined tree and is under repair");
         QFETCH(QString, engine);
         LUMENTA_REQUIRE_ENGINE(engine);
         Database &db = TestDb::openFresh(engine);
@@ -415,7 +414,6 @@ private slots:
 
     void unopenableDatabaseStopsWithAMessage()
     {
-        QSKIP("Known fault since the several-desk, shell and SMS work were joined: this case fails on the joined tree and is under repair");
         RecordingUiServices ui;
         QFile f(AppConfig::filePath());
         QVERIFY(f.open(QIODevice::WriteOnly));
