@@ -12,7 +12,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,11 +32,19 @@ F real(const char *name)
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+using Inode = std::pair<dev_t, ino_t>;
+
+// A file is protected while it is alive as one of the database's files: it
+// stands under one of the protected names right now, or SQLite holds it open.
+// An inode is never remembered past that: once a deleted -wal, -journal or
+// database file is gone the file system hands its number to the next file
+// made (Config.ini replaced on a save, a report, a photo), which must open
+// and close like any other file.
 struct Guard
 {
     std::mutex lock;
-    std::vector<std::string> names;                 // canonical paths: db, -wal, -shm, -journal
-    std::set<std::pair<dev_t, ino_t>> inodes;       // every inode seen under those names
+    std::vector<std::string> names; // canonical paths: db, -wal, -shm, -journal
+    std::map<int, Inode> held;      // descriptors SQLite opened, with their files
     std::atomic<bool> active{false};
     std::atomic<int> parked{0};
     std::atomic<int> refused{0};
@@ -77,18 +85,17 @@ std::string canonical(const char *path, int dirfd = AT_FDCWD)
     return std::string(resolved) + (std::strcmp(resolved, "/") == 0 ? "" : "/") + leaf;
 }
 
-void remember(Guard &g, const struct stat &st)
+// Whether the file is one of the database's files right now (lock held).
+bool isLive(const Guard &g, const Inode &file)
 {
-    g.inodes.insert({st.st_dev, st.st_ino});
-}
-
-// Refreshes the inodes of the protected names (SQLite makes -wal and -shm anew).
-void refresh(Guard &g)
-{
+    for (const auto &[fd, inode] : g.held)
+        if (inode == file)
+            return true;
     struct stat st;
     for (const std::string &n : g.names)
-        if (stat(n.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            remember(g, st);
+        if (stat(n.c_str(), &st) == 0 && S_ISREG(st.st_mode) && Inode{st.st_dev, st.st_ino} == file)
+            return true;
+    return false;
 }
 
 bool isProtectedPath(const char *path, int dirfd = AT_FDCWD)
@@ -101,11 +108,8 @@ bool isProtectedPath(const char *path, int dirfd = AT_FDCWD)
     if (exists && !S_ISREG(st.st_mode))
         return false;
     std::lock_guard<std::mutex> l(g.lock);
-    if (exists) {
-        refresh(g);
-        if (g.inodes.count({st.st_dev, st.st_ino}))
-            return true;
-    }
+    if (exists && isLive(g, {st.st_dev, st.st_ino}))
+        return true;
     const std::string c = canonical(path, dirfd);
     for (const std::string &n : g.names)
         if (n == c)
@@ -122,10 +126,7 @@ bool isProtectedFd(int fd)
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     std::lock_guard<std::mutex> l(g.lock);
-    if (g.inodes.count({st.st_dev, st.st_ino}))
-        return true;
-    refresh(g);
-    return g.inodes.count({st.st_dev, st.st_ino}) > 0;
+    return isLive(g, {st.st_dev, st.st_ino});
 }
 
 int refuse()
@@ -159,7 +160,6 @@ void lumenta_guard_protect(const char *path)
         if (!known)
             g.names.push_back(n);
     }
-    refresh(g);
     g.active.store(true);
 }
 
@@ -167,17 +167,13 @@ int lumenta_guard_real_open(const char *path, int flags, int mode)
 {
     static const OpenFn fn = real<OpenFn>("open64");
     const int fd = fn(path, flags, mode);
-    // SQLite makes -wal and -shm anew: their inodes join the protected ones.
-    if (fd >= 0 && guard().active.load()) {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            const std::string c = canonical(path);
-            Guard &g = guard();
-            std::lock_guard<std::mutex> l(g.lock);
-            for (const std::string &n : g.names)
-                if (n == c)
-                    remember(g, st);
-        }
+    // Every file SQLite holds open stays protected until SQLite closes it,
+    // even after its name is gone (a -wal deleted under an open connection).
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        Guard &g = guard();
+        std::lock_guard<std::mutex> l(g.lock);
+        g.held[fd] = {st.st_dev, st.st_ino};
     }
     return fd;
 }
@@ -185,6 +181,11 @@ int lumenta_guard_real_open(const char *path, int flags, int mode)
 int lumenta_guard_real_close(int fd)
 {
     static const CloseFn fn = real<CloseFn>("close");
+    {
+        Guard &g = guard();
+        std::lock_guard<std::mutex> l(g.lock);
+        g.held.erase(fd);
+    }
     return fn(fd);
 }
 
