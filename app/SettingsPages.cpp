@@ -1,4 +1,5 @@
 #include "SettingsPages.h"
+#include "GridFit.h"
 
 #include "DbError.h"
 #include "LoginController.h"
@@ -52,8 +53,8 @@ TF_caozuorizhi::TF_caozuorizhi(QWidget *parent) : QWidget(parent)
 
 void TF_caozuorizhi::setWidths()
 {
-    grid->setColumnWidth(1, 111);
-    grid->setColumnWidth(2, 249);
+    // The page's own widths, grown where a time or an entry would be cut.
+    GridFit::fitNow(grid, {{1, 111}, {2, 249}});
 }
 
 void TF_caozuorizhi::btnShowClick()

@@ -1,4 +1,5 @@
 #include "CustomerWorkspace.h"
+#include "GridFit.h"
 
 #include <QSqlField>
 
@@ -97,6 +98,7 @@ SideDockPanel::SideDockPanel(SideDocks::Kind kind, QWidget *parent)
     for (int c = 0; c < m_model->gridColumns().size(); ++c)
         if (m_model->gridColumns().at(c).hidden)
             m_grid->hideColumn(c);
+    GridFit::fitOnReload(m_grid);
     layout->addWidget(m_grid);
     m_footer = new QLabel(body);
     m_footer->setVisible(kind == SideDocks::Kind::Charges || kind == SideDocks::Kind::Points);

@@ -488,8 +488,11 @@ private slots:
             QCOMPARE(page.model()->index(2, 2).data().toString(), QStringLiteral("退出了系统"));
         }
         QCOMPARE(page.grid->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QCOMPARE(page.grid->columnWidth(1), 111);
-        QCOMPARE(page.grid->columnWidth(2), 249);
+        // The page's widths are the least each column gets; a time is never cut.
+        QVERIFY(page.grid->columnWidth(1) >= 111);
+        QVERIFY(page.grid->columnWidth(2) >= 249);
+        const int timeWidth = page.grid->fontMetrics().horizontalAdvance(QStringLiteral("2012-05-23 14:05:09"));
+        QVERIFY2(page.grid->columnWidth(1) > timeWidth, qPrintable(QString::number(page.grid->columnWidth(1))));
 
         ui.answers.enqueue(UiServices::Answer::No);
         QTest::mouseClick(page.btnClear, Qt::LeftButton);

@@ -10,7 +10,10 @@
 #include "StyleStore.h"
 #include "UiServices.h"
 #include "SystemMessage.h"
+#include <QCheckBox>
+#include <cmath>
 #include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QStyle>
 
@@ -202,6 +205,48 @@ private slots:
             text->ensurePolished();
             QCOMPARE(text->palette().color(QPalette::WindowText), QColor(0x00, 0x00, 0x80));
             QCOMPARE(password.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, &password), int('*'));
+        }
+        StyleStore::apply(0);
+    }
+
+    // Under every style a tick box and a radio button show whether they are
+    // checked, and a label's text stands out from the window behind it.
+    void controlsReadableUnderEveryStyle()
+    {
+        QWidget window;
+        window.resize(240, 120);
+        auto *tick = new QCheckBox(QStringLiteral("是否操作员"), &window);
+        auto *radio = new QRadioButton(QStringLiteral("内网"), &window);
+        auto *label = new QLabel(QStringLiteral("客户姓名"), &window);
+        tick->setGeometry(10, 10, 200, 24);
+        radio->setGeometry(10, 40, 200, 24);
+        label->setGeometry(10, 70, 200, 40);
+        QFont big = label->font();
+        big.setPixelSize(30); // strokes wide enough to reach the text's own colour
+        label->setFont(big);
+        window.show();
+        auto luminance = [](const QColor &c) { // relative luminance, as contrast ratios are defined
+            auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+        };
+        for (int style = 0; style < StyleStore::Count; ++style) {
+            StyleStore::apply(style);
+            for (QAbstractButton *button : {static_cast<QAbstractButton *>(tick), static_cast<QAbstractButton *>(radio)}) {
+                button->setChecked(false);
+                const QImage off = button->grab().toImage();
+                button->setChecked(true);
+                const QImage on = button->grab().toImage();
+                QVERIFY2(off != on, qPrintable(QStringLiteral("style %1: %2").arg(style).arg(button->text())));
+            }
+            const QImage text = label->grab().toImage();
+            const double back = luminance(text.pixelColor(text.width() - 2, text.height() - 2));
+            double contrast = 1.0;
+            for (int y = 0; y < text.height(); ++y)
+                for (int x = 0; x < text.width(); ++x) {
+                    const double l = luminance(text.pixelColor(x, y));
+                    contrast = std::max(contrast, (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05));
+                }
+            QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("style %1: contrast %2").arg(style).arg(contrast)));
         }
         StyleStore::apply(0);
     }
