@@ -343,7 +343,10 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
     const QDateTime now = QDateTime::currentDateTime();
     const bool wedding = form.shootType == QStringLiteral("婚纱照");
     try {
-        db().transaction([&] {
+        // The couple's rows are looked for and added inside the save: the
+        // customers' lock keeps two desks registering the same couple at once
+        // from both finding no row and both adding it.
+        db().lockedTransaction(QStringLiteral("T_Customer"), [&] {
             step(QStringLiteral("保存订单遇到意外! 请重试"), [&] {
                 db().exec(QStringLiteral("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name,Phse_Name,Oder_Money,Oder_Agio,Oder_MoneyFact,"
                                          "Oder_RegDate,Oder_PhyKind,Oder_Introducer,Oder_IntroID,Oder_marrydate,Oder_Service,"
