@@ -14,14 +14,6 @@ using namespace OrderFixture;
 
 namespace {
 
-// One data row per engine for each case: "<case>@<engine>".
-template<typename AddCase>
-void perEngine(AddCase addCase)
-{
-    for (const char *engine : {"sqlite", "postgres"})
-        addCase(QString::fromLatin1(engine));
-}
-
 // Makes inserts into a table fail, the way a broken column or a constraint
 // would: a trigger that raises on every insert or update.
 void breakTable(Database &db, const QString &engine, const QString &table)
