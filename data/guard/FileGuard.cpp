@@ -11,13 +11,13 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -35,11 +35,21 @@ F real(const char *name)
 struct Guard
 {
     std::mutex lock;
-    std::vector<std::string> names;                 // canonical paths: db, -wal, -shm, -journal
-    std::set<std::pair<dev_t, ino_t>> inodes;       // every inode seen under those names
+    std::set<std::string> names;                      // canonical paths: db, -wal, -shm, -journal
+    std::map<int, std::pair<dev_t, ino_t>> held;      // SQLite's own descriptors of those files
     std::atomic<bool> active{false};
     std::atomic<int> parked{0};
     std::atomic<int> refused{0};
+
+    // Called with the lock held.
+    void update() { active.store(!names.empty() || !held.empty()); }
+    bool holds(const struct stat &st) const
+    {
+        for (const auto &[fd, inode] : held)
+            if (inode.first == st.st_dev && inode.second == st.st_ino)
+                return true;
+        return false;
+    }
 };
 
 Guard &guard()
@@ -77,20 +87,10 @@ std::string canonical(const char *path, int dirfd = AT_FDCWD)
     return std::string(resolved) + (std::strcmp(resolved, "/") == 0 ? "" : "/") + leaf;
 }
 
-void remember(Guard &g, const struct stat &st)
-{
-    g.inodes.insert({st.st_dev, st.st_ino});
-}
-
-// Refreshes the inodes of the protected names (SQLite makes -wal and -shm anew).
-void refresh(Guard &g)
-{
-    struct stat st;
-    for (const std::string &n : g.names)
-        if (stat(n.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            remember(g, st);
-}
-
+// A file is the database's while SQLite holds it open (whatever name or link
+// reaches it), and under the database's names while the database is open.
+// Only the inodes SQLite holds open count: a file deleted and its inode
+// number given to a new one (an export, a photo) is never mistaken for it.
 bool isProtectedPath(const char *path, int dirfd = AT_FDCWD)
 {
     Guard &g = guard();
@@ -101,16 +101,11 @@ bool isProtectedPath(const char *path, int dirfd = AT_FDCWD)
     if (exists && !S_ISREG(st.st_mode))
         return false;
     std::lock_guard<std::mutex> l(g.lock);
-    if (exists) {
-        refresh(g);
-        if (g.inodes.count({st.st_dev, st.st_ino}))
-            return true;
-    }
-    const std::string c = canonical(path, dirfd);
-    for (const std::string &n : g.names)
-        if (n == c)
-            return true;
-    return false;
+    if (exists && g.holds(st))
+        return true;
+    if (g.names.empty())
+        return false;
+    return g.names.count(canonical(path, dirfd)) > 0;
 }
 
 bool isProtectedFd(int fd)
@@ -122,10 +117,12 @@ bool isProtectedFd(int fd)
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     std::lock_guard<std::mutex> l(g.lock);
-    if (g.inodes.count({st.st_dev, st.st_ino}))
-        return true;
-    refresh(g);
-    return g.inodes.count({st.st_dev, st.st_ino}) > 0;
+    return g.holds(st);
+}
+
+std::string withSuffix(const std::string &base, const char *suffix)
+{
+    return base + suffix;
 }
 
 int refuse()
@@ -151,32 +148,38 @@ void lumenta_guard_protect(const char *path)
     if (base.empty())
         return;
     std::lock_guard<std::mutex> l(g.lock);
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-        const std::string n = base + suffix;
-        bool known = false;
-        for (const std::string &have : g.names)
-            known = known || have == n;
-        if (!known)
-            g.names.push_back(n);
-    }
-    refresh(g);
-    g.active.store(true);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        g.names.insert(withSuffix(base, suffix));
+    g.update();
+}
+
+void lumenta_guard_release(const char *path)
+{
+    Guard &g = guard();
+    const std::string base = canonical(path);
+    if (base.empty())
+        return;
+    std::lock_guard<std::mutex> l(g.lock);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        g.names.erase(withSuffix(base, suffix));
+    g.update();
 }
 
 int lumenta_guard_real_open(const char *path, int flags, int mode)
 {
     static const OpenFn fn = real<OpenFn>("open64");
     const int fd = fn(path, flags, mode);
-    // SQLite makes -wal and -shm anew: their inodes join the protected ones.
+    // The descriptors SQLite holds on the database's files: while one is
+    // open, no other opener may reach that file.
     if (fd >= 0 && guard().active.load()) {
         struct stat st;
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             const std::string c = canonical(path);
             Guard &g = guard();
             std::lock_guard<std::mutex> l(g.lock);
-            for (const std::string &n : g.names)
-                if (n == c)
-                    remember(g, st);
+            if (g.names.count(c))
+                g.held[fd] = {st.st_dev, st.st_ino};
+            g.update();
         }
     }
     return fd;
@@ -185,6 +188,12 @@ int lumenta_guard_real_open(const char *path, int flags, int mode)
 int lumenta_guard_real_close(int fd)
 {
     static const CloseFn fn = real<CloseFn>("close");
+    {
+        Guard &g = guard();
+        std::lock_guard<std::mutex> l(g.lock);
+        if (g.held.erase(fd))
+            g.update();
+    }
     return fn(fd);
 }
 
