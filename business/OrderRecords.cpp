@@ -343,7 +343,10 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
     const QDateTime now = QDateTime::currentDateTime();
     const bool wedding = form.shootType == QStringLiteral("婚纱照");
     try {
-        db().transaction([&] {
+        // The couple's rows are looked for and added inside the save: the
+        // customers' lock keeps two desks registering the same couple at once
+        // from both finding no row and both adding it.
+        db().lockedTransaction(QStringLiteral("T_Customer"), [&] {
             step(QStringLiteral("保存订单遇到意外! 请重试"), [&] {
                 db().exec(QStringLiteral("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name,Phse_Name,Oder_Money,Oder_Agio,Oder_MoneyFact,"
                                          "Oder_RegDate,Oder_PhyKind,Oder_Introducer,Oder_IntroID,Oder_marrydate,Oder_Service,"
@@ -642,11 +645,29 @@ void OrderRecords::searchOrders(PagedQueryModel &model, const OrderFilter &filte
     model.setQuery(db(), sql + QStringLiteral(" order by Oder_ID"), params);
 }
 
+namespace {
+
+// Typed text to be found anywhere in a column, as a LIKE pattern with "!" as
+// its escape character: a "%", "_" or "!" typed is looked for as itself.
+QString containing(const QString &text)
+{
+    QString pattern = QStringLiteral("%");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('!'))
+            pattern += QLatin1Char('!');
+        pattern += c;
+    }
+    return pattern + QLatin1Char('%');
+}
+
+} // namespace
+
 void OrderRecords::searchIntroducers(PagedQueryModel &model, const QString &text)
 {
-    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    const QString pattern = containing(text);
     model.setQuery(db(),
                    QStringLiteral("select Cstm_ID AS 客户编号,Cstm_Name AS 客户姓名,Cstm_Employer AS 工作单位 from T_Customer "
-                                  "where Cstm_Name like :a or Cstm_Employer like :b or Cstm_ID like :c order by Cstm_ID, Cstm_Sex, Psnl_ID"),
+                                  "where Cstm_Name like :a escape '!' or Cstm_Employer like :b escape '!' or Cstm_ID like :c escape '!' "
+                                  "order by Cstm_ID, Cstm_Sex, Psnl_ID"),
                    {{"a", pattern}, {"b", pattern}, {"c", pattern}});
 }

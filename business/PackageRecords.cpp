@@ -1,6 +1,7 @@
 #include "PackageRecords.h"
 
 #include "Database.h"
+#include "KeyedTable.h"
 #include "UiServices.h"
 
 namespace {
@@ -9,17 +10,17 @@ Database &db() { return Database::con1(); }
 
 const QString PackageColumns = QStringLiteral("select Phse_ID,Phse_Name,Phse_Price,Phse_Service from T_PhotoSeries");
 
+const KeyedTable &packages()
+{
+    static const KeyedTable t(QStringLiteral("T_PhotoSeries"), QStringLiteral("Phse_ID"), KeyedTable::AutoKey);
+    return t;
+}
+
 QVariant priceValue(const QString &text)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     return ok ? QVariant(v) : QVariant();
-}
-
-void removeWithItems(const QVariant &key)
-{
-    db().exec(QStringLiteral("DELETE FROM T_PhSMembers WHERE Phse_ID=:phseID"), {{"phseID", key}});
-    db().exec(QStringLiteral("DELETE FROM T_PhotoSeries WHERE Phse_ID=:phseID"), {{"phseID", key}});
 }
 
 } // namespace
@@ -48,22 +49,23 @@ PackageRecords::Package PackageRecords::byName(const QString &name)
     return p;
 }
 
-QVariant PackageRecords::save(const QVariant &key, const QString &name, const QString &priceText, const QString &service)
+QVariant PackageRecords::save(const QSqlRecord &asRead, const QString &name, const QString &priceText, const QString &service)
 {
-    const SqlParams values{{"n", name}, {"p", priceValue(priceText)}, {"s", service}};
-    if (!key.isValid() || key.isNull())
-        return db().insert(QStringLiteral("insert into T_PhotoSeries (Phse_Name,Phse_Price,Phse_Service) values (:n,:p,:s)"), values,
-                           QStringLiteral("Phse_ID"));
-    SqlParams withKey = values;
-    withKey.insert(QStringLiteral("k"), key);
-    if (db().exec(QStringLiteral("update T_PhotoSeries set Phse_Name=:n,Phse_Price=:p,Phse_Service=:s where Phse_ID=:k"), withKey) == 0)
-        throw DbError(QStringLiteral("此套系已被其他用户删除，请关闭窗口后重新打开。"));
-    return key;
+    const QVariantMap values{{QStringLiteral("Phse_Name"), name},
+                             {QStringLiteral("Phse_Price"), priceValue(priceText)},
+                             {QStringLiteral("Phse_Service"), service}};
+    if (asRead.isEmpty())
+        return packages().insert(values);
+    packages().saveRow(asRead, values);
+    return asRead.value(QStringLiteral("Phse_ID"));
 }
 
-void PackageRecords::remove(const QVariant &key)
+void PackageRecords::remove(const QSqlRecord &asRead)
 {
-    db().transaction([&] { removeWithItems(key); });
+    db().transaction([&] {
+        packages().removeRow(asRead);
+        db().exec(QStringLiteral("DELETE FROM T_PhSMembers WHERE Phse_ID=:phseID"), {{"phseID", asRead.value(QStringLiteral("Phse_ID"))}});
+    });
 }
 
 void PackageRecords::removeByNames(const QStringList &names)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -36,11 +37,16 @@ struct Package
 };
 Package byName(const QString &name);
 
-// Maintenance window: insert (no key) or update a package; the price is read
-// from its text (null when empty). Returns the key.
-QVariant save(const QVariant &key, const QString &name, const QString &priceText, const QString &service);
-// Deletes a package and its items, in one transaction.
-void remove(const QVariant &key);
+// Maintenance window: insert (an empty asRead) or update a package read
+// earlier as the list shows it (Phse_ID, Phse_Name, Phse_Price,
+// Phse_Service); the price is read from its text (null when empty). An update
+// writes only what was changed, and only while the package still holds what
+// was read: another desk's change or deletion meanwhile throws RowConflict
+// and writes nothing. Returns the key.
+QVariant save(const QSqlRecord &asRead, const QString &name, const QString &priceText, const QString &service);
+// Deletes a package read earlier and its items, in one transaction; refused
+// with RowConflict (nothing deleted) when another desk changed or deleted it.
+void remove(const QSqlRecord &asRead);
 // Deletes the packages of these names and their items, in one transaction.
 void removeByNames(const QStringList &names);
 // Renames a package in place (the item window's list).

@@ -84,9 +84,9 @@ TFrm_txwh::TFrm_txwh(QWidget *parent)
     };
     auto savedKey = std::make_shared<QVariant>();
     h.save = [this, savedKey](EditController::State s) {
-        const QVariant key = s == EditController::State::Insert ? QVariant() : m_binding->currentRecord().value(0);
+        const QSqlRecord asRead = s == EditController::State::Insert ? QSqlRecord() : m_binding->currentRecord();
         const QVariantMap v = m_binder->values();
-        *savedKey = PackageRecords::save(key, v.value(QStringLiteral("Phse_Name")).toString(),
+        *savedKey = PackageRecords::save(asRead, v.value(QStringLiteral("Phse_Name")).toString(),
                                          v.value(QStringLiteral("Phse_Price")).toString(), v.value(QStringLiteral("Phse_Service")).toString());
     };
     h.saved = [this, savedKey](EditController::State) {
@@ -97,7 +97,7 @@ TFrm_txwh::TFrm_txwh(QWidget *parent)
     h.confirmDelete = [this] {
         return UiServices::instance().question(this, QStringLiteral("确定删除此类别吗?"), UiServices::captionQuestion());
     };
-    h.remove = [this] { PackageRecords::remove(m_binding->currentRecord().value(0)); };
+    h.remove = [this] { PackageRecords::remove(m_binding->currentRecord()); };
     h.removed = [this] {
         PackageRecords::loadById(m_model);
         showPackageColumns(m_list, m_model, true);

@@ -392,6 +392,7 @@ void TfrmArrange::save()
     try {
         switch (m_arrangement.save(m_area->currentData(), sectionsShown())) {
         case SA::SaveResult::Saved:
+            m_scheduleChanged = true;
             ui.information(this, QStringLiteral("恭喜!摄控添加完成"), captionArrange());
             break;
         case SA::SaveResult::NoArea:
@@ -492,7 +493,8 @@ void TfrmArrange::deleteClicked()
     if (!UiServices::instance().question(this, QStringLiteral("确实要删除吗？"), QStringLiteral("提示")))
         return;
     try {
-        m_arrangement.deleteEntry(id);
+        if (m_arrangement.deleteEntry(id))
+            m_scheduleChanged = true;
         // The sections show what is stored now, so "确定" cannot write the
         // deleted entry back.
         loadEntries();
@@ -579,6 +581,7 @@ void TFrm_sktj::okClicked()
     try {
         TfrmArrange arrange(TfrmArrange::inputFor(order, m_card, m_grade), this);
         arrange.exec();
+        m_scheduleChanged = arrange.scheduleChanged();
     } catch (const DbError &e) {
         UiServices::instance().databaseError(this, e);
     }
@@ -694,6 +697,9 @@ void registerScheduleWindows()
         TFrm_sktj w(customer.value(QStringLiteral("客户卡号")).toString(), customer.value(QStringLiteral("客户等级")),
                     parent);
         w.exec();
+        // The schedule dock the command came from shows what was saved.
+        if (w.scheduleChanged() && WindowRegistry::workspace().refreshLists)
+            WindowRegistry::workspace().refreshLists();
     });
     WindowRegistry::addOpener(QStringLiteral("摄控表"), [](QWidget *parent) {
         TFrm_skb w(parent);

@@ -60,6 +60,9 @@ public:
 
     enum class State { Normal, Insert, Modify };
     State state() const { return m_state; }
+    // True once this window saved the order's schedule or deleted an entry:
+    // whoever opened it reloads what shows the schedule.
+    bool scheduleChanged() const { return m_scheduleChanged; }
 
     // Controls, for the tests.
     struct SectionWidgets
@@ -122,6 +125,7 @@ private:
     State m_state = State::Normal;
     int m_currentService = -1;
     bool m_loaded = false;
+    bool m_scheduleChanged = false;
 };
 
 // "详细摄控信息": the day list of the arrangement in a larger window.
@@ -145,6 +149,8 @@ public:
     TFrm_sktj(const QString &cardId, const QVariant &gradeId, QWidget *parent = nullptr);
     QComboBox *orderBox() const { return m_orders; }
     QPushButton *okButton() const { return m_ok; }
+    // The arrangement opened from here changed the schedule.
+    bool scheduleChanged() const { return m_scheduleChanged; }
 
 public slots:
     void okClicked();
@@ -152,6 +158,7 @@ public slots:
 private:
     QString m_card;
     QVariant m_grade;
+    bool m_scheduleChanged = false;
     QComboBox *m_orders;
     QPushButton *m_ok;
 };

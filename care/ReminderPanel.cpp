@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 using namespace ReminderQueries;
 
 namespace {
@@ -36,6 +38,12 @@ QList<ReminderPanel *> &panels()
 }
 
 constexpr int StepCount = 9;
+
+// What the panel shows once the main window is up: today's indoor and
+// outdoor shoots and the SMS queue. The day's anniversaries, pick-ups and
+// bridal make-up are only in "详细信息" and are read when it is clicked.
+constexpr int StartupSteps[] = {3, 4, 7, 8};
+constexpr int DetailSteps[] = {0, 1, 2, 5, 6};
 
 // One statement of the numbers; steps run one per turn of the event loop.
 void readOne(int step, const QDate &today, ReminderCounts &c)
@@ -124,7 +132,10 @@ ReminderPanel::ReminderPanel(QWidget *parent) : QFrame(parent)
 
     connect(m_back, &LinkLabel::clicked, this, [this] { showShootingView(false); });
     connect(m_forward, &LinkLabel::clicked, this, [this] { showShootingView(true); });
-    connect(m_details, &LinkLabel::clicked, this, [this] { ShowSystemMessage(detailsText()); });
+    connect(m_details, &LinkLabel::clicked, this, [this] {
+        readDetails();
+        ShowSystemMessage(detailsText());
+    });
     panels() << this;
     updateTexts();
 }
@@ -219,18 +230,28 @@ void ReminderPanel::refresh(const QDate &today)
     emit refreshed();
 }
 
+void ReminderPanel::readDetails(const QDate &today)
+{
+    try {
+        for (int step : DetailSteps)
+            readOne(step, today, m_counts);
+    } catch (const DbError &) {
+        // Information only: the numbers stay as they were.
+    }
+}
+
 void ReminderPanel::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
     if (m_started || !Database::isOpen())
         return;
     m_started = true;
-    QTimer::singleShot(0, this, [this] { readStep(0, QDate::currentDate(), {}); });
+    QTimer::singleShot(0, this, [this] { readStep(0, QDate::currentDate(), m_counts); });
 }
 
-void ReminderPanel::readStep(int step, QDate today, ReminderCounts counts)
+void ReminderPanel::readStep(int index, QDate today, ReminderCounts counts)
 {
-    if (step >= StepCount) {
+    if (index >= int(std::size(StartupSteps))) {
         m_counts = counts;
         updateTexts();
         emit refreshed();
@@ -238,9 +259,9 @@ void ReminderPanel::readStep(int step, QDate today, ReminderCounts counts)
     }
     try {
         if (Database::isOpen())
-            readOne(step, today, counts);
+            readOne(StartupSteps[index], today, counts);
     } catch (const DbError &) {
         // Information only: a failed number stays 0.
     }
-    QTimer::singleShot(0, this, [this, step, today, counts] { readStep(step + 1, today, counts); });
+    QTimer::singleShot(0, this, [this, index, today, counts] { readStep(index + 1, today, counts); });
 }

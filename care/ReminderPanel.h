@@ -24,8 +24,10 @@ struct ReminderCounts
 // shooting view (today's indoor and outdoor shoots, "详细信息" with today's
 // number of each reminder kind), "<" back.
 //
-// The numbers are read after the main window is on screen, one statement per
-// turn of the event loop, so the panel never delays the start-up.
+// The numbers of the two views are read after the main window is on screen,
+// one statement per turn of the event loop, so the panel never delays the
+// start-up; the day's anniversaries, pick-ups and bridal make-up are read
+// when "详细信息" is clicked.
 class ReminderPanel : public QFrame
 {
     Q_OBJECT
@@ -48,6 +50,8 @@ public:
     // Reads today's numbers now (the panel otherwise does it after showing).
     void refresh(const QDate &today = QDate::currentDate());
     const ReminderCounts &counts() const { return m_counts; }
+    // Reads the numbers only "详细信息" shows (clicking it does this first).
+    void readDetails(const QDate &today = QDate::currentDate());
     // The text "详细信息" shows.
     QString detailsText() const;
 
@@ -67,7 +71,7 @@ protected:
 
 private:
     void updateTexts();
-    void readStep(int step, QDate today, ReminderCounts counts);
+    void readStep(int index, QDate today, ReminderCounts counts);
 
     QLabel *m_first;
     QLabel *m_caption2, *m_counter2, *m_suffix2;

@@ -37,11 +37,36 @@ QString source(Kind kind)
                           "T_RemindData r where (o.Oder_ID=r.Oder_ID)and(r.Rmdt_Action=:act)) b on a.Cstm_ID=b.Cstm_ID ");
 }
 
+// The month and day of a date column as text, "MM-dd": the date's text form
+// on both engines starts with "yyyy-MM-dd" (the server's date style is set
+// to ISO on every connection). Anniversaries compare and sort by it; being
+// built from the engines' own text functions it costs little per row, so a
+// year's worth of customers is read in one pass.
+QString monthDay(const QString &column)
+{
+    return QStringLiteral("substr(cast(%1 as varchar(19)),6,5)").arg(column);
+}
+
+QString dayOfMonth(const QString &column)
+{
+    return QStringLiteral("substr(cast(%1 as varchar(19)),9,2)").arg(column);
+}
+
+QString monthDayText(int month, int day)
+{
+    return QStringLiteral("%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
+}
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
 QString orderBy(Kind kind)
 {
     const QString c = dateColumn(kind);
     if (isAnniversary(kind))
-        return QStringLiteral(" order by month(%1),day(%1),%1,a.Cstm_ID,a.Psnl_ID").arg(c);
+        return QStringLiteral(" order by %1,%2,a.Cstm_ID,a.Psnl_ID").arg(monthDay(c), c);
     return QStringLiteral(" order by b.Rmdt_Date,b.Oder_ID,a.Cstm_ID,a.Psnl_ID");
 }
 
@@ -126,18 +151,20 @@ Statement period(Kind kind, const QDate &from, const QDate &to)
                      {{"a", QDateTime(from, QTime(0, 0))}, {"b", QDateTime(to, QTime(23, 59, 59))}});
     }
     const QString c = dateColumn(kind);
-    if (from.month() <= to.month() && from.day() <= to.day()) {
-        // Month and day as two separate ranges.
-        return build(kind, QStringLiteral("(month(%1) between :a and :b)and(day(%1) between :c and :d)").arg(c),
-                     {{"a", from.month()}, {"b", to.month()}, {"c", from.day()}, {"d", to.day()}});
+    const QString md = monthDay(c);
+    const QString f = monthDayText(from.month(), from.day());
+    const QString t = monthDayText(to.month(), to.day());
+    if (from.month() < to.month() && from.day() <= to.day()) {
+        // Month and day as two separate ranges: month from..to and day
+        // from..to, i.e. the month-day between the two and the day in range.
+        return build(kind, QStringLiteral("(%1 between :f and :t)and(%2 between :c and :d)").arg(md, dayOfMonth(c)),
+                     {{"f", f}, {"t", t}, {"c", twoDigits(from.day())}, {"d", twoDigits(to.day())}});
     }
-    // The calendar's days from the from-date to the to-date, round the year end where needed.
-    const QString monthDay = QStringLiteral("(month(%1)*100+day(%1))").arg(c);
-    const int f = from.month() * 100 + from.day();
-    const int t = to.month() * 100 + to.day();
+    // The calendar's days from the from-date to the to-date, round the year
+    // end where needed. Within one month this is the same as the two ranges.
     if (f <= t)
-        return build(kind, monthDay + QStringLiteral(" between :f and :t"), {{"f", f}, {"t", t}});
-    return build(kind, QStringLiteral("(%1>=:f or %1<=:t)").arg(monthDay), {{"f", f}, {"t", t}});
+        return build(kind, md + QStringLiteral(" between :f and :t"), {{"f", f}, {"t", t}});
+    return build(kind, QStringLiteral("(%1>=:f or %1<=:t)").arg(md), {{"f", f}, {"t", t}});
 }
 
 Statement today(Kind kind, const QDate &today)
@@ -146,13 +173,13 @@ Statement today(Kind kind, const QDate &today)
         return build(kind, QStringLiteral("b.Rmdt_Date between :a and :b"),
                      {{"a", QDateTime(today, QTime(0, 0))}, {"b", QDateTime(today, QTime(23, 59, 59))}});
     }
-    const QString c = dateColumn(kind);
-    QString condition = QStringLiteral("(month(%1)=:a)and(day(%1)=:b)").arg(c);
+    const QString md = monthDay(dateColumn(kind));
     // In a year without 29 February, those born (or married, or photographed)
     // on that day are reminded on 28 February.
-    if (today.month() == 2 && today.day() == 28 && !QDate::isLeapYear(today.year()))
-        condition = QStringLiteral("((%1)or((month(%2)=2)and(day(%2)=29)))").arg(condition, c);
-    return build(kind, condition, {{"a", today.month()}, {"b", today.day()}});
+    const bool alsoLeapDay = today.month() == 2 && today.day() == 28 && !QDate::isLeapYear(today.year());
+    return build(kind, QStringLiteral("(%1=:a or %1=:b)").arg(md),
+                 {{"a", monthDayText(today.month(), today.day())},
+                  {"b", alsoLeapDay ? QStringLiteral("02-29") : monthDayText(today.month(), today.day())}});
 }
 
 int count(const Statement &statement)

@@ -177,6 +177,8 @@ QList<IndexDef> buildIndexes()
         {"ix_remind_order", "T_RemindData", {"Oder_ID"}},
         {"ix_remind_date", "T_RemindData", {"Rmdt_Date"}},
         {"ix_remind_dateend", "T_RemindData", {"Rmdt_dateend"}},
+        // The reminder lists and the schedule read one service by its dates.
+        {"ix_remind_action_date", "T_RemindData", {"Rmdt_Action", "Rmdt_Date", "Oder_ID"}},
         {"ix_zhuidan_order", "ZhuiDanJiLu", {"Oder_id"}},
         {"ix_zhuidan_card", "ZhuiDanJiLu", {"Cstm_id"}},
 

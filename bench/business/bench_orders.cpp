@@ -65,21 +65,22 @@ void prepare(Database &db)
 
 struct Figures
 {
-    double save = 0, list = 0, load = 0;
+    QList<double> saves;
+    double list = 0, load = 0;
     int orders = 0;
 };
 
-Figures measure(const QString &location, const QString &tag, int runs)
+// One block of saves on a database. The first save of a block prepares the
+// statements on the fresh connection and is not counted.
+void measureSaves(const QString &location, const QString &tag, int block, int count, Figures &f)
 {
-    Figures f;
     Database &db = Database::open(DbSettings::fromLocation(location));
     prepare(db);
     const QList<DetailRow> details = OrderRecords::choose({QStringLiteral("基准套系")}).details;
-    QList<double> saves;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i <= count; ++i) {
         OrderForm o;
-        o.orderId = QStringLiteral("BENCH-%1-%2-%3").arg(tag).arg(QDateTime::currentMSecsSinceEpoch()).arg(i);
-        o.cardId = QStringLiteral("BC%1%2").arg(tag).arg(i);
+        o.orderId = QStringLiteral("BENCH-%1-%2-%3-%4").arg(tag).arg(QDateTime::currentMSecsSinceEpoch()).arg(block).arg(i);
+        o.cardId = QStringLiteral("BC%1%2-%3").arg(tag).arg(block).arg(i);
         o.groom.name = QStringLiteral("新郎%1").arg(i);
         o.bride.name = QStringLiteral("新娘%1").arg(i);
         o.packages = QStringLiteral("基准套系");
@@ -94,13 +95,18 @@ Figures measure(const QString &location, const QString &tag, int runs)
         QElapsedTimer t;
         t.start();
         const bool ok = OrderRecords::saveNew(nullptr, o, details, false, QDate::currentDate()).saved;
-        saves << t.nsecsElapsed() / 1e6;
+        if (i > 0)
+            f.saves << t.nsecsElapsed() / 1e6;
         if (!ok)
             std::printf("save failed on %s\n", qPrintable(tag));
     }
-    f.save = median(saves);
-    f.orders = db.value(QStringLiteral("select count(*) from T_Order")).toInt();
+    Database::close();
+}
 
+void measureLists(const QString &location, int runs, Figures &f)
+{
+    Database &db = Database::open(DbSettings::fromLocation(location));
+    f.orders = db.value(QStringLiteral("select count(*) from T_Order")).toInt();
     QList<double> lists, loads;
     const QString some = db.value(QStringLiteral("select Oder_ID from T_Order where Phse_Name is not null order by Oder_ID")).toString();
     for (int i = 0; i < qMax(3, runs / 4); ++i) {
@@ -122,7 +128,6 @@ Figures measure(const QString &location, const QString &tag, int runs)
     f.list = median(lists);
     f.load = median(loads);
     Database::close();
-    return f;
 }
 
 } // namespace
@@ -156,12 +161,21 @@ int main(int argc, char **argv)
         StudioData::seed(Database::open(DbSettings::fromLocation(location)), customers);
         Database::close();
     }
-    const int runs = 21;
-    const Figures small = measure(empty, QStringLiteral("E"), runs);
-    const Figures large = measure(location, QStringLiteral("L"), runs);
-    std::printf("save a new order, empty studio (%7d orders):  %8.2f ms (median of %d)\n", small.orders, small.save, runs);
-    std::printf("save a new order, large studio (%7d orders):  %8.2f ms (median of %d)\n", large.orders, large.save, runs);
-    std::printf("ratio large / empty:                              %8.2f   (goal <= 1.5)\n", large.save / small.save);
+    // Blocks of saves alternate between the two databases, so a busy
+    // machine weighs on both alike.
+    const int blocks = 5, perBlock = 9;
+    Figures small, large;
+    for (int b = 0; b < blocks; ++b) {
+        measureSaves(empty, QStringLiteral("E"), b, perBlock, small);
+        measureSaves(location, QStringLiteral("L"), b, perBlock, large);
+    }
+    const int runs = blocks * perBlock;
+    measureLists(empty, runs, small);
+    measureLists(location, runs, large);
+    const double smallSave = median(small.saves), largeSave = median(large.saves);
+    std::printf("save a new order, empty studio (%7d orders):  %8.2f ms (median of %d)\n", small.orders, smallSave, runs);
+    std::printf("save a new order, large studio (%7d orders):  %8.2f ms (median of %d)\n", large.orders, largeSave, runs);
+    std::printf("ratio large / empty:                              %8.2f   (goal <= 1.5)\n", largeSave / smallSave);
     std::printf("open the order list, no filter, empty studio:     %8.2f ms\n", small.list);
     std::printf("open the order list, no filter, large studio:     %8.2f ms\n", large.list);
     std::printf("load an order into registration, empty studio:    %8.2f ms\n", small.load);

@@ -15,6 +15,7 @@
 // (default 100000) in a temporary folder. PostgreSQL (optional): an existing
 // database the admin tool seeded (lumenta-admin seed URL --customers 100000).
 #include "Database.h"
+#include "DateText.h"
 #include "LookupLists.h"
 #include "ReminderPanel.h"
 #include "ReminderQueries.h"
@@ -65,18 +66,26 @@ void reminderQueries(const QString &engine)
 {
     using namespace ReminderQueries;
     const QDate today = QDate::currentDate();
+    // The appointment lists are timed on the last week the studio has
+    // entries of that service in (a seeded studio's schedule may lie in the past).
+    auto lastDayOf = [&](Kind kind) {
+        const QDate d = DateText::toDate(Database::con1().value("select max(Rmdt_Date) from T_RemindData where Rmdt_Action=:a",
+                                                                {{"a", action(kind)}}));
+        return d.isValid() ? d : today;
+    };
     std::printf("\n[%s] reminder queries (median of %d, every row read)\n", qPrintable(engine), runs);
     std::printf("  %-16s %-24s %10s %8s\n", "tab", "list", "ms", "rows");
     for (int k = 0; k < KindCount; ++k) {
         const Kind kind = Kind(k);
         int rows = 0;
-        const QDate from = isAnniversary(kind) ? QDate(today.year(), today.month(), 1) : today;
-        const QDate to = isAnniversary(kind) ? from.addMonths(1).addDays(-1) : today.addDays(6);
+        const QDate lastDay = lastDayOf(kind);
+        const QDate from = isAnniversary(kind) ? QDate(today.year(), today.month(), 1) : lastDay.addDays(-6);
+        const QDate to = isAnniversary(kind) ? from.addMonths(1).addDays(-1) : lastDay;
         double ms = queryMs(period(kind, from, to), &rows);
         std::printf("  %-16s %-24s %10.1f %8d\n", qPrintable(caption(kind)),
                     qPrintable(QStringLiteral("%1 to %2").arg(from.toString("MM-dd"), to.toString("MM-dd"))), ms, rows);
         if (isAnniversary(kind) || kind == BridalMakeup) {
-            ms = queryMs(ReminderQueries::today(kind, today), &rows);
+            ms = queryMs(ReminderQueries::today(kind, isAnniversary(kind) ? today : lastDay), &rows);
             std::printf("  %-16s %-24s %10.1f %8d\n", qPrintable(caption(kind)), "today", ms, rows);
         }
     }

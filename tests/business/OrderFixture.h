@@ -37,6 +37,14 @@ inline void seed(Database &db)
     db.exec("insert into T_SubCard (Pant_Card,SubC_Card,Revk_Flag) values ('M01','S01',false)");
 }
 
+// One data row per engine for each case: "<case>@<engine>".
+template<typename AddCase>
+void perEngine(AddCase addCase)
+{
+    for (const char *engine : {"sqlite", "postgres"})
+        addCase(QString::fromLatin1(engine));
+}
+
 inline QVariant regionId(Database &db)
 {
     return db.value("select Kind_ID from T_VariedKind where Kind_Name='西湖区'");

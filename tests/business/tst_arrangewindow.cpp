@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -298,6 +300,69 @@ private slots:
         QCOMPARE(seenOrder, QStringLiteral("D003"));
         QCOMPARE(seenArea, QStringLiteral("一号棚"));
         QVERIFY(!w.isVisible());
+    }
+
+    // The schedule dock's "编辑" opens "摄控添加" for the current customer;
+    // when the arrangement saved, the dock (through the workspace's refresh)
+    // is read again; closed without saving, nothing is reloaded.
+    void editFromTheScheduleDock_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("saved") << true;
+        QTest::newRow("closed without saving") << false;
+    }
+    void editFromTheScheduleDock()
+    {
+        QFETCH(bool, save);
+        openStudio("sqlite");
+        RecordingUiServices ui;
+        registerScheduleWindows();
+        auto &state = WindowRegistry::workspace();
+        const int grade = m_grade;
+        state.currentCustomer = [grade] {
+            QSqlRecord r;
+            QSqlField card(QStringLiteral("客户卡号"), QMetaType(QMetaType::QString));
+            card.setValue(QStringLiteral("K001"));
+            QSqlField g(QStringLiteral("客户等级"), QMetaType(QMetaType::Int));
+            g.setValue(grade);
+            r.append(card);
+            r.append(g);
+            return r;
+        };
+        int reloads = 0;
+        int entriesWhenReloaded = -1;
+        state.refreshLists = [&] {
+            ++reloads;
+            entriesWhenReloaded = Database::con1().value("select count(*) from T_RemindData where Oder_ID='D001'").toInt();
+        };
+        bool arranged = false;
+        QTimer::singleShot(0, [&] {
+            auto *add = qobject_cast<TFrm_sktj *>(QApplication::activeModalWidget());
+            QVERIFY(add);
+            QCOMPARE(add->orderBox()->currentText(), QStringLiteral("D001"));
+            QTimer::singleShot(0, [&] {
+                auto *a = qobject_cast<TfrmArrange *>(QApplication::activeModalWidget());
+                QVERIFY(a);
+                if (save) {
+                    a->section(SA::Indoor).date->setDate(QDate(2026, 5, 1));
+                    a->section(SA::Indoor).startTime->setTime(QTime(9, 0));
+                    a->section(SA::Indoor).endTime->setTime(QTime(11, 0));
+                    chooseArea(*a, "一号棚");
+                    QTest::mouseClick(a->okButton(), Qt::LeftButton);
+                    QCOMPARE(ui.lastText(), QStringLiteral("恭喜!摄控添加完成"));
+                }
+                arranged = true;
+                a->reject();
+            });
+            QTest::mouseClick(add->okButton(), Qt::LeftButton);
+        });
+        WindowRegistry::open("摄控添加", nullptr);
+        state.currentCustomer = {};
+        state.refreshLists = {};
+        QVERIFY(arranged);
+        QCOMPARE(reloads, save ? 1 : 0);
+        if (save)
+            QCOMPARE(entriesWhenReloaded, 1);
     }
 
     // "摄控表": a period's entries grouped by service, by telephone number.

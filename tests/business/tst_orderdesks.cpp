@@ -145,6 +145,7 @@ private slots:
     void cleanupTestCase() { Database::close(); }
     void twoDesksKeepTheirOwnDetails();
     void sameOrderNumberAtTwoDesksLeavesOneOrder();
+    void sameCoupleAtTwoDesksAddedOnce();
 
 private:
     Database &open()
@@ -188,6 +189,20 @@ void TestOrderDesks::sameOrderNumberAtTwoDesksLeavesOneOrder()
     QCOMPARE(itemsOf(db, "SAME"), winner == 0 ? QStringList({"相册x1", "放大照x2"}) : QStringList({"摆台x3"}));
     QCOMPARE(count(db, "T_OughtChargeTotal", "Oder_ID='SAME'"), 1);
     QCOMPARE(count(db, "T_Customer", "Cstm_ID=:c", {{"c", winner == 0 ? "K2" : "K1"}}), 0);
+}
+
+// The same couple (card and names) registered with two orders at two desks
+// at once: both orders are saved, the couple's row is added once.
+void TestOrderDesks::sameCoupleAtTwoDesksAddedOnce()
+{
+    if (!TestDb::postgresConfigured())
+        QSKIP("two desks need the PostgreSQL test server (LUMENTA_TEST_PG)");
+    Database &db = open();
+    const QStringList results = runTogether(db, {{"C1", "K7", "豪华套系"}, {"C2", "K7", "经典套系"}});
+    QVERIFY2(results == QStringList({"saved", "saved"}), qPrintable(results.join(" | ")));
+    QCOMPARE(count(db, "T_Order", "Cstm_ID='K7'"), 2);
+    QCOMPARE(count(db, "T_Customer", "Cstm_ID='K7'"), 1);
+    QCOMPARE(db.value("select Cstm_Name from T_Customer where Cstm_ID='K7'").toString(), QStringLiteral("K7男"));
 }
 
 int main(int argc, char **argv)

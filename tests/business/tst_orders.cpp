@@ -14,14 +14,6 @@ using namespace OrderFixture;
 
 namespace {
 
-// One data row per engine for each case: "<case>@<engine>".
-template<typename AddCase>
-void perEngine(AddCase addCase)
-{
-    for (const char *engine : {"sqlite", "postgres"})
-        addCase(QString::fromLatin1(engine));
-}
-
 // Makes inserts into a table fail, the way a broken column or a constraint
 // would: a trigger that raises on every insert or update.
 void breakTable(Database &db, const QString &engine, const QString &table)
@@ -683,12 +675,22 @@ void TestOrders::introducerSearch_data()
     QTest::addColumn<QStringList>("found");
     perEngine([](const QString &e) {
         const char *en = qPrintable(e);
-        QTest::addRow("empty text lists everyone@%s", en) << e << "" << QStringList{"M01", "P01", "P02"};
+        QTest::addRow("empty text lists everyone@%s", en)
+            << e << "" << QStringList{"M01", "P01", "P02", "W1", "W2", "W3", "W4"};
         QTest::addRow("part of a name@%s", en) << e << "介绍" << QStringList{"M01"};
         QTest::addRow("employer@%s", en) << e << "影业" << QStringList{"M01"};
         QTest::addRow("card number@%s", en) << e << "P0" << QStringList{"P01", "P02"};
         QTest::addRow("no match@%s", en) << e << "无此人" << QStringList{};
         QTest::addRow("quote@%s", en) << e << "O'B" << QStringList{"P02"};
+        // What is typed is looked for as it stands: wildcards and escape
+        // characters included.
+        QTest::addRow("percent sign@%s", en) << e << "%" << QStringList{"W1"};
+        QTest::addRow("digit and percent sign@%s", en) << e << "0%" << QStringList{"W1"};
+        QTest::addRow("underscore@%s", en) << e << "_" << QStringList{"W2"};
+        QTest::addRow("letter and underscore@%s", en) << e << "A_" << QStringList{"W2"};
+        QTest::addRow("exclamation mark@%s", en) << e << "!" << QStringList{"W3"};
+        QTest::addRow("backslash@%s", en) << e << "\\" << QStringList{"W4"};
+        QTest::addRow("backslash and percent sign@%s", en) << e << "\\%" << QStringList{};
     });
 }
 
@@ -702,6 +704,8 @@ void TestOrders::introducerSearch()
     seed(db);
     db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values ('P01','周一','男')");
     db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex,Cstm_Employer) values ('P02','O''Brien','女',null)");
+    for (auto [card, name] : {std::pair{"W1", "满意100%"}, {"W2", "A_B"}, {"W3", "好!"}, {"W4", "E\\F"}})
+        db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values (:c,:n,'男')", {{"c", card}, {"n", name}});
     PagedQueryModel model;
     OrderRecords::searchIntroducers(model, text);
     QStringList cards;

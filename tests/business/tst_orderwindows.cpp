@@ -101,6 +101,8 @@ private slots:
     void packageCreatedInRegistration();
     void packageMaintenanceAndItems_data() { TestDb::addEngineRows(); }
     void packageMaintenanceAndItems();
+    void packageMaintenanceSeesOtherDesks_data();
+    void packageMaintenanceSeesOtherDesks();
     void packageDialogChecks();
     void smallWindowsHandBack_data() { TestDb::addEngineRows(); }
     void smallWindowsHandBack();
@@ -406,6 +408,70 @@ void TestOrderWindows::packageCreatedInRegistration()
     QCOMPARE(count(db, "T_PhSMembers", "Phse_ID=:k", {{"k", id}}), 0);
     QCOMPARE(count(db, "T_PhSMembers"), 2);
     QCOMPARE(w.packageList()->rowCount(), 2);
+}
+
+// Another desk changes or deletes the package this desk has on screen: a
+// save (of any column) or a deletion here is refused with the message, and
+// the other desk's row stays as it left it, items included.
+void TestOrderWindows::packageMaintenanceSeesOtherDesks_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("otherDesk");
+    QTest::addColumn<bool>("deleteHere");
+    QTest::addColumn<QString>("message");
+    const QString changed = QStringLiteral("该记录已被其他工作站修改，请刷新后重试！");
+    const QString deleted = QStringLiteral("该记录已被其他工作站删除，请刷新后重试！");
+    const QString changeService = QStringLiteral("update T_PhotoSeries set Phse_Service='外景两组' where Phse_Name='豪华套系'");
+    const QString changePrice = QStringLiteral("update T_PhotoSeries set Phse_Price=3200 where Phse_Name='豪华套系'");
+    const QString remove = QStringLiteral("delete from T_PhotoSeries where Phse_Name='豪华套系'");
+    perEngine([&](const QString &e) {
+        const char *en = qPrintable(e);
+        QTest::addRow("service changed there, name saved here@%s", en) << e << changeService << false << changed;
+        QTest::addRow("price changed there, name saved here@%s", en) << e << changePrice << false << changed;
+        QTest::addRow("deleted there, saved here@%s", en) << e << remove << false << deleted;
+        QTest::addRow("changed there, deleted here@%s", en) << e << changeService << true << changed;
+        QTest::addRow("deleted there, deleted here@%s", en) << e << remove << true << deleted;
+    });
+}
+
+void TestOrderWindows::packageMaintenanceSeesOtherDesks()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, otherDesk);
+    QFETCH(bool, deleteHere);
+    QFETCH(QString, message);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    seed(db);
+    TFrm_txwh w;
+    EditController *e = w.editController();
+    w.list()->setCurrentIndex(w.model().index(0, 1)); // 豪华套系, as read
+    QCOMPARE(w.box("Phse_Name")->text(), QStringLiteral("豪华套系"));
+    const auto rowsNow = [&] {
+        QStringList out;
+        for (const QSqlRecord &r : db.records("select Phse_Name,Phse_Price,Phse_Service from T_PhotoSeries order by Phse_ID"))
+            out << r.value(0).toString() + "/" + QString::number(r.value(1).toDouble()) + "/" + r.value(2).toString();
+        return out << QString::number(count(db, "T_PhSMembers"));
+    };
+    OtherDesk other;
+    if (deleteHere) {
+        other.exec(otherDesk);
+        const QStringList before = rowsNow();
+        m_ui->answers.enqueue(UiServices::Answer::Yes);
+        QVERIFY(!e->remove());
+        QCOMPARE(rowsNow(), before);
+    } else {
+        QVERIFY(e->modify());
+        type(w.box("Phse_Name"), "豪华套系二");
+        other.exec(otherDesk);
+        const QStringList before = rowsNow();
+        QVERIFY(!e->save());
+        QCOMPARE(rowsNow(), before);
+        QVERIFY(e->isEditing()); // what was typed stays on screen
+        QCOMPARE(w.box("Phse_Name")->text(), QStringLiteral("豪华套系二"));
+    }
+    QCOMPARE(m_ui->last().text, message);
+    QCOMPARE(m_ui->last().caption, QStringLiteral("提示"));
 }
 
 void TestOrderWindows::packageMaintenanceAndItems()

@@ -380,7 +380,6 @@ private slots:
     void twoDesksSaveTheSameOrder_data() { TestDb::addEngineRows(); }
     void twoDesksSaveTheSameOrder()
     {
-        QSKIP("Known fault since the several-desk, shell and SMS work were joined: this case fails on the joined tree and is under repair");
         QFETCH(QString, engine);
         LUMENTA_REQUIRE_ENGINE(engine);
         openStudio(engine);
@@ -402,7 +401,12 @@ private slots:
             if (round % 2)
                 QTest::qWait(2 * round);
             const SA::SaveResult myResult = mine.save(m_area1, deskSchedule('A'));
-            QVERIFY(desk.waitForFinished(30000));
+            // The wait above runs the event loop, so a desk that saved first
+            // may already be seen as finished: waitForFinished() answers false
+            // for a process that is no longer running.
+            if (desk.state() != QProcess::NotRunning)
+                QVERIFY(desk.waitForFinished(30000));
+            QCOMPARE(desk.exitStatus(), QProcess::NormalExit);
             const QByteArray out = desk.readAll().trimmed();
             QVERIFY2(out.startsWith("result "), out.constData());
             const auto theirs = SA::SaveResult(out.mid(7).toInt());

@@ -119,6 +119,7 @@ private slots:
         QTest::addColumn<QDate>("to");
         QTest::addColumn<QStringList>("rows");
         addRows("March birthdays", RQ::Birthday, {2026, 3, 1}, {2026, 3, 31}, {"张三", "王五", "李四"});
+        addRows("days within March", RQ::Birthday, {2026, 3, 2}, {2026, 3, 30}, {"王五"});
         // Month 3 or 4 and day 10 to 20: 15 April yes, 25 March no.
         addRows("10 March to 20 April", RQ::Birthday, {2026, 3, 10}, {2026, 4, 20}, {"赵六"});
         // From-day after to-day: the calendar days from 25 March to 5 April.
@@ -155,6 +156,10 @@ private slots:
         LUMENTA_REQUIRE_ENGINE(engine);
         studio(engine);
         QStringList got = rowsOf(ReminderQueries::period(kind, from, to));
+        // Anniversaries come by month and day, then year, card and person,
+        // the same on both engines.
+        if (ReminderQueries::isAnniversary(kind))
+            QCOMPARE(got, rows);
         // Within one moment, partners come in card order; compare as sets
         // where the statement leaves the order open.
         QStringList a = got, b = rows;

@@ -174,6 +174,47 @@ private slots:
         QVERIFY(ui.messages.isEmpty());
     }
 
+    // A reminder text of several lines is kept whole: typed in the dialog,
+    // written to Config.ini, shown again by a new dialog, and the keys written
+    // after it (and the next section) are untouched by its lines.
+    void multiLineText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two lines") << QStringLiteral("祝您生日快乐！\n本店全体员工敬上");
+        QTest::newRow("blank line between") << QStringLiteral("亲爱的顾客：\n\n周年快乐！");
+        QTest::newRow("lines that look like settings")
+            << QStringLiteral("[客户生日提醒]\n启用提醒=0\n; 不是注释\n# 也不是");
+        QTest::newRow("indented and trailing line break") << QStringLiteral("  第一行\n\t第二行\n");
+        QTest::newRow("backslashes and quotes") << QStringLiteral("C:\\影楼\\n 不是换行\n\"引号\"");
+    }
+    void multiLineText()
+    {
+        QFETCH(QString, text);
+        TestDb::openFresh("sqlite");
+        RecordingUiServices ui;
+        {
+            TFrmTxSet w;
+            w.kinds()->setCurrentIndex(RQ::Birthday);
+            w.enabledBox()->setChecked(true);
+            w.daysBox()->setValue(5);
+            w.textEdit()->setPlainText(text);
+            w.kinds()->setCurrentIndex(RQ::WeddingAnniversary); // writes the birthday tab
+            w.daysBox()->setValue(9);
+            w.saveButton()->click();
+        }
+        const ReminderSetting birthday = ReminderSetting::read("客户生日提醒");
+        QCOMPARE(birthday.text, text);
+        QVERIFY(birthday.enabled);
+        QCOMPARE(birthday.daysAhead, 5);
+        QCOMPARE(ReminderSetting::read("结婚周年提醒").daysAhead, 9);
+
+        TFrmTxSet again;
+        again.kinds()->setCurrentIndex(RQ::Birthday);
+        QCOMPARE(again.textEdit()->toPlainText(), text);
+        QCOMPARE(again.daysBox()->value(), 5);
+        QVERIFY(ui.messages.isEmpty());
+    }
+
     void panelViewsAndCounters()
     {
         TestDb::openFresh("sqlite");
@@ -199,6 +240,9 @@ private slots:
         QVERIFY(refreshed.wait(5000));
         QCOMPARE(panel.lineCounter(2)->text(), QStringLiteral("1"));
         QCOMPARE(panel.lineCounter(3)->text(), QStringLiteral("2"));
+        // The day's anniversaries are not read at start-up, only for "详细信息".
+        QCOMPARE(panel.counts().birthdays, 0);
+        QCOMPARE(panel.counts().bridalMakeups, 0);
 
         QTest::mouseClick(panel.forwardLink(), Qt::LeftButton);
         QVERIFY(panel.isShootingView());
