@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DateText.h"
 #include "KeyedTable.h"
+#include "Schema.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -30,9 +31,12 @@ QList<CustomerColumn> buildColumns()
     return out;
 }
 
-// Groom, bride, then anything else: an explicit order, not the engine's
-// collation of the two characters.
-const char *const SexRank = "case when a.Cstm_Sex='男' then 0 when a.Cstm_Sex='女' then 1 else 2 end";
+// Groom, bride, then anything else, as the ordering index holds it.
+QString sexRankExpression()
+{
+    static const QString rank = Schema::customerSexRank(QStringLiteral("a"));
+    return rank;
+}
 
 int sexRank(const QVariant &sex)
 {
@@ -54,7 +58,7 @@ QString selectList()
 
 QString orderBy()
 {
-    return QStringLiteral(" order by a.Cstm_ID,%1,a.Psnl_ID").arg(QString::fromUtf8(SexRank));
+    return QStringLiteral(" order by a.Cstm_ID,%1,a.Psnl_ID").arg(sexRankExpression());
 }
 
 // Rows that sort before the row (card, rank, id) in the list's order. The
@@ -65,7 +69,7 @@ QString sortsBefore(SqlParams &params, const QVariant &card, const QVariant &sex
     params.insert(QStringLiteral("k0"), card);
     params.insert(QStringLiteral("k1"), sexRank(sex));
     params.insert(QStringLiteral("k2"), id);
-    const QString rank = QString::fromUtf8(SexRank);
+    const QString rank = sexRankExpression();
     QString cond = QStringLiteral("(a.Cstm_ID<:k0 or (a.Cstm_ID=:k0 and (%1<:k1 or (%1=:k1 and a.Psnl_ID<:k2))))").arg(rank);
     if (Database::con1().engine() == DbSettings::Engine::Sqlite)
         cond = QStringLiteral("(a.Cstm_ID is null or %1)").arg(cond);

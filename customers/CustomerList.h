@@ -79,6 +79,8 @@ public:
     int refreshKeeping(const QVariant &psnlId);
     // Rows the list has read from the database since it was last run.
     qint64 fetchedRows() const { return m_model.fetchedRows(); }
+    // The statement the list reads its pages with (Jet SQL, without a page's bounds).
+    QString statement() const { return m_model.statement(); }
 
     // The region list of the workspace (qry14), read when the list opens.
     const QList<LookupEntry> &regions() const { return m_regions; }

@@ -113,6 +113,8 @@ Database &Database::open(const DbSettings &settings)
         const QString why = errorText(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QLatin1String(ConnectionName));
+        if (settings.engine == DbSettings::Engine::Sqlite)
+            SqliteDialect::releaseFiles(settings.database);
         throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(settings.describe(), why));
     }
 
@@ -144,6 +146,7 @@ void Database::close()
 {
     if (!instance())
         return;
+    const DbSettings settings = instance()->m_settings;
     instance().reset();
     {
         QSqlDatabase db = QSqlDatabase::database(QLatin1String(ConnectionName), false);
@@ -151,6 +154,8 @@ void Database::close()
             db.close();
     }
     QSqlDatabase::removeDatabase(QLatin1String(ConnectionName));
+    if (settings.engine == DbSettings::Engine::Sqlite)
+        SqliteDialect::releaseFiles(settings.database);
 }
 
 QSqlDatabase Database::handle() const

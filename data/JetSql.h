@@ -19,8 +19,10 @@ namespace JetSql {
 QString translate(const QString &jet, const Dialect &dialect);
 
 // The named parameters (without the colon) that a statement stores into or
-// compares with a date column of the studio's tables: "set Cstm_Birthday=:b",
-// "a.Rmdt_Date>=:from", "between :a and :b", the values of an INSERT. Only
-// these may have a day given as text read as a date.
+// compares with a date column of the studio's tables or a date function:
+// "set Cstm_Birthday=:b", "a.Rmdt_Date>=:from", "between :a and :b",
+// "dateadd('d',1,Oder_RegDate)=:a", "in (:a,:b)", the values of an INSERT
+// (commas inside quoted text or calls do not shift them). Only these may have
+// a day given as text read as a date.
 QSet<QString> dateParameters(const QString &jet);
 }

@@ -35,6 +35,8 @@ public:
     void clear();
     void setPageSize(int rows) { m_pageSize = qMax(1, rows); }
     int pageSize() const { return m_pageSize; }
+    // The statement as set, without the page's LIMIT/OFFSET.
+    QString statement() const { return m_statement; }
     // The column that identifies a row (the key), for the writes below.
     void setKeyColumn(int column) { m_keyColumn = column; }
 

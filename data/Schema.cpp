@@ -145,8 +145,10 @@ QList<TableDef> buildTables()
 QList<IndexDef> buildIndexes()
 {
     return {
-        // Serves lookups by card and the customer list's order alike.
-        {"ix_customer_card", "T_Customer", {"Cstm_ID", "Cstm_Sex", "Psnl_ID"}},
+        // Serves lookups by card and the customer list's order alike: card,
+        // groom before bride, person (the very expression the list sorts by,
+        // so both engines read the list's pages straight from the index).
+        {"ix_customer_order", "T_Customer", {"Cstm_ID", QLatin1Char('(') + Schema::customerSexRank() + QLatin1Char(')'), "Psnl_ID"}},
         {"ix_customer_name", "T_Customer", {"Cstm_Name"}},
         {"ix_latency_card", "T_LatencyClient", {"Cstm_id"}},
         {"ix_subcard_mother", "T_SubCard", {"Pant_Card"}},
@@ -198,6 +200,12 @@ const QList<IndexDef> &Schema::indexes()
     return i;
 }
 
+QString Schema::customerSexRank(const QString &qualifier)
+{
+    const QString sex = qualifier.isEmpty() ? QStringLiteral("Cstm_Sex") : qualifier + QStringLiteral(".Cstm_Sex");
+    return QStringLiteral("case when %1='男' then 0 when %1='女' then 1 else 2 end").arg(sex);
+}
+
 const TableDef *Schema::table(const QString &name)
 {
     for (const TableDef &t : tables())
@@ -244,9 +252,14 @@ QStringList Schema::upgradeStatements(int fromVersion)
     if (fromVersion < 3) {
         // Version 3: indexes added or widened after the first layouts. The
         // queue index of the SMS table gained the serial number, so the old
-        // one-column index is replaced; every other index is created when
-        // missing and left alone when present.
+        // one-column index is replaced.
         out << QStringLiteral("DROP INDEX IF EXISTS ix_sms_state");
+    }
+    if (fromVersion < 4) {
+        // Version 4: the customer list's order is served by an index on its
+        // own sort key, which replaces the index on card and sex.
+        out << QStringLiteral("DROP INDEX IF EXISTS ix_customer_card");
+        // Every plain index is created when missing and left alone when present.
         for (const IndexDef &i : indexes())
             if (!i.unique)
                 out << createIndex(i).replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));

@@ -47,12 +47,21 @@ namespace Schema {
 // Bumped whenever a release changes the tables; migrations run from the
 // stored version up to this one.
 // 2: T_SubCard has the key SubC_ID; the order number is unique.
-constexpr int CurrentVersion = 3;
+// 3: indexes added after the first layouts.
+// 4: the customer list's order has an index of its own (ix_customer_order).
+constexpr int CurrentVersion = 4;
 constexpr const char *VersionTable = "lumenta_schema";
 
 const QList<TableDef> &tables();
 const QList<IndexDef> &indexes();
 const TableDef *table(const QString &name); // case-insensitive lookup; nullptr when unknown
+
+// The rank of a customer within a couple: groom 0, bride 1, anyone else 2 (an
+// explicit order, not the engine's collation of the two characters). The
+// customer list sorts by card, this rank and person, and the index
+// ix_customer_order holds the same expression, so the list must use this
+// text (qualified by the list's table alias) for the index to serve it.
+QString customerSexRank(const QString &qualifier = {});
 
 // CREATE statements for an empty database, in order.
 QStringList createStatements(const Dialect &dialect);

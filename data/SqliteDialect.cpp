@@ -214,6 +214,13 @@ void SqliteDialect::guardFiles(const QString &path)
     lumenta_guard_protect(QFile::encodeName(path).constData());
 }
 
+void SqliteDialect::releaseFiles(const QString &path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:"))
+        return;
+    lumenta_guard_release(QFile::encodeName(path).constData());
+}
+
 bool SqliteDialect::hasIndex(QSqlDatabase &db, const QString &index) const
 {
     QSqlQuery q(db);

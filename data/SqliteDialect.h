@@ -24,6 +24,8 @@ public:
     // Keeps the database's files away from every opener in the process but
     // SQLite (see guard/FileGuard.h), before the file is first opened.
     static void guardFiles(const QString &path);
+    // The database is closed: its files are ordinary files again.
+    static void releaseFiles(const QString &path);
     // The same for a file-system magic number from statfs().
     static QString networkFileSystemName(unsigned long magic);
 };

@@ -11,13 +11,13 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <mutex>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -32,22 +32,24 @@ F real(const char *name)
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
-using Inode = std::pair<dev_t, ino_t>;
-
-// A file is protected while it is alive as one of the database's files: it
-// stands under one of the protected names right now, or SQLite holds it open.
-// An inode is never remembered past that: once a deleted -wal, -journal or
-// database file is gone the file system hands its number to the next file
-// made (Config.ini replaced on a save, a report, a photo), which must open
-// and close like any other file.
 struct Guard
 {
     std::mutex lock;
-    std::vector<std::string> names; // canonical paths: db, -wal, -shm, -journal
-    std::map<int, Inode> held;      // descriptors SQLite opened, with their files
+    std::set<std::string> names;                      // canonical paths: db, -wal, -shm, -journal
+    std::map<int, std::pair<dev_t, ino_t>> held;      // SQLite's own descriptors of those files
     std::atomic<bool> active{false};
     std::atomic<int> parked{0};
     std::atomic<int> refused{0};
+
+    // Called with the lock held.
+    void update() { active.store(!names.empty() || !held.empty()); }
+    bool holds(const struct stat &st) const
+    {
+        for (const auto &[fd, inode] : held)
+            if (inode.first == st.st_dev && inode.second == st.st_ino)
+                return true;
+        return false;
+    }
 };
 
 Guard &guard()
@@ -85,19 +87,10 @@ std::string canonical(const char *path, int dirfd = AT_FDCWD)
     return std::string(resolved) + (std::strcmp(resolved, "/") == 0 ? "" : "/") + leaf;
 }
 
-// Whether the file is one of the database's files right now (lock held).
-bool isLive(const Guard &g, const Inode &file)
-{
-    for (const auto &[fd, inode] : g.held)
-        if (inode == file)
-            return true;
-    struct stat st;
-    for (const std::string &n : g.names)
-        if (stat(n.c_str(), &st) == 0 && S_ISREG(st.st_mode) && Inode{st.st_dev, st.st_ino} == file)
-            return true;
-    return false;
-}
-
+// A file is the database's while SQLite holds it open (whatever name or link
+// reaches it), and under the database's names while the database is open.
+// Only the inodes SQLite holds open count: a file deleted and its inode
+// number given to a new one (an export, a photo) is never mistaken for it.
 bool isProtectedPath(const char *path, int dirfd = AT_FDCWD)
 {
     Guard &g = guard();
@@ -108,13 +101,11 @@ bool isProtectedPath(const char *path, int dirfd = AT_FDCWD)
     if (exists && !S_ISREG(st.st_mode))
         return false;
     std::lock_guard<std::mutex> l(g.lock);
-    if (exists && isLive(g, {st.st_dev, st.st_ino}))
+    if (exists && g.holds(st))
         return true;
-    const std::string c = canonical(path, dirfd);
-    for (const std::string &n : g.names)
-        if (n == c)
-            return true;
-    return false;
+    if (g.names.empty())
+        return false;
+    return g.names.count(canonical(path, dirfd)) > 0;
 }
 
 bool isProtectedFd(int fd)
@@ -126,7 +117,12 @@ bool isProtectedFd(int fd)
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     std::lock_guard<std::mutex> l(g.lock);
-    return isLive(g, {st.st_dev, st.st_ino});
+    return g.holds(st);
+}
+
+std::string withSuffix(const std::string &base, const char *suffix)
+{
+    return base + suffix;
 }
 
 int refuse()
@@ -152,28 +148,39 @@ void lumenta_guard_protect(const char *path)
     if (base.empty())
         return;
     std::lock_guard<std::mutex> l(g.lock);
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-        const std::string n = base + suffix;
-        bool known = false;
-        for (const std::string &have : g.names)
-            known = known || have == n;
-        if (!known)
-            g.names.push_back(n);
-    }
-    g.active.store(true);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        g.names.insert(withSuffix(base, suffix));
+    g.update();
+}
+
+void lumenta_guard_release(const char *path)
+{
+    Guard &g = guard();
+    const std::string base = canonical(path);
+    if (base.empty())
+        return;
+    std::lock_guard<std::mutex> l(g.lock);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        g.names.erase(withSuffix(base, suffix));
+    g.update();
 }
 
 int lumenta_guard_real_open(const char *path, int flags, int mode)
 {
     static const OpenFn fn = real<OpenFn>("open64");
     const int fd = fn(path, flags, mode);
-    // Every file SQLite holds open stays protected until SQLite closes it,
-    // even after its name is gone (a -wal deleted under an open connection).
-    struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        Guard &g = guard();
-        std::lock_guard<std::mutex> l(g.lock);
-        g.held[fd] = {st.st_dev, st.st_ino};
+    // The descriptors SQLite holds on the database's files: while one is
+    // open, no other opener may reach that file.
+    if (fd >= 0 && guard().active.load()) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            const std::string c = canonical(path);
+            Guard &g = guard();
+            std::lock_guard<std::mutex> l(g.lock);
+            if (g.names.count(c))
+                g.held[fd] = {st.st_dev, st.st_ino};
+            g.update();
+        }
     }
     return fd;
 }
@@ -184,7 +191,8 @@ int lumenta_guard_real_close(int fd)
     {
         Guard &g = guard();
         std::lock_guard<std::mutex> l(g.lock);
-        g.held.erase(fd);
+        if (g.held.erase(fd))
+            g.update();
     }
     return fn(fd);
 }

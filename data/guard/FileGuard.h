@@ -14,14 +14,19 @@
 // and interposes open/openat/fopen/close: once a database file is protected,
 // opening one of its files from anywhere but SQLite fails (EACCES), and a
 // descriptor of one of them that reached other code anyway is never really
-// closed (it stays open until the process ends, so the locks stay). SQLite
+// closed while SQLite holds the file (it stays open until the process ends,
+// so the locks stay). Once the database is closed its files are ordinary
+// files again, and no other file of the process is ever refused. SQLite
 // itself opens and closes through the real calls, handed to it with
 // sqlite3's own system-call hooks (see SqliteDialect).
 extern "C" {
 
 // Protects the files of the database at `path` (any form of the path; the
-// -wal, -shm and -journal beside it too). Idempotent.
+// -wal, -shm and -journal beside it too) until it is released. Idempotent.
 void lumenta_guard_protect(const char *path);
+// The database at `path` is closed: its names are free again (a file SQLite
+// still holds open stays protected until SQLite closes it).
+void lumenta_guard_release(const char *path);
 // The real open and close, for SQLite.
 int lumenta_guard_real_open(const char *path, int flags, int mode);
 int lumenta_guard_real_close(int fd);

@@ -115,7 +115,6 @@ void TestConfigFile::onlyAMissingDriverMeansTheFile_data()
 
 void TestConfigFile::onlyAMissingDriverMeansTheFile()
 {
-    QSKIP("Known fault since the several-desk, shell and SMS work were joined: this case fails on the joined tree and is under repair");
     QFETCH(QString, ini);
     QFETCH(QString, file);
     if (!ini.isEmpty())
@@ -129,7 +128,6 @@ void TestConfigFile::onlyAMissingDriverMeansTheFile()
 
 void TestConfigFile::gbkFileReadAndKept()
 {
-    QSKIP("Known fault since the several-desk, shell and SMS work were joined: this case fails on the joined tree and is under repair");
     // [NoteSendNET] model=外网, [skin] compony=星光婚纱摄影, as GBK bytes.
     writeFile(AppConfig::filePath(), "[skin]\r\nnumber=1\r\ncompony=\xD0\xC7\xB9\xE2\xBB\xE9\xC9\xB4\xC9\xE3\xD3\xB0\r\n"
                                      "[NoteSendNET]\r\nmodel=\xCD\xE2\xCD\xF8\r\n");

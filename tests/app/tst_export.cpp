@@ -301,7 +301,6 @@ print(json.dumps([len(data), data[:4].decode(), data[-4:].decode()]))
     void listThatFailedToLoad_data() { TestDb::addEngineRows(); }
     void listThatFailedToLoad()
     {
-        QSKIP("Known fault since the several-desk, shell and SMS work were joined: this case fails on the joined tree and is under repair");
         QFETCH(QString, engine);
         LUMENTA_REQUIRE_ENGINE(engine);
         Database &db = TestDb::openFresh(engine);

@@ -96,6 +96,8 @@ private slots:
     void savesPlaceTheRowWithoutReadingTheList();
     void deleteBeyondTheFirstPageSelectsTheNeighbour_data() { TestDb::addEngineRows(); }
     void deleteBeyondTheFirstPageSelectsTheNeighbour();
+    void listPagesComeStraightFromTheIndex_data() { TestDb::addEngineRows(); }
+    void listPagesComeStraightFromTheIndex();
     void detailViewShowsGroomAndBride_data() { TestDb::addEngineRows(); }
     void detailViewShowsGroomAndBride();
     void deletedLeadReappearsAfterCancel_data() { TestDb::addEngineRows(); }
@@ -376,7 +378,6 @@ void TestCustomers::deleteInTheWindowDoesNotAsk()
 
 void TestCustomers::photoIsStoredAsJpeg()
 {
-    QSKIP("Known fault since the several-desk, shell and SMS work were joined: this case fails on the joined tree and is under repair");
     QFETCH(QString, engine);
     LUMENTA_REQUIRE_ENGINE(engine);
     open(engine);
@@ -412,7 +413,6 @@ void TestCustomers::photoIsScaledAndReadPerPerson_data()
 // only whether a person has one; the card reads the one photo it shows.
 void TestCustomers::photoIsScaledAndReadPerPerson()
 {
-    QSKIP("Known fault since the several-desk, shell and SMS work were joined: this case fails on the joined tree and is under repair");
     QFETCH(QString, engine);
     QFETCH(QSize, picture);
     QFETCH(QSize, stored);
@@ -547,6 +547,32 @@ void TestCustomers::deleteBeyondTheFirstPageSelectsTheNeighbour()
         QVERIFY(editor.value("个人编号").isValid());
         QCOMPARE(Database::con1().value("select count(*) from T_Customer where Psnl_ID=:id", {{"id", gone}}).toInt(), 0);
     }
+}
+
+// The list's order (card, groom before bride, person) is the ordering
+// index's: a page far down a long list is read from the index without sorting
+// the customers first, on both engines.
+void TestCustomers::listPagesComeStraightFromTheIndex()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    openLarge(engine);
+    Database &db = Database::con1();
+    const QString page = m_list->statement() + QStringLiteral(" LIMIT 256 OFFSET 2048");
+    QStringList plan;
+    if (engine == "sqlite") {
+        QSqlQuery q = db.query("EXPLAIN QUERY PLAN " + page);
+        while (q.next())
+            plan << q.value(3).toString();
+    } else {
+        db.exec("ANALYZE T_Customer");
+        QSqlQuery q = db.query("EXPLAIN " + page);
+        while (q.next())
+            plan << q.value(0).toString();
+    }
+    const QString text = plan.join('\n');
+    QVERIFY2(text.contains("ix_customer_order"), qPrintable(text));
+    QVERIFY2(!text.contains("TEMP B-TREE") && !text.contains("Sort"), qPrintable(text));
 }
 
 void TestCustomers::detailViewShowsGroomAndBride()

@@ -644,7 +644,6 @@ void TestWorkspace::refreshKeepsTheCurrentRows()
 
 void TestWorkspace::exportAndMail()
 {
-    QSKIP("Known fault since the several-desk, shell and SMS work were joined: this case fails on the joined tree and is under repair");
     QFETCH(QString, engine);
     LUMENTA_REQUIRE_ENGINE(engine);
     open();

@@ -88,6 +88,8 @@ private slots:
     void badUsage();
     void upgradeKeysSubCardsAndKeepsThem_data() { TestDb::addEngineRows(); }
     void upgradeKeysSubCardsAndKeepsThem();
+    void upgradeGivesTheListItsOrderingIndex_data() { TestDb::addEngineRows(); }
+    void upgradeGivesTheListItsOrderingIndex();
     void cleanupTestCase() { Database::close(); }
 };
 
@@ -241,6 +243,31 @@ void TestAdmin::upgradeKeysSubCardsAndKeepsThem()
     Database &db = Database::open(settings);
     const qint64 next = db.insert("insert into T_SubCard (Pant_Card,SubC_Card) values ('9','S9')", {}, "SubC_ID");
     QVERIFY(next > keys.at(1).toLongLong());
+}
+
+// A studio of the previous layout has the index on card and sex: opening it
+// replaces that with the index on the customer list's own order, once.
+void TestAdmin::upgradeGivesTheListItsOrderingIndex()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &fresh = TestDb::openFresh(engine);
+    const DbSettings settings = fresh.settings();
+    fresh.exec("DROP INDEX ix_customer_order");
+    fresh.exec("CREATE INDEX ix_customer_card ON T_Customer (Cstm_ID, Cstm_Sex, Psnl_ID)");
+    fresh.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values ('1001','王伟','男')");
+    fresh.exec(QStringLiteral("UPDATE %1 SET version=3").arg(QLatin1String(Schema::VersionTable)));
+    Database::close();
+    const QString index = engine == "sqlite" ? "select count(*) from sqlite_master where type='index' and name=:n"
+                                             : "select count(*) from pg_indexes where indexname=:n";
+    for (int opening = 0; opening < 2; ++opening) {
+        Database &db = Database::open(settings);
+        QCOMPARE(db.schemaVersion(), Schema::CurrentVersion);
+        QCOMPARE(db.value(index, {{"n", "ix_customer_order"}}).toInt(), 1);
+        QCOMPARE(db.value(index, {{"n", "ix_customer_card"}}).toInt(), 0);
+        QCOMPARE(db.value("select Cstm_Name from T_Customer where Cstm_ID='1001'").toString(), QString("王伟"));
+        Database::close();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAdmin)

@@ -173,8 +173,6 @@ void TestJetDialect::statements_data()
 
 void TestJetDialect::statements()
 {
-    if (QByteArray(QTest::currentDataTag()).contains("text day"))
-        QSKIP("Known fault since the several-desk, shell and SMS work were joined: this case fails on the joined tree and is under repair");
     QFETCH(QString, engine);
     QFETCH(QString, sql);
     QFETCH(SqlParams, params);

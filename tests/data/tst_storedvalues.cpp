@@ -35,6 +35,17 @@ void TestStoredValues::dateParameters_data()
     QTest::newRow("between") << "select * from T_ChargeTotal where Chtl_Date between :a and :b" << QStringList{"a", "b"};
     QTest::newRow("insert") << "insert into T_Log (Empe_ID,Oper_Date,Oper_Action) values (:e,:d,:a)" << QStringList{"d"};
     QTest::newRow("bracketed") << "select * from [T_Customer] where [Cstm_MarryDate] < :m and [Cstm_ID]=:c" << QStringList{"m"};
+    QTest::newRow("insert, comma inside quoted text") << "insert into T_Order (Oder_ID,Cstm_Name,Oder_Money,Oder_RegDate) values ('D1','王伟,李芳',5000,:r)"
+                                                      << QStringList{"r"};
+    QTest::newRow("insert, comma inside a call") << "insert into T_Log (Empe_ID,Oper_Action,Oper_Date) values (:e,len(:a,:x),:d)"
+                                                 << QStringList{"d"};
+    QTest::newRow("dateadd either side") << "select * from T_Order a where dateadd('d',1,a.Oder_RegDate)=:a or :b<dateadd('m',-1,Now())"
+                                         << QStringList{"a", "b"};
+    QTest::newRow("dateadd between") << "select * from T_Order where dateadd('d',7,[Oder_RegDate]) between :a and :b and Oder_ID=:o"
+                                     << QStringList{"a", "b"};
+    QTest::newRow("in a list") << "select * from T_Order where Oder_RegDate in (:a, :b) and Cstm_ID in (:c)" << QStringList{"a", "b"};
+    QTest::newRow("other function of a date") << "select * from T_Order where year(Oder_RegDate)=:y and len(Cstm_Name)>:n"
+                                              << QStringList{};
     QTest::newRow("no date column") << "select * from T_Customer where Cstm_ID=:c or Cstm_Name like :n" << QStringList{};
 }
 

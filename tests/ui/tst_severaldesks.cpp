@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <QTest>
 #include <memory>
+#include <unistd.h>
 
 using Role = EditController::Role;
 using State = EditController::State;
@@ -102,6 +103,7 @@ private slots:
     void longListDoesNotBlockSaves_data() { TestDb::addEngineRows(); }
     void longListDoesNotBlockSaves();
     void fileDialogCannotDropTheLocks();
+    void guardCoversOnlyTheOpenDatabase();
 
     void cleanupTestCase() { Database::close(); }
 };
@@ -491,6 +493,44 @@ void TestSeveralDesks::fileDialogCannotDropTheLocks()
     QCOMPARE(again.value("select count(*) from T_VariedKind where Kind_Name like '别处%'").toInt(), 20);
     QCOMPARE(again.value("select count(*) from T_VariedKind where Kind_Name like '本机%'").toInt(), 21);
     QCOMPARE(again.value("PRAGMA integrity_check").toString(), QString("ok"));
+}
+
+// The guard keeps away only the files of the database that is open, by any
+// name that reaches them. Once it is closed they are ordinary files: the
+// program's own checks may open it again, and a file that now carries one
+// of their inodes (here the database file itself, moved to an export's name;
+// after a deletion, a new file given the freed number) opens like any other.
+void TestSeveralDesks::guardCoversOnlyTheOpenDatabase()
+{
+    Database &db = TestDb::openFresh("sqlite");
+    const QString file = QFileInfo(db.settings().database).absoluteFilePath();
+    const QString folder = QFileInfo(file).absolutePath();
+    db.exec("insert into T_VariedKind (Kind_Name,Kind_Sign) values ('一',5)");
+    const QString link = folder + QStringLiteral("/另一个名字.db");
+    QFile::remove(link);
+    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()), 0);
+    const QString beside = folder + QStringLiteral("/客户资料.xls");
+    {
+        QFile direct(file), viaLink(link), wal(file + "-wal"), other(beside);
+        QVERIFY(!direct.open(QIODevice::ReadOnly));
+        QVERIFY(!viaLink.open(QIODevice::ReadOnly));
+        QVERIFY(!wal.open(QIODevice::ReadOnly));
+        QVERIFY(other.open(QIODevice::WriteOnly)); // a file beside it is no business of the guard
+    }
+    Database::close();
+    {
+        QFile direct(file), viaLink(link);
+        QVERIFY(direct.open(QIODevice::ReadWrite));
+        QVERIFY(viaLink.open(QIODevice::ReadOnly));
+    }
+    QVERIFY(QFile::remove(beside));
+    QVERIFY(QFile::rename(file, beside));
+    QFile moved(beside);
+    QVERIFY(moved.open(QIODevice::ReadWrite));
+    QCOMPARE(moved.read(15), QByteArray("SQLite format 3"));
+    moved.close();
+    QVERIFY(QFile::remove(beside));
+    QVERIFY(QFile::remove(link));
 }
 
 QTEST_MAIN(TestSeveralDesks)
