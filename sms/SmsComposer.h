@@ -47,8 +47,15 @@ public:
 
 // The number generator's rule: every number from first to last, inclusive.
 namespace PhoneRange {
+// The most numbers the generator lists at once: a number segment of ten
+// thousand. A mistyped range (a billion numbers) would freeze the desk and,
+// once sent, fill the queue.
+constexpr qint64 MaxNumbers = 10000;
 // Both texts are whole numbers.
 bool valid(const QString &first, const QString &last);
+// How many numbers the range holds (0 when last is below first or a text is
+// not a whole number).
+qint64 count(const QString &first, const QString &last);
 // False when either text is not a whole number. `each` receives the number
 // as written and the progress percentage (100 when first equals last).
 bool generate(const QString &first, const QString &last, const std::function<void(const QString &, int)> &each);

@@ -3,6 +3,7 @@
 #include "CloseWindowByTitle.h"
 #include "CardLibrary.h"
 #include "Hce300Simulator.h"
+#include "NamedMutex.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -68,6 +71,29 @@ class PlatformTest : public QObject
     Q_OBJECT
     QProcess m_xvfb;
     QByteArray m_display;
+
+    // An X server of this test's own (Xvfb), started once.
+    void startDisplay()
+    {
+        if (!m_display.isEmpty())
+            return;
+        const int number = 90 + int(QCoreApplication::applicationPid() % 400);
+        // Its warnings (keymaps compiled for each client) would fill a pipe
+        // nobody reads while this test waits on the server.
+        m_xvfb.setStandardOutputFile(QProcess::nullDevice());
+        m_xvfb.setStandardErrorFile(QProcess::nullDevice());
+        m_xvfb.start(QStandardPaths::findExecutable("Xvfb"),
+                     {QStringLiteral(":%1").arg(number), "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+        QVERIFY(m_xvfb.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)), 10000);
+        // The socket comes first; the server answers once it has loaded
+        // (which takes a while on a busy machine).
+        const QByteArray name = QStringLiteral(":%1").arg(number).toUtf8();
+        Display *probe = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((probe = XOpenDisplay(name.constData())) != nullptr, 60000);
+        XCloseDisplay(probe);
+        m_display = name;
+    }
 
 private slots:
     void init() { Hce300Simulator::reset(); }
@@ -207,16 +233,10 @@ private slots:
     void closeWindowByTitleOnX11()
     {
         QFETCH(bool, netName);
-        if (m_display.isEmpty()) {
-            const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-            if (xvfb.isEmpty())
-                QSKIP("Xvfb is not installed");
-            const int number = 90 + int(QCoreApplication::applicationPid() % 400);
-            m_xvfb.start(xvfb, {QStringLiteral(":%1").arg(number), "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-            QVERIFY(m_xvfb.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)), 10000);
-            m_display = QStringLiteral(":%1").arg(number).toUtf8();
-        }
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+            QSKIP("Xvfb is not installed");
+        startDisplay();
+        QVERIFY(!m_display.isEmpty());
         const QByteArray saved = qgetenv("DISPLAY");
         qputenv("DISPLAY", m_display);
         Display *dpy = nullptr;
@@ -236,6 +256,53 @@ private slots:
             qunsetenv("DISPLAY");
         else
             qputenv("DISPLAY", saved);
+    }
+
+    // The companion SMS program, running on the X server, closed by its
+    // title as the main program closes it: it ends and gives up its name.
+    void closeRunningPorvaleByTitle()
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+            QSKIP("Xvfb is not installed");
+        startDisplay();
+        QVERIFY(!m_display.isEmpty());
+        QTemporaryDir names, config;
+        const QByteArray savedNames = qgetenv("LUMENTA_MUTEX_DIR"), savedDisplay = qgetenv("DISPLAY");
+        qputenv("LUMENTA_MUTEX_DIR", names.path().toLocal8Bit());
+        qputenv("DISPLAY", m_display);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcess porvale;
+        porvale.setProcessEnvironment(env);
+        porvale.setProcessChannelMode(QProcess::ForwardedChannels);
+        // No main program listens: the companion keeps trying and its window stays up.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        porvale.start(QStringLiteral(PORVALE_PROGRAM), {"--port", QString::number(port), "--config", config.path()});
+        QVERIFY(porvale.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(NamedMutex::exists(QStringLiteral("porvale")), 20000);
+        QCOMPARE(porvale.state(), QProcess::Running);
+
+        QCOMPARE(CloseWindowByTitle(QStringLiteral("短信发送模块 - 日志")), 0); // only the exact title
+        QTRY_COMPARE_WITH_TIMEOUT(CloseWindowByTitle(QStringLiteral("短信发送模块")), 1, 10000);
+        QVERIFY(porvale.waitForFinished(10000));
+        QCOMPARE(porvale.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(porvale.exitCode(), 0);
+        QVERIFY(!NamedMutex::exists(QStringLiteral("porvale")));
+        QCOMPARE(CloseWindowByTitle(QStringLiteral("短信发送模块")), 0);
+
+        if (porvale.state() != QProcess::NotRunning) {
+            porvale.kill();
+            porvale.waitForFinished(5000);
+        }
+        qputenv("LUMENTA_MUTEX_DIR", savedNames);
+        if (savedNames.isEmpty())
+            qunsetenv("LUMENTA_MUTEX_DIR");
+        qputenv("DISPLAY", savedDisplay);
+        if (savedDisplay.isEmpty())
+            qunsetenv("DISPLAY");
     }
 };
 

@@ -2,6 +2,7 @@
 // client on 127.0.0.1 speaking the protocol in GBK against the running link,
 // with the queue table on both engines.
 #include "Database.h"
+#include "Schema.h"
 #include "NamedMutex.h"
 #include "Session.h"
 #include "SmsLinkProtocol.h"
@@ -120,6 +121,8 @@ private slots:
     void platformCheck();
     void fuzz_data() { TestDb::addEngineRows(); }
     void fuzz();
+    void queueIndexOfAnOldDatabaseIsWidened_data() { TestDb::addEngineRows(); }
+    void queueIndexOfAnOldDatabaseIsWidened();
 
 private:
     QStringList m_popups;
@@ -549,6 +552,40 @@ void TestSmsLink::fuzz()
         texts.insert(text);
     }
     QVERIFY(texts.size() >= expectedReceived * 3 / 4);
+}
+
+// A studio whose database was laid out when the queue index held the state
+// alone: opening it widens the index to (State, Sn), which hands the link the
+// first queued row without reading the queue, and keeps the queue's rows.
+void TestSmsLink::queueIndexOfAnOldDatabaseIsWidened()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &old = TestDb::openFresh(engine);
+    const DbSettings settings = old.settings();
+    const bool server = engine == QStringLiteral("postgres");
+    const QString definition = server ? QStringLiteral("select indexdef from pg_indexes where indexname='ix_sms_state'")
+                                      : QStringLiteral("select sql from sqlite_master where name='ix_sms_state'");
+    old.exec(QStringLiteral("DROP INDEX ix_sms_state"));
+    old.exec(QStringLiteral("CREATE INDEX ix_sms_state ON sms (State)"));
+    old.exec(QStringLiteral("UPDATE %1 SET version=2").arg(QLatin1String(Schema::VersionTable)));
+    const qint64 sent = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("旧的"));
+    old.exec(QStringLiteral("update sms set State='1' where Sn=:s"), {{"s", sent}});
+    const qint64 queued = SmsQueue::enqueue(QStringLiteral("13800000002"), QStringLiteral("排队"));
+    QVERIFY(!old.value(definition).toString().contains(QStringLiteral("sn"), Qt::CaseInsensitive));
+    Database::close();
+
+    for (int opening = 0; opening < 2; ++opening) { // a second opening changes nothing
+        Database &db = Database::open(settings);
+        QCOMPARE(db.schemaVersion(), Schema::CurrentVersion);
+        const QString widened = db.value(definition).toString().toLower().remove(QLatin1Char(' ')).remove(QLatin1Char('"'));
+        QVERIFY2(widened.contains(QStringLiteral("(state,sn)")), qPrintable(widened));
+        QCOMPARE(db.value(QStringLiteral("select count(*) from sms")).toInt(), 2);
+        QCOMPARE(stateOf(sent), QStringLiteral("1"));
+        QCOMPARE(stateOf(queued), QStringLiteral("0"));
+        Database::close();
+    }
+    TestDb::openFresh(engine);
 }
 
 QTEST_MAIN(TestSmsLink)

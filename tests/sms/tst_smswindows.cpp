@@ -316,6 +316,15 @@ void TestSmsWindows::generator_data()
     QTest::newRow("last below first") << "13800000009" << "13800000000" << QStringList{} << 0 << "生成完毕！";
     QTest::newRow("not a number") << "1380000000x" << "13800000009" << QStringList{} << -1 << "无效的电话号码！";
     QTest::newRow("empty") << "" << "13800000009" << QStringList{} << -1 << "无效的电话号码！";
+    // A number segment of ten thousand is the most one list holds.
+    QStringList segment;
+    for (qint64 v = 13800000000; v <= 13800009999; ++v)
+        segment << QString::number(v);
+    QTest::newRow("a whole segment") << "13800000000" << "13800009999" << segment << 100 << "生成完毕！";
+    const QString tooMany = QStringLiteral("号码太多！生成器最多列出10000个手机号码，请缩小号码段或先清空列表。");
+    QTest::newRow("one more than a segment") << "13800000000" << "13800010000" << QStringList{} << -1 << tooMany;
+    QTest::newRow("a mistyped billion") << "13000000000" << "13999999999" << QStringList{} << -1 << tooMany;
+    QTest::newRow("the widest range") << "-9223372036854775808" << "9223372036854775807" << QStringList{} << -1 << tooMany;
 }
 
 void TestSmsWindows::generator()
@@ -337,13 +346,21 @@ void TestSmsWindows::generator()
     if (numbers.size() == 10)
         QCOMPARE(seen, (QList<int>{0, 11, 22, 33, 44, 55, 66, 77, 88, 100})); // truncated, 100 on the last
     QCOMPARE(m_ui.lastText(), message);
-    QCOMPARE(m_ui.last().caption, message == QStringLiteral("无效的电话号码！") ? QStringLiteral("错误") : QStringLiteral("提示"));
-    // Generating again adds to the list; "清空" empties it.
+    QCOMPARE(m_ui.last().caption, message == QStringLiteral("生成完毕！") ? QStringLiteral("提示") : QStringLiteral("错误"));
+    // Generating again adds to the list while it holds no more than a
+    // segment; "清空" empties it.
     if (!numbers.isEmpty()) {
         g.generate();
-        QCOMPARE(g.numbers().size(), numbers.size() * 2);
+        const bool fits = numbers.size() * 2 <= PhoneRange::MaxNumbers;
+        QCOMPARE(g.numbers().size(), fits ? numbers.size() * 2 : numbers.size());
+        if (!fits)
+            QCOMPARE(m_ui.lastText(), QStringLiteral("号码太多！生成器最多列出10000个手机号码，请缩小号码段或先清空列表。"));
         g.clearNumbers();
         QVERIFY(g.numbers().isEmpty());
+        if (!fits) {
+            g.generate();
+            QCOMPARE(g.numbers(), numbers);
+        }
     }
 }
 
