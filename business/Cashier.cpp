@@ -62,6 +62,19 @@ QVariantMap receiptOf(const OwedRow &row, const QDateTime &at)
     };
 }
 
+// Writes one receipt of an owed row: the money moved and its remark, under the
+// row's own item unless another is named (an advance deposit, a security deposit).
+void writeReceipt(const OwedRow &row, const QDateTime &at, Money::Cents money, const QString &remark,
+                  const QString &item = QString())
+{
+    QVariantMap r = receiptOf(row, at);
+    if (!item.isEmpty())
+        r.insert("Chtl_Item", item);
+    r.insert("Chtl_MoneyFact", Money::amount(money));
+    r.insert("Chtl_Remark", remark);
+    insertReceipt(r);
+}
+
 // Moves the row from the paid and balance it was read with to new ones, in one
 // statement that finds the row only while it still holds what was read
 // (within half a cent). False when another desk changed it meanwhile.
@@ -250,19 +263,10 @@ bool Cashier::collect(qint64 owedId, const PaymentInput &input, Kind kind)
 
                 const QDateTime at = now();
                 const QString item = kind == Kind::AdvanceDeposit ? itemAdvanceDeposit() : row->item;
-                if (input.cash) {
-                    QVariantMap r = receiptOf(*row, at);
-                    r.insert("Chtl_Item", item);
-                    r.insert("Chtl_MoneyFact", Money::amount(*cash));
-                    r.insert("Chtl_Remark", kind == Kind::AdvanceDeposit ? itemAdvanceDeposit() : remarkCash());
-                    insertReceipt(r);
-                }
+                if (input.cash)
+                    writeReceipt(*row, at, *cash, kind == Kind::AdvanceDeposit ? itemAdvanceDeposit() : remarkCash(), item);
                 if (input.points) {
-                    QVariantMap r = receiptOf(*row, at);
-                    r.insert("Chtl_Item", item);
-                    r.insert("Chtl_MoneyFact", Money::amount(*pointsCash));
-                    r.insert("Chtl_Remark", remarkPoints() + Money::text(*points));
-                    insertReceipt(r);
+                    writeReceipt(*row, at, *pointsCash, remarkPoints() + Money::text(*points), item);
                     db.exec(QStringLiteral("insert into T_CustomerPoint (Cstm_ID,Cstm_Point,Cmpt_Date,Cmpt_Cause,Cmpt_OperatorID) "
                                            "values (:c,:p,:d,:cause,:op)"),
                             {{"c", row->card},
@@ -303,11 +307,7 @@ bool Cashier::takeSecurityDeposit(qint64 owedId, const PaymentInput &input)
             return false;
         }
         // The owed row does not change: a security deposit is given back.
-        QVariantMap r = receiptOf(*row, now());
-        r.insert("Chtl_Item", itemSecurityDeposit());
-        r.insert("Chtl_MoneyFact", Money::amount(*cash));
-        r.insert("Chtl_Remark", itemSecurityDeposit());
-        insertReceipt(r);
+        writeReceipt(*row, now(), *cash, itemSecurityDeposit(), itemSecurityDeposit());
         return true;
     } catch (const DbError &e) {
         UiServices::instance().databaseError(m_parent, e);
@@ -347,10 +347,7 @@ bool Cashier::payInFull(qint64 owedId)
                 // Paid grows by exactly what the receipt says, so paid stays the sum of the receipts.
                 if (!moveRow(*row, row->charged + row->balance, 0))
                     continue;
-                QVariantMap r = receiptOf(*row, now());
-                r.insert("Chtl_MoneyFact", Money::amount(row->balance));
-                r.insert("Chtl_Remark", remarkCash());
-                insertReceipt(r);
+                writeReceipt(*row, now(), row->balance, remarkCash());
                 return;
             }
         });

@@ -168,6 +168,15 @@ QString Database::translate(const QString &jet) const
     return JetSql::translate(jet, *m_dialect);
 }
 
+// Text holding a NUL character cannot travel to either engine intact (the
+// server refuses it with a misleading message, SQLite cuts it short): it is
+// refused here, for reads and writes alike, with words the user can act on.
+void Database::refuseNul(const QString &text, const QString &jet)
+{
+    if (text.contains(QChar(0)))
+        throw DbError(QStringLiteral("要保存的文字中含有空字符（\\0），数据库不能保存，请删去后重试。"), jet);
+}
+
 QSqlQuery Database::prepared(const QString &jet, const SqlParams &params, bool forwardOnly)
 {
     const QString sql = translate(jet);
@@ -191,6 +200,8 @@ QSqlQuery Database::prepared(const QString &jet, const SqlParams &params, bool f
     std::optional<QSet<QString>> dateParams;
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
         const QString bare = it.key().startsWith(QLatin1Char(':')) ? it.key().mid(1) : it.key();
+        if (it.value().metaType().id() == QMetaType::QString)
+            refuseNul(it.value().toString(), jet);
         bool date = false;
         if (it.value().metaType().id() == QMetaType::QString && it.value().toString().size() == 10
             && day.match(it.value().toString()).hasMatch()) {
@@ -285,8 +296,7 @@ int Database::serverExec(const QString &jet, const SqlParams &params, QVariant *
         case QMetaType::QByteArray: type = 17; format = 1; bytes = v.toByteArray(); break;
         default: {
             const QString text = v.toString();
-            if (text.contains(QChar(0)))
-                throw DbError(QStringLiteral("要保存的文字中含有空字符（\\0），数据库不能保存，请删去后重试。"), jet);
+            refuseNul(text, jet);
             bytes = text.toUtf8();
         }
         }

@@ -111,6 +111,7 @@ public:
 private:
     explicit Database(const DbSettings &settings);
     QSqlQuery prepared(const QString &jet, const SqlParams &params, bool forwardOnly);
+    static void refuseNul(const QString &text, const QString &jet);
     // A write on the server with its values sent as real parameters (libpq),
     // never spelt into the statement text; returns the rows changed and the
     // first value of a RETURNING row.

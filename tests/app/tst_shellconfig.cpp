@@ -231,21 +231,29 @@ private slots:
         };
         for (int style = 0; style < StyleStore::Count; ++style) {
             StyleStore::apply(style);
+            // The strongest contrast between the image's pixels in `area` and its bottom-right corner.
+            auto strongest = [&](const QImage &image, const QRect &area) {
+                const double back = luminance(image.pixelColor(image.width() - 2, image.height() - 2));
+                double contrast = 1.0;
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x) {
+                        const double l = luminance(image.pixelColor(x, y));
+                        contrast = std::max(contrast, (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05));
+                    }
+                return contrast;
+            };
             for (QAbstractButton *button : {static_cast<QAbstractButton *>(tick), static_cast<QAbstractButton *>(radio)}) {
                 button->setChecked(false);
                 const QImage off = button->grab().toImage();
                 button->setChecked(true);
                 const QImage on = button->grab().toImage();
                 QVERIFY2(off != on, qPrintable(QStringLiteral("style %1: %2").arg(style).arg(button->text())));
+                // An unticked box is still a box: its outline stands out (the text is left of x=20 only in the box).
+                const double outline = strongest(off, QRect(0, 0, 18, off.height()));
+                QVERIFY2(outline >= 1.8, qPrintable(QStringLiteral("style %1: %2 unticked, contrast %3").arg(style).arg(button->text()).arg(outline)));
             }
             const QImage text = label->grab().toImage();
-            const double back = luminance(text.pixelColor(text.width() - 2, text.height() - 2));
-            double contrast = 1.0;
-            for (int y = 0; y < text.height(); ++y)
-                for (int x = 0; x < text.width(); ++x) {
-                    const double l = luminance(text.pixelColor(x, y));
-                    contrast = std::max(contrast, (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05));
-                }
+            const double contrast = strongest(text, text.rect());
             QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("style %1: contrast %2").arg(style).arg(contrast)));
         }
         StyleStore::apply(0);

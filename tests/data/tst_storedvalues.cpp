@@ -20,6 +20,7 @@ private slots:
     void dayTextOnlyForDateColumns();
     void valuesComeBackAsWritten_data();
     void valuesComeBackAsWritten();
+    void nulCharacterRefused_data() { TestDb::addEngineRows(); }
     void nulCharacterRefused();
     void cleanupTestCase() { Database::close(); }
 };
@@ -115,18 +116,27 @@ void TestStoredValues::valuesComeBackAsWritten()
              1);
 }
 
+// Text with a NUL character is refused with a message the user can act on,
+// in a save and in a search alike, and nothing is written.
 void TestStoredValues::nulCharacterRefused()
 {
-    if (!TestDb::postgresConfigured())
-        QSKIP("PostgreSQL test server not configured (LUMENTA_TEST_PG)");
-    Database &db = TestDb::openFresh("postgres");
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    const QString name = QString("王") + QChar(0) + "强";
     try {
-        db.exec("insert into T_Customer (Cstm_ID,Cstm_Name) values (:c,:n)", {{"c", "1"}, {"n", QString("王") + QChar(0) + "强"}});
+        db.exec("insert into T_Customer (Cstm_ID,Cstm_Name) values (:c,:n)", {{"c", "1"}, {"n", name}});
         QFAIL("a NUL character was accepted");
     } catch (const DbError &e) {
         QVERIFY2(e.message().contains("空字符"), qPrintable(e.message()));
     }
     QCOMPARE(db.value("select count(*) from T_Customer").toInt(), 0);
+    try {
+        db.records("select * from T_Customer where Cstm_Name=:n", {{"n", name}});
+        QFAIL("a NUL character was searched for");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains("空字符"), qPrintable(e.message()));
+    }
 }
 
 QTEST_MAIN(TestStoredValues)

@@ -118,7 +118,6 @@ private:
 
 void TestNetSender::initTestCase()
 {
-    QSKIP("Known fault since the several-desk, shell and SMS work were joined: this case fails on the joined tree and is under repair");
     connect(&SystemMessage::instance(), &SystemMessage::shown, this, [this](const QString &t) { m_popups << t; });
 }
 
@@ -144,7 +143,8 @@ void TestNetSender::gatewayVerdicts_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("popup");
     for (const QString &e : TestDb::engines()) {
-        const char *n = qPrintable(e);
+        const QByteArray name = e.toLatin1();
+        const char *n = name.constData();
         QTest::addRow("%s accepted", n) << e << "13800000001" << "1" << QStringLiteral("向13800000001发送短信成功！");
         QTest::addRow("%s accepted as zero", n) << e << "13800000002" << "1" << QStringLiteral("向13800000002发送短信成功！");
         QTest::addRow("%s refused", n) << e << "13800000003" << "3" << QStringLiteral("向13800000003发送短信失败！");

@@ -153,7 +153,8 @@ void TestSmsWindows::sendQueuesCheckedEntries_data()
     QTest::addColumn<QStringList>("queued");
     const QStringList three{"13800000001", "13800000002", "13800000003"};
     for (const QString &e : TestDb::engines()) {
-        const char *n = qPrintable(e);
+        const QByteArray name = e.toLatin1();
+        const char *n = name.constData();
         QTest::addRow("%s unchecked entries are discarded", n) << e << three << QList<int>{} << false << QStringList{};
         QTest::addRow("%s inverted: all three", n) << e << three << QList<int>{} << true << three;
         QTest::addRow("%s only the checked one", n) << e << three << QList<int>{1} << false << QStringList{"13800000002"};
