@@ -114,6 +114,9 @@ void SqliteDialect::prepareConnection(QSqlDatabase &db) const
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // The pages a large studio's saves and lists touch (the customer table's
+    // indexes and their upper levels) stay in memory between statements.
+    q.exec(QStringLiteral("PRAGMA cache_size=-32768"));
 }
 
 QString SqliteDialect::columnType(ColumnType type) const

@@ -8,7 +8,7 @@
 //   - opening the list when 1,000 customers hold photos (goal: as fast as
 //     without photos: the list reads only whether there is a photo).
 //
-//   bench_customers [--customers N] [--sqlite PATH] [--pg-large URL --pg-empty URL] [--runs R]
+//   bench_customers [--customers N] [--sqlite PATH] [--pg-large URL --pg-empty URL] [--runs R] [--rounds N]
 //
 // SQLite: without --sqlite it lays out a fresh studio of N customers
 // (default 100000) in a temporary folder. PostgreSQL (optional): two
@@ -34,6 +34,7 @@
 namespace {
 
 int runs = 15;
+int rounds = 5;
 
 double median(QList<double> times)
 {
@@ -54,8 +55,9 @@ Database &openDb(const QString &location)
     return db;
 }
 
-// Opening: a workspace created and opened as "客户资料" does it; median of runs.
-double openMs(int count)
+// Opening: a workspace created and opened as "客户资料" does it; median of
+// runs (each time also added to `all` when given).
+double openMs(int count, QList<double> *all = nullptr)
 {
     QList<double> times;
     for (int i = 0; i < count; ++i) {
@@ -69,34 +71,28 @@ double openMs(int count)
         times << msSince(t);
         delete w;
     }
+    if (all)
+        *all << times;
     return median(times);
 }
 
 struct Saves
 {
-    double edited = 0, added = 0;
+    QList<double> edits, adds;
     qint64 rowsRead = 0; // rows the list read for all the saves
+    double edited() const { return median(edits); }
+    double added() const { return median(adds); }
 };
 
-// Saving through the customer window's rules, as staff do: an edit of a row
-// of the list, and new customers that sort after everyone (the worst place).
-Saves saveMs()
+// Saving through the customer window's rules, as staff do: new customers
+// that sort after everyone (the worst place), then edits of a row of the
+// list (on the empty studio, one of the customers just added).
+void saveMs(Saves &s)
 {
-    Saves s;
     CustomerList list;
     list.open();
     const qint64 before = list.fetchedRows();
-    QList<double> edits, adds;
-    const int row = qMin(100, list.loadedRows() - 1);
-    for (int i = 0; i < runs && row >= 0; ++i) {
-        CustomerEditor editor(list, row);
-        editor.modify();
-        editor.setValue(QStringLiteral("职业"), QStringLiteral("职业%1").arg(i));
-        QElapsedTimer t;
-        t.start();
-        editor.save();
-        edits << msSince(t);
-    }
+    QList<double> &edits = s.edits, &adds = s.adds;
     for (int i = 0; i < runs; ++i) {
         CustomerEditor editor(list, 0);
         editor.add();
@@ -108,11 +104,28 @@ Saves saveMs()
         editor.save();
         adds << msSince(t);
     }
-    s.rowsRead = list.fetchedRows() - before;
+    const int row = qMin(100, list.loadedRows() - 1);
+    for (int i = 0; i < runs && row >= 0; ++i) {
+        CustomerEditor editor(list, row);
+        editor.modify();
+        editor.setValue(QStringLiteral("职业"), QStringLiteral("职业%1").arg(i));
+        QElapsedTimer t;
+        t.start();
+        editor.save();
+        edits << msSince(t);
+    }
+    s.rowsRead += list.fetchedRows() - before;
     Database::con1().exec(QStringLiteral("delete from T_Customer where Cstm_ID like 'ZZBENCH%'"));
-    s.edited = median(edits);
-    s.added = median(adds);
-    return s;
+}
+
+// After a large write: the embedded file's log is folded back into the
+// database, so the opening timed next does not pay for it.
+void settle()
+{
+    Database &db = Database::con1();
+    if (db.engine() == DbSettings::Engine::Sqlite)
+        db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    openMs(1);
 }
 
 QByteArray samplePhoto()
@@ -163,16 +176,24 @@ Photos photoMs(const QByteArray &photo)
         for (int r = 0; r < 1000 && r < list.loadedRows(); ++r)
             ids << list.record(r).value(0);
     }
-    p.without = openMs(runs);
+    // Without photos before and after (the two together, so a change in the
+    // machine's load meanwhile weighs on both figures alike).
+    QList<double> without;
+    settle();
+    openMs(runs, &without);
     db.transaction([&] {
         for (const QVariant &id : std::as_const(ids))
             db.exec(QStringLiteral("update T_Customer set Cstm_pic=:p where Psnl_ID=:id"), {{"p", photo}, {"id", id}});
     });
+    settle();
     p.with = openMs(runs);
     db.transaction([&] {
         for (const QVariant &id : std::as_const(ids))
             db.exec(QStringLiteral("update T_Customer set Cstm_pic=null where Psnl_ID=:id"), {{"id", id}});
     });
+    settle();
+    openMs(runs, &without);
+    p.without = median(without);
     db.exec(QStringLiteral("delete from T_Customer where Cstm_ID like 'PHBENCH%'"));
     return p;
 }
@@ -195,12 +216,23 @@ void sideDocks()
         selectWorst = qMax(selectWorst, msSince(t));
     }
     std::printf("  select a customer row (worst of %lld):  %8.2f ms (goal under 50)\n", qlonglong(picks.size()), selectWorst);
+    const int card = CustomerList::columnIndex(QStringLiteral("客户卡号"));
+    const int mobile = CustomerList::columnIndex(QStringLiteral("手机"));
     for (SideDocks::Kind kind : SideDocks::all()) {
-        double worst = 0;
+        double worst = 0, statementWorst = 0;
         int shownRows = 0;
         for (int row : picks) {
             grid->setCurrentIndex(grid->model()->index(row, 1));
             QApplication::processEvents();
+            // The dock's statement alone, into a model no view shows.
+            const QModelIndex at = grid->model()->index(row, 0);
+            const QString cardText = grid->model()->index(row, card).data(Qt::EditRole).toString();
+            const QString mobileText = grid->model()->index(at.row(), mobile).data(Qt::EditRole).toString();
+            auto scratch = SideDocks::makeModel(kind);
+            QElapsedTimer s;
+            s.start();
+            SideDocks::load(kind, *scratch, cardText, mobileText);
+            statementWorst = qMax(statementWorst, msSince(s));
             QElapsedTimer t;
             t.start();
             w->showSideDock(kind, SideDocks::caption(kind));
@@ -208,8 +240,8 @@ void sideDocks()
             worst = qMax(worst, msSince(t));
             shownRows = w->sideDock(kind)->model().rowCount();
         }
-        std::printf("  side dock %-12s (worst of %lld):  %8.2f ms, %d rows (goal under 50)\n",
-                    qPrintable(SideDocks::caption(kind)), qlonglong(picks.size()), worst, shownRows);
+        std::printf("  side dock %-12s (worst of %lld):  %8.2f ms, statement %6.2f ms, %d rows (goal under 50)\n",
+                    qPrintable(SideDocks::caption(kind)), qlonglong(picks.size()), worst, statementWorst, shownRows);
     }
     delete w;
 }
@@ -222,26 +254,39 @@ void benchEngine(const QString &name, const QString &large, const QString &empty
         Database &db = openDb(empty);
         db.exec(QStringLiteral("delete from T_Customer"));
     }
-    const double emptyOpen = openMs(runs);
-    const Saves emptySaves = saveMs();
     const Photos emptyPhotos = photoMs(photo);
     Database::close();
 
+    // Openings and saves on the two studios in turns, so that what else the
+    // machine does meanwhile weighs on both alike.
+    Saves emptySaves, largeSaves;
+    QList<double> emptyOpens, largeOpens;
+    for (int round = 0; round < rounds; ++round) {
+        openDb(empty);
+        openMs(runs, &emptyOpens);
+        saveMs(emptySaves);
+        Database::close();
+        openDb(large);
+        openMs(runs, &largeOpens);
+        saveMs(largeSaves);
+        Database::close();
+    }
+    const double emptyOpen = median(emptyOpens), largeOpen = median(largeOpens);
+
     Database &db = openDb(large);
     const int rows = db.value(QStringLiteral("select count(*) from T_Customer")).toInt();
-    const double largeOpen = openMs(runs);
-    const Saves largeSaves = saveMs();
     const Photos largePhotos = photoMs(photo);
 
     auto ratio = [](double a, double b) { return a / qMax(b, 0.001); };
-    std::printf("  customers in the large studio: %d; figures are medians of %d runs\n", rows, runs);
+    std::printf("  customers in the large studio: %d; figures are medians of %d runs (openings and saves: %d rounds of %d on each studio in turn)\n",
+                rows, runs, rounds, runs);
     std::printf("  open workspace             empty %8.2f ms   large %8.2f ms   ratio %5.2f (goal below 2)\n", emptyOpen,
                 largeOpen, ratio(largeOpen, emptyOpen));
     std::printf("  save an edited customer    empty %8.2f ms   large %8.2f ms   ratio %5.2f (goal at most 1.5, under 100 ms)\n",
-                emptySaves.edited, largeSaves.edited, ratio(largeSaves.edited, emptySaves.edited));
+                emptySaves.edited(), largeSaves.edited(), ratio(largeSaves.edited(), emptySaves.edited()));
     std::printf("  save a new customer        empty %8.2f ms   large %8.2f ms   ratio %5.2f (goal at most 1.5, under 100 ms)\n",
-                emptySaves.added, largeSaves.added, ratio(largeSaves.added, emptySaves.added));
-    std::printf("  rows the list read for %d saves: empty %lld, large %lld\n", 2 * runs, emptySaves.rowsRead, largeSaves.rowsRead);
+                emptySaves.added(), largeSaves.added(), ratio(largeSaves.added(), emptySaves.added()));
+    std::printf("  rows the list read for %d saves: empty %lld, large %lld\n", 2 * runs * rounds, emptySaves.rowsRead, largeSaves.rowsRead);
     std::printf("  open, 1,000 with %lld-byte photos: empty %8.2f ms (without %8.2f)   large %8.2f ms (without %8.2f)\n",
                 qlonglong(largePhotos.bytes), emptyPhotos.with, emptyPhotos.without, largePhotos.with, largePhotos.without);
     sideDocks();
@@ -270,6 +315,8 @@ int main(int argc, char **argv)
             pgEmpty = args.at(i + 1);
         else if (args.at(i) == QLatin1String("--runs"))
             runs = qMax(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--rounds"))
+            rounds = qMax(1, args.at(i + 1).toInt());
     }
     QTemporaryDir dir;
     const QString empty = dir.filePath(QStringLiteral("empty.db"));
