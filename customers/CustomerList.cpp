@@ -217,14 +217,27 @@ int CustomerList::placeRow(const QVariant &psnlId)
     filterCondition(before);
     const QString precedes = sortsBefore(before, values.value(card), values.value(sex), psnlId);
     const int head = m_model.headRows();
-    const int position = db.value(QStringLiteral("select count(*) from (select a.Psnl_ID from T_Customer a where %1%2 limit %3) t")
-                                      .arg(precedes, filter)
-                                      .arg(head + 1),
-                                  before)
-                             .toInt();
-    if (position < head || m_model.isComplete()) {
-        m_model.insertHeadRow(qMin(position, head), values);
-        return qMin(position, head);
+    // The usual new card sorts after every row read so far: one lookup of the
+    // last row read says so, without counting the rows before it.
+    bool beyondHead = false;
+    if (head > 0 && !m_model.isComplete()) {
+        SqlParams last;
+        const QString lastPrecedes = sortsBefore(last, values.value(card), values.value(sex), psnlId);
+        last.insert(QStringLiteral("last"), m_model.record(head - 1).value(0));
+        beyondHead = db.value(QStringLiteral("select count(*) from T_Customer a where a.Psnl_ID=:last and ") + lastPrecedes, last)
+                         .toInt()
+                     > 0;
+    }
+    if (!beyondHead) {
+        const int position = db.value(QStringLiteral("select count(*) from (select a.Psnl_ID from T_Customer a where %1%2 limit %3) t")
+                                          .arg(precedes, filter)
+                                          .arg(head + 1),
+                                      before)
+                                 .toInt();
+        if (position < head || m_model.isComplete()) {
+            m_model.insertHeadRow(qMin(position, head), values);
+            return qMin(position, head);
+        }
     }
     // Beyond the rows read: pinned after them, in order among the pinned rows.
     int among = 0;
