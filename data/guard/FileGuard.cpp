@@ -137,32 +137,36 @@ mode_t modeArg(int flags, va_list ap)
     return (flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE ? mode_t(va_arg(ap, int)) : 0;
 }
 
+// Adds the database file and its -wal, -shm and -journal to the guarded
+// names, or takes them away.
+void guardNames(const char *path, bool add)
+{
+    Guard &g = guard();
+    const std::string base = canonical(path);
+    if (base.empty())
+        return;
+    std::lock_guard<std::mutex> l(g.lock);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (add)
+            g.names.insert(withSuffix(base, suffix));
+        else
+            g.names.erase(withSuffix(base, suffix));
+    }
+    g.update();
+}
+
 } // namespace
 
 extern "C" {
 
 void lumenta_guard_protect(const char *path)
 {
-    Guard &g = guard();
-    const std::string base = canonical(path);
-    if (base.empty())
-        return;
-    std::lock_guard<std::mutex> l(g.lock);
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-        g.names.insert(withSuffix(base, suffix));
-    g.update();
+    guardNames(path, true);
 }
 
 void lumenta_guard_release(const char *path)
 {
-    Guard &g = guard();
-    const std::string base = canonical(path);
-    if (base.empty())
-        return;
-    std::lock_guard<std::mutex> l(g.lock);
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-        g.names.erase(withSuffix(base, suffix));
-    g.update();
+    guardNames(path, false);
 }
 
 int lumenta_guard_real_open(const char *path, int flags, int mode)
