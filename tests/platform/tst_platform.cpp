@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -64,6 +65,17 @@ bool gotDeleteRequest(Display *dpy, Window w)
     return false;
 }
 
+// Connects to the X server, retrying while it loads. Opening is done by hand:
+// the retrying test macros evaluate their expression once more at the end,
+// which would open (and leak) a second connection.
+Display *openDisplayWithin(const QByteArray &name, int milliseconds)
+{
+    Display *dpy = nullptr;
+    for (QDeadlineTimer wait(milliseconds); !(dpy = XOpenDisplay(name.constData())) && !wait.hasExpired();)
+        QTest::qWait(100);
+    return dpy;
+}
+
 } // namespace
 
 class PlatformTest : public QObject
@@ -89,8 +101,8 @@ class PlatformTest : public QObject
         // The socket comes first; the server answers once it has loaded
         // (which takes a while on a busy machine).
         const QByteArray name = QStringLiteral(":%1").arg(number).toUtf8();
-        Display *probe = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((probe = XOpenDisplay(name.constData())) != nullptr, 60000);
+        Display *probe = openDisplayWithin(name, 60000);
+        QVERIFY(probe);
         XCloseDisplay(probe);
         m_display = name;
     }
@@ -239,8 +251,8 @@ private slots:
         QVERIFY(!m_display.isEmpty());
         const QByteArray saved = qgetenv("DISPLAY");
         qputenv("DISPLAY", m_display);
-        Display *dpy = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dpy = XOpenDisplay(m_display.constData())) != nullptr, 10000);
+        Display *dpy = openDisplayWithin(m_display, 10000);
+        QVERIFY(dpy);
         const Window target = makeWindow(dpy, "短信发送模块", netName);
         const Window other = makeWindow(dpy, "短信发送模块 - 日志", netName);
 
@@ -262,7 +274,6 @@ private slots:
     // title as the main program closes it: it ends and gives up its name.
     void closeRunningPorvaleByTitle()
     {
-        QSKIP("Known fault: on a clean machine the running companion's window is not found by its title within the wait; under repair");
         if (QStandardPaths::findExecutable("Xvfb").isEmpty())
             QSKIP("Xvfb is not installed");
         startDisplay();
@@ -287,7 +298,13 @@ private slots:
         QCOMPARE(porvale.state(), QProcess::Running);
 
         QCOMPARE(CloseWindowByTitle(QStringLiteral("短信发送模块 - 日志")), 0); // only the exact title
-        QTRY_COMPARE_WITH_TIMEOUT(CloseWindowByTitle(QStringLiteral("短信发送模块")), 1, 10000);
+        // Closing acts, so it is called by hand until the window is up: the
+        // retrying compare macros evaluate their expression once more at the
+        // end, and that second call finds the window already closed.
+        int closed = 0;
+        for (QDeadlineTimer wait(10000); (closed = CloseWindowByTitle(QStringLiteral("短信发送模块"))) == 0 && !wait.hasExpired();)
+            QTest::qWait(100);
+        QCOMPARE(closed, 1);
         QVERIFY(porvale.waitForFinished(10000));
         QCOMPARE(porvale.exitStatus(), QProcess::NormalExit);
         QCOMPARE(porvale.exitCode(), 0);
