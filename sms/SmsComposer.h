@@ -57,6 +57,7 @@ bool valid(const QString &first, const QString &last);
 // not a whole number).
 qint64 count(const QString &first, const QString &last);
 // False when either text is not a whole number. `each` receives the number
-// as written and the progress percentage (100 when first equals last).
-bool generate(const QString &first, const QString &last, const std::function<void(const QString &, int)> &each);
+// as written and the progress percentage (100 when first equals last), and
+// returns false to stop early.
+bool generate(const QString &first, const QString &last, const std::function<bool(const QString &, int)> &each);
 } // namespace PhoneRange

@@ -71,14 +71,24 @@ public:
     QListWidget *numberList() const { return m_list; }
     QStringList numbers() const;
 
+    // Lists the range, keeping the window responsive; while it runs the
+    // buttons and the range wait, and closing the window stops it.
     void generate();
     void clearNumbers();
+    bool isGenerating() const { return m_generating; }
+
+    void reject() override;
 
 private:
+    void setGenerating(bool on);
+
     QLineEdit *m_first = nullptr;
     QLineEdit *m_last = nullptr;
     QProgressBar *m_progress = nullptr;
     QListWidget *m_list = nullptr;
+    QList<QPushButton *> m_buttons;
+    bool m_generating = false;
+    bool m_stop = false;
 };
 
 // The dial pad ("座席外拨"): a number box, a keypad, dialling (no device

@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -100,6 +101,7 @@ private slots:
     void templatesReplaceText();
     void generator_data();
     void generator();
+    void generatorWhileRunning();
     void dialPad_data() { TestDb::addEngineRows(); }
     void dialPad();
     void messageLists_data() { TestDb::addEngineRows(); }
@@ -362,6 +364,50 @@ void TestSmsWindows::generator()
             QCOMPARE(g.numbers(), numbers);
         }
     }
+}
+
+// The generator keeps the window live while it lists: a second "生成" or a
+// "清空" then must not start another pass or empty the list under it, and
+// closing the window stops the pass without reporting it finished.
+void TestSmsWindows::generatorWhileRunning()
+{
+    TFrmCreatPhnum g;
+    g.firstBox()->setText(QStringLiteral("13800000000"));
+    g.lastBox()->setText(QStringLiteral("13800009999"));
+    QPushButton *generate = nullptr, *clear = nullptr;
+    for (QPushButton *b : g.findChildren<QPushButton *>()) {
+        if (b->text() == QStringLiteral("生成"))
+            generate = b;
+        if (b->text() == QStringLiteral("清空"))
+            clear = b;
+    }
+    QVERIFY(generate && clear);
+    const int messagesBefore = m_ui.messages.size();
+    bool sawRunning = false, closed = false;
+    connect(g.progress(), &QProgressBar::valueChanged, this, [&](int percent) {
+        if (percent == 20 && !sawRunning) {
+            sawRunning = true;
+            QVERIFY(g.isGenerating());
+            QVERIFY(!generate->isEnabled() && !clear->isEnabled());
+            QVERIFY(g.firstBox()->isReadOnly() && g.lastBox()->isReadOnly());
+            QTest::mouseClick(generate, Qt::LeftButton); // disabled: nothing happens
+            QTest::mouseClick(clear, Qt::LeftButton);
+            QVERIFY(g.numberList()->count() > 0);
+        }
+        if (percent == 50 && !closed) {
+            closed = true;
+            g.reject();
+        }
+    });
+    g.generate();
+    QVERIFY(sawRunning && closed);
+    const QStringList listed = g.numbers();
+    QVERIFY(listed.size() > 4000 && listed.size() < 6000);
+    QCOMPARE(listed.first(), QStringLiteral("13800000000"));
+    QCOMPARE(listed.size(), QSet<QString>(listed.begin(), listed.end()).size()); // one pass only
+    QCOMPARE(m_ui.messages.size(), messagesBefore); // no "生成完毕！"
+    QVERIFY(!g.isGenerating());
+    QVERIFY(generate->isEnabled() && clear->isEnabled() && !g.firstBox()->isReadOnly());
 }
 
 void TestSmsWindows::dialPad()
