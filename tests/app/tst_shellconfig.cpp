@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <cmath>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QStyle>
@@ -224,6 +225,13 @@ private slots:
         QFont big = label->font();
         big.setPixelSize(30); // strokes wide enough to reach the text's own colour
         label->setFont(big);
+        // A progress bar's percentage is drawn over the filled part and over
+        // the empty part: it must read on both.
+        auto *progress = new QProgressBar(&window);
+        progress->setRange(0, 100);
+        progress->setGeometry(10, 120, 220, 40);
+        progress->setFont(big);
+        window.resize(240, 170);
         window.show();
         auto luminance = [](const QColor &c) { // relative luminance, as contrast ratios are defined
             auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -255,6 +263,19 @@ private slots:
             const QImage text = label->grab().toImage();
             const double contrast = strongest(text, text.rect());
             QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("style %1: contrast %2").arg(style).arg(contrast)));
+            for (int value : {0, 100}) {
+                progress->setValue(value);
+                const QImage bar = progress->grab().toImage();
+                // Against the fill (or the empty track) left of the centred text.
+                const double back = luminance(bar.pixelColor(8, bar.height() / 2));
+                double best = 1.0;
+                for (int y = 4; y < bar.height() - 4; ++y)
+                    for (int x = bar.width() / 4; x < bar.width() * 3 / 4; ++x) {
+                        const double l = luminance(bar.pixelColor(x, y));
+                        best = std::max(best, (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05));
+                    }
+                QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("style %1: progress at %2%, contrast %3").arg(style).arg(value).arg(best)));
+            }
         }
         StyleStore::apply(0);
     }
