@@ -170,7 +170,10 @@ QWidget *TFrmMain::buildNavigation()
 {
     auto *box = new QToolBox(this);
     box->setObjectName(QStringLiteral("NavigationBar"));
-    box->setFixedWidth(190);
+    // The left column is as wide as its widest fixed part (the reminder
+    // panel keeps room for its counters), at least 190; the bar fills it.
+    box->setMinimumWidth(190);
+    box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     for (const QString &group : {QStringLiteral("业务处理"), QStringLiteral("业绩分析"), QStringLiteral("数据统计"),
                                  QStringLiteral("客户提醒")}) {
         auto *page = new QWidget(box);

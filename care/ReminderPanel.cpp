@@ -8,6 +8,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -118,6 +119,8 @@ ReminderPanel::ReminderPanel(QWidget *parent) : QFrame(parent)
         n->setFont(nf);
         n->setStyleSheet(QStringLiteral("color: #c00000"));
     }
+    m_grid = grid;
+    reserveCounterWidth();
     outer->addLayout(grid);
 
     auto *links = new QHBoxLayout;
@@ -240,9 +243,27 @@ void ReminderPanel::readDetails(const QDate &today)
     }
 }
 
+void ReminderPanel::reserveCounterWidth()
+{
+    // Measured on the first counter itself, as it is styled.
+    const QString shown = m_first->text();
+    m_first->setText(QStringLiteral("00000"));
+    const int width = m_first->sizeHint().width();
+    m_first->setText(shown);
+    m_grid->setColumnMinimumWidth(1, width);
+}
+
+void ReminderPanel::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (m_grid && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        reserveCounterWidth();
+}
+
 void ReminderPanel::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
+    reserveCounterWidth(); // polished by now: the font is the one shown
     if (m_started || !Database::isOpen())
         return;
     m_started = true;

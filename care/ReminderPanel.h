@@ -5,6 +5,7 @@
 #include <QList>
 
 class LinkLabel;
+class QGridLayout;
 class QLabel;
 
 // Today's numbers of the reminder panel, read from the database.
@@ -68,8 +69,14 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Room for five digits in the numbers' column, in the font the numbers
+    // are shown in: a growing count must not widen the panel, and with it
+    // the main window's left column, as it runs.
+    void reserveCounterWidth();
+    QGridLayout *m_grid = nullptr;
     void updateTexts();
     void readStep(int index, QDate today, ReminderCounts counts);
 

@@ -9,6 +9,7 @@
 #include "MainCommands.h"
 #include "OperationLog.h"
 #include "RecordingUiServices.h"
+#include "ReminderPanel.h"
 #include "Session.h"
 #include "SettingsPages.h"
 #include "OperationLogModel.h"
@@ -226,6 +227,20 @@ private slots:
         QCOMPARE(w.commandAction("订单列表")->toolTip(), QStringLiteral("请先打开客户资料"));
         QCOMPARE(w.size(), QSize(924, 702));
         QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+        // The left column: the bar and the reminder panel under it are one
+        // width, and a count that grows to five digits moves nothing.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto *host = w.findChild<QWidget *>("ReminderPanelHost");
+        QVERIFY(host);
+        const QRect barBefore = nav->geometry();
+        QCOMPARE(barBefore.width(), host->width());
+        QVERIFY(barBefore.width() >= 190);
+        ReminderPanel::countQueuedMessages(99999 - ReminderPanel::queuedMessages());
+        QTest::qWait(50); // the layout settles
+        QCOMPARE(nav->geometry(), barBefore);
+        QCOMPARE(host->width(), barBefore.width());
     }
 
     void commandsWithoutWindowStayDisabled()

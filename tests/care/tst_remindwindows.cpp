@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQueryModel>
@@ -263,11 +264,19 @@ private slots:
 
         // The first counter: every queued message, on every panel, for the run.
         const int before = ReminderPanel::queuedMessages();
+        panel.layout()->activate();
+        const int width = panel.minimumSizeHint().width();
         ReminderPanel::countQueuedMessages();
         ReminderPanel::countQueuedMessages(2);
         QCOMPARE(panel.firstCounter()->text(), QString::number(before + 3));
         ReminderPanel later;
         QCOMPARE(later.firstCounter()->text(), QString::number(before + 3));
+        // A five-digit count (a whole number segment queued) keeps the
+        // panel's width: the main window's left column does not move.
+        ReminderPanel::countQueuedMessages(99999 - ReminderPanel::queuedMessages());
+        QCOMPARE(panel.firstCounter()->text(), QStringLiteral("99999"));
+        panel.layout()->activate(); // the grid takes the new text's width
+        QCOMPARE(panel.minimumSizeHint().width(), width);
 
         std::unique_ptr<ReminderPanel> placed(ReminderPanel::createForMainWindow(nullptr));
         QVERIFY(placed);
