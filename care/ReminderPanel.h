@@ -76,10 +76,10 @@ private:
     // are shown in: a growing count must not widen the panel, and with it
     // the main window's left column, as it runs.
     void reserveCounterWidth();
-    QGridLayout *m_grid = nullptr;
     void updateTexts();
     void readStep(int index, QDate today, ReminderCounts counts);
 
+    QGridLayout *m_grid = nullptr; // the three lines: caption, number, suffix
     QLabel *m_first;
     QLabel *m_caption2, *m_counter2, *m_suffix2;
     QLabel *m_caption3, *m_counter3, *m_suffix3;

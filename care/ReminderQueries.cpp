@@ -52,14 +52,14 @@ QString dayOfMonth(const QString &column)
     return QStringLiteral("substr(cast(%1 as varchar(19)),9,2)").arg(column);
 }
 
-QString monthDayText(int month, int day)
-{
-    return QStringLiteral("%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
-}
-
 QString twoDigits(int n)
 {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QString monthDayText(int month, int day)
+{
+    return twoDigits(month) + QLatin1Char('-') + twoDigits(day);
 }
 
 QString orderBy(Kind kind)

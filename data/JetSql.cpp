@@ -14,6 +14,35 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
+// The position of the quote that closes the quoted text or name opening at
+// `open` (a doubled quote inside stands for itself); the text's end when none.
+qsizetype closingQuote(const QString &jet, qsizetype open)
+{
+    const QChar quote = jet.at(open);
+    const qsizetype n = jet.size();
+    qsizetype j = open + 1;
+    while (j < n) {
+        if (jet.at(j) == quote) {
+            if (j + 1 < n && jet.at(j + 1) == quote) {
+                j += 2;
+                continue;
+            }
+            break;
+        }
+        ++j;
+    }
+    return j;
+}
+
+// Where the named parameter whose colon is at `colon` ends.
+qsizetype parameterEnd(const QString &jet, qsizetype colon)
+{
+    qsizetype j = colon + 1;
+    while (j < jet.size() && isWordChar(jet.at(j)))
+        ++j;
+    return j;
+}
+
 // A Jet date literal holds a date, optionally followed by a time.
 QString normaliseDateLiteral(const QString &body)
 {
@@ -47,17 +76,7 @@ QString JetSql::translate(const QString &jet, const Dialect &dialect)
 
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             // Quoted text or quoted name: copied as it stands (doubled quotes escape).
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (jet.at(j) == c) {
-                    if (j + 1 < n && jet.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
+            const qsizetype j = closingQuote(jet, i);
             out += jet.mid(i, j - i + 1);
             i = j + 1;
             expectAlias = false;
@@ -90,9 +109,7 @@ QString JetSql::translate(const QString &jet, const Dialect &dialect)
 
         if (c == QLatin1Char(':') && i + 1 < n && isWordChar(jet.at(i + 1))) {
             // Named parameter: copied whole so its name is never read as a keyword.
-            qsizetype j = i + 1;
-            while (j < n && isWordChar(jet.at(j)))
-                ++j;
+            const qsizetype j = parameterEnd(jet, i);
             out += jet.mid(i, j - i);
             i = j;
             expectAlias = false;
@@ -170,17 +187,9 @@ QList<Token> tokens(const QString &jet)
         if (c.isSpace()) {
             ++i;
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('#')) {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (jet.at(j) == c) {
-                    if (c != QLatin1Char('#') && j + 1 < n && jet.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
+            qsizetype j = c == QLatin1Char('#') ? jet.indexOf(c, i + 1) : closingQuote(jet, i);
+            if (j < 0)
+                j = n;
             // A quoted name reads as a word; quoted text and #dates# as text.
             if (c == QLatin1Char('"'))
                 out.append(Token{Token::Word, jet.mid(i + 1, j - i - 1)});
@@ -188,9 +197,7 @@ QList<Token> tokens(const QString &jet)
                 out.append(Token{Token::Text, {}});
             i = j + 1;
         } else if (c == QLatin1Char(':') && i + 1 < n && isWordChar(jet.at(i + 1))) {
-            qsizetype j = i + 1;
-            while (j < n && isWordChar(jet.at(j)))
-                ++j;
+            const qsizetype j = parameterEnd(jet, i);
             out.append(Token{Token::Param, jet.mid(i + 1, j - i - 1)});
             i = j;
         } else if (c == QLatin1Char('[') || isWordChar(c)) {

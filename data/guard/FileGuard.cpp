@@ -120,11 +120,6 @@ bool isProtectedFd(int fd)
     return g.holds(st);
 }
 
-std::string withSuffix(const std::string &base, const char *suffix)
-{
-    return base + suffix;
-}
-
 int refuse()
 {
     guard().refused.fetch_add(1);
@@ -148,9 +143,9 @@ void guardNames(const char *path, bool add)
     std::lock_guard<std::mutex> l(g.lock);
     for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
         if (add)
-            g.names.insert(withSuffix(base, suffix));
+            g.names.insert(base + suffix);
         else
-            g.names.erase(withSuffix(base, suffix));
+            g.names.erase(base + suffix);
     }
     g.update();
 }

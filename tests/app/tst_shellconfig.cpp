@@ -5,6 +5,7 @@
 #include "Hce300Simulator.h"
 #include "OperationLog.h"
 #include "RecordingUiServices.h"
+#include "ScopedEnv.h"
 #include "Session.h"
 #include "StartupSequence.h"
 #include "StyleStore.h"
@@ -326,10 +327,10 @@ private slots:
         QTemporaryDir work;
         const QString old = QDir::currentPath();
         QDir::setCurrent(work.path());
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", work.path().toUtf8());
-        QVERIFY(StartupSequence::startupTimerTick());
-        qputenv("PATH", path);
+        {
+            ScopedEnv path("PATH", work.path().toUtf8());
+            QVERIFY(StartupSequence::startupTimerTick());
+        }
         QDir::setCurrent(old);
         QVERIFY(ui.messages.isEmpty());
     }
@@ -369,8 +370,7 @@ private slots:
     void cardDeviceLibraryAtStart()
     {
         RecordingUiServices ui;
-        const QByteArray saved = qgetenv("LUMENTA_CARD_LIBRARY");
-        qunsetenv("LUMENTA_CARD_LIBRARY");
+        ScopedEnv noneChosen("LUMENTA_CARD_LIBRARY");
         CardLibrary::unload();
         StartupSequence::openCardDevice(nullptr);
         QVERIFY(!CardLibrary::isLoaded());
@@ -384,8 +384,6 @@ private slots:
         QVERIFY(CardLibrary::isLoaded());
         QVERIFY(ui.messages.isEmpty());
         QCOMPARE(Hce300Simulator::openCount(), 1);
-        if (!saved.isEmpty())
-            qputenv("LUMENTA_CARD_LIBRARY", saved);
     }
 
     // A sound database has no problem to report at start; one that only

@@ -4,6 +4,7 @@
 #include "CardLibrary.h"
 #include "Hce300Simulator.h"
 #include "NamedMutex.h"
+#include "ScopedEnv.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -210,30 +211,22 @@ private slots:
     void whereTheLibraryIsLookedFor()
     {
         const QString simulator = QString::fromStdString(Hce300Simulator::libraryPath());
-        const QByteArray saved = qgetenv("LUMENTA_CARD_LIBRARY");
-        qunsetenv("LUMENTA_CARD_LIBRARY");
+        ScopedEnv chosen("LUMENTA_CARD_LIBRARY");
         // Nothing beside the test program, nothing configured: none.
         QCOMPARE(CardLibrary::locate(QString()), QString());
         // Chosen explicitly ...
-        qputenv("LUMENTA_CARD_LIBRARY", simulator.toLocal8Bit());
+        chosen.set(simulator.toLocal8Bit());
         QCOMPARE(CardLibrary::locate(QString()), simulator);
         // ... but Config.ini's path wins, relative to the program's folder.
         const QString relative = QDir(QCoreApplication::applicationDirPath()).relativeFilePath(simulator);
         QCOMPARE(CardLibrary::locate(relative), simulator);
         QCOMPARE(CardLibrary::locate("no-such-driver.so"), QString());
-        if (saved.isEmpty())
-            qunsetenv("LUMENTA_CARD_LIBRARY");
-        else
-            qputenv("LUMENTA_CARD_LIBRARY", saved);
     }
 
     void closeWithoutDisplayDoesNothing()
     {
-        const QByteArray saved = qgetenv("DISPLAY");
-        qunsetenv("DISPLAY");
+        ScopedEnv noDisplay("DISPLAY");
         QCOMPARE(CloseWindowByTitle("短信发送模块"), 0);
-        if (!saved.isEmpty())
-            qputenv("DISPLAY", saved);
     }
 
     void closeWindowByTitleOnX11_data()
@@ -249,8 +242,7 @@ private slots:
             QSKIP("Xvfb is not installed");
         startDisplay();
         QVERIFY(!m_display.isEmpty());
-        const QByteArray saved = qgetenv("DISPLAY");
-        qputenv("DISPLAY", m_display);
+        ScopedEnv display("DISPLAY", m_display);
         Display *dpy = openDisplayWithin(m_display, 10000);
         QVERIFY(dpy);
         const Window target = makeWindow(dpy, "短信发送模块", netName);
@@ -264,10 +256,6 @@ private slots:
         XDestroyWindow(dpy, target);
         XDestroyWindow(dpy, other);
         XCloseDisplay(dpy);
-        if (saved.isEmpty())
-            qunsetenv("DISPLAY");
-        else
-            qputenv("DISPLAY", saved);
     }
 
     // The companion SMS program, running on the X server, closed by its
@@ -279,9 +267,8 @@ private slots:
         startDisplay();
         QVERIFY(!m_display.isEmpty());
         QTemporaryDir names, config;
-        const QByteArray savedNames = qgetenv("LUMENTA_MUTEX_DIR"), savedDisplay = qgetenv("DISPLAY");
-        qputenv("LUMENTA_MUTEX_DIR", names.path().toLocal8Bit());
-        qputenv("DISPLAY", m_display);
+        ScopedEnv mutexNames("LUMENTA_MUTEX_DIR", names.path().toLocal8Bit());
+        ScopedEnv display("DISPLAY", m_display);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         QProcess porvale;
@@ -315,12 +302,6 @@ private slots:
             porvale.kill();
             porvale.waitForFinished(5000);
         }
-        qputenv("LUMENTA_MUTEX_DIR", savedNames);
-        if (savedNames.isEmpty())
-            qunsetenv("LUMENTA_MUTEX_DIR");
-        qputenv("DISPLAY", savedDisplay);
-        if (savedDisplay.isEmpty())
-            qunsetenv("DISPLAY");
     }
 };
 
