@@ -4,7 +4,7 @@
 #include "Database.h"
 #include "OrderWindows.h"
 #include "ReminderPanel.h"
-#include "ReportWindows.h"
+#include "AnalysisWindows.h"
 #include "ScheduleWindows.h"
 #include "Session.h"
 #include "SmsWindows.h"
@@ -38,7 +38,7 @@ int main(int argc, char **argv)
     registerScheduleWindows();
     registerSmsWindows();
     registerCareWindows();
-    registerReportWindows();
+    registerAnalysisWindows();
     registerShellSettingsPages();
     // Every SMS the SMS window queues counts on the reminder panel.
     SmsComposer::setQueuedHook([] { ReminderPanel::countQueuedMessages(); });

@@ -1,9 +1,9 @@
-#include "ReportWindows.h"
+#include "AnalysisWindows.h"
 
 #include "CustomerWorkspace.h"
 #include "TFrm_finddate.h"
 
-void registerReportWindows()
+void registerAnalysisWindows()
 {
     CustomerWorkspace::setFieldSearch([](CustomerList &list, QWidget *parent) -> QDialog * {
         return new TFrm_finddate(list, parent);

@@ -2,4 +2,4 @@
 
 // Makes the analysis windows known to the rest of the program (the customer
 // workspace's field search). Called once at start, from app/main.cpp.
-void registerReportWindows();
+void registerAnalysisWindows();
