@@ -76,19 +76,43 @@ void writeReceipt(const OwedRow &row, const QDateTime &at, Money::Cents money, c
 }
 
 // Moves the row from the paid and balance it was read with to new ones, in one
-// statement that finds the row only while it still holds what was read
-// (within half a cent). False when another desk changed it meanwhile.
+// statement that finds the row only while its balance is exactly the value
+// read (the row is locked by then; this is the last guard). False when
+// another desk changed it meanwhile.
 bool moveRow(const OwedRow &row, Money::Cents newCharged, Money::Cents newBalance)
 {
     return Database::con1().exec(
                QStringLiteral("update T_OughtChargeTotal set Chtl_Charged=:charged, Chtl_Balance=:balance "
-                              "where Octl_ID=:id and Chtl_Balance>:lo and Chtl_Balance<:hi"),
+                              "where Octl_ID=:id and Chtl_Balance=:asRead"),
                {{"charged", Money::amount(newCharged)},
                 {"balance", Money::amount(newBalance)},
                 {"id", row.id},
-                {"lo", Money::amount(row.balance) - 0.005},
-                {"hi", Money::amount(row.balance) + 0.005}})
+                {"asRead", row.balanceAsRead}})
         == 1;
+}
+
+// Locks an owed row for this transaction and reads it.
+std::optional<OwedRow> lockedOwedRow(qint64 id)
+{
+    Database::con1().lockRows(QStringLiteral("T_OughtChargeTotal"), QStringLiteral("Octl_ID"), QStringLiteral("Octl_ID=:id"), {{"id", id}});
+    return Cashier::owedRow(id);
+}
+
+// How often a payment reads its row again when the row changed under it.
+// The row is locked before it is read, so one attempt is the rule; the bound
+// keeps a row that never matches from holding the desk (and the database).
+constexpr int MaxAttempts = 3;
+const QString rowBusy = QStringLiteral("该收费项目正被其他电脑修改，请稍后再试！");
+
+// A typed payment amount, or the message refusing it (the box's own message
+// when it is empty).
+std::optional<Money::Cents> typedPayment(const QString &text, const QString &box, const QString &whenEmpty, QString *refusal)
+{
+    const Money::Typed t = Money::readPositive(text);
+    if (t.ok())
+        return t.value;
+    *refusal = t.refusal == Money::Refusal::Empty ? whenEmpty : Money::refusalText(t.refusal, box);
+    return std::nullopt;
 }
 
 const QString rowGone = QStringLiteral("该收费项目已不存在，请重新刷卡！");
@@ -108,7 +132,8 @@ OwedRow OwedRow::from(const QSqlRecord &r)
     o.agio = r.value(QStringLiteral("Chtl_Agio"));
     o.moneyFact = Money::cents(r.value(QStringLiteral("Chtl_MoneyFact")));
     o.charged = Money::cents(r.value(QStringLiteral("Chtl_Charged")));
-    o.balance = Money::cents(r.value(QStringLiteral("Chtl_Balance")));
+    o.balanceAsRead = r.value(QStringLiteral("Chtl_Balance"));
+    o.balance = Money::cents(o.balanceAsRead);
     o.sign = r.value(QStringLiteral("Chtl_Sign")).toInt();
     o.saleId = r.value(QStringLiteral("Chtl_saleid")).toString();
     return o;
@@ -122,7 +147,7 @@ QString Cashier::owedOrder(bool onlyOwing)
 QString Cashier::owedCondition(bool onlyOwing)
 {
     // A balance under half a cent is paid.
-    return (onlyOwing ? QStringLiteral("where (Cstm_ID=:a)and(Chtl_Balance>0.005 or Chtl_Balance<-0.005) ")
+    return (onlyOwing ? QStringLiteral("where (Cstm_ID=:a)and(Chtl_Balance>=0.005 or Chtl_Balance<=-0.005) ")
                       : QStringLiteral("where Cstm_ID=:a "))
         + owedOrder(onlyOwing);
 }
@@ -150,8 +175,11 @@ QString Cashier::receiptsCondition(const OwedRow &row, QVariantMap &params)
         params.insert(QStringLiteral("b"), row.sign);
         return QStringLiteral("where (Oder_ID=:a)and(Chtl_Sign=:b) order by Chtl_Log, Chtl_ID");
     }
+    // Consumption without an order has an empty order number: the customer
+    // tells one customer's receipts from another's.
     params.insert(QStringLiteral("b"), itemIdOf(row.itemId));
-    return QStringLiteral("where (Oder_ID=:a)and(Chtl_ItemID=:b) order by Chtl_Log, Chtl_ID");
+    params.insert(QStringLiteral("c"), row.card);
+    return QStringLiteral("where (Oder_ID=:a)and(Chtl_ItemID=:b)and(Cstm_ID=:c) order by Chtl_Log, Chtl_ID");
 }
 
 QList<QSqlRecord> Cashier::receipts(const OwedRow &row)
@@ -215,31 +243,39 @@ bool Cashier::collect(qint64 owedId, const PaymentInput &input, Kind kind)
             tell(QStringLiteral("安瓶,加片,新娘妆,礼服项目不能收取定金！"));
             return false;
         }
-        const std::optional<Money::Cents> cash = input.cash ? Money::parse(input.cashText) : std::optional<Money::Cents>(0);
-        if (!cash) {
-            tell(QStringLiteral("请输入完整的现金付款信息！"));
-            return false;
-        }
-        std::optional<Money::Cents> points(0), pointsCash(0);
-        if (input.points) {
-            points = Money::parse(input.pointsText);
-            pointsCash = Money::parse(input.pointsCashText);
-            if (!points || !pointsCash) {
-                tell(QStringLiteral("请输入完整的积分消费信息！"));
-                return false;
-            }
-        }
         if (!input.cash && !input.points) {
             tell(QStringLiteral("请选择现金收费或积分消费！"));
             return false;
         }
+        QString refusal;
+        std::optional<Money::Cents> cash(0), points(0), pointsCash(0);
+        if (input.cash)
+            cash = typedPayment(input.cashText, QStringLiteral("本次收费"), QStringLiteral("请输入完整的现金付款信息！"), &refusal);
+        if (!cash) {
+            tell(refusal);
+            return false;
+        }
+        if (input.points) {
+            const QString incomplete = QStringLiteral("请输入完整的积分消费信息！");
+            if (input.pointsText.trimmed().isEmpty() || input.pointsCashText.trimmed().isEmpty()) {
+                tell(incomplete);
+                return false;
+            }
+            points = typedPayment(input.pointsText, QStringLiteral("消费积分"), incomplete, &refusal);
+            if (points)
+                pointsCash = typedPayment(input.pointsCashText, QStringLiteral("折合现金"), incomplete, &refusal);
+            if (!points || !pointsCash) {
+                tell(refusal);
+                return false;
+            }
+        }
         const Money::Cents total = *cash + *pointsCash;
 
-        QString refusal;
         Database &db = Database::con1();
         db.transaction([&] {
-            for (;;) {
-                const std::optional<OwedRow> row = owedRow(owedId);
+            refusal = rowBusy;
+            for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+                const std::optional<OwedRow> row = lockedOwedRow(owedId);
                 if (!row) {
                     refusal = rowGone;
                     return;
@@ -251,7 +287,8 @@ bool Cashier::collect(qint64 owedId, const PaymentInput &input, Kind kind)
                 if (input.points) {
                     // Hold the customer's point rows until this payment is
                     // written, so two desks cannot spend the same points.
-                    db.exec(QStringLiteral("update T_CustomerPoint set Cstm_Point=Cstm_Point where Cstm_ID=:c"), {{"c", row->card}});
+                    db.lockRows(QStringLiteral("T_CustomerPoint"), QStringLiteral("Cmpt_ID"), QStringLiteral("Cstm_ID=:c"),
+                                {{"c", row->card}});
                     const std::optional<double> held = Cashier::points(row->card);
                     if (Money::cents(held.value_or(0)) < *points) {
                         refusal = QStringLiteral("消费积分大于客户现有积分 不能继续！当前积分：") + Money::text(held.value_or(0));
@@ -275,6 +312,7 @@ bool Cashier::collect(qint64 owedId, const PaymentInput &input, Kind kind)
                              {"cause", remarkPoints()},
                              {"op", Session::current().operatorId}});
                 }
+                refusal.clear();
                 return;
             }
         });
@@ -295,19 +333,29 @@ bool Cashier::takeSecurityDeposit(qint64 owedId, const PaymentInput &input)
         UiServices::instance().information(m_parent, QStringLiteral("押金不能用积分来兑换！"), QStringLiteral("提示"));
         return false;
     }
-    const std::optional<Money::Cents> cash = Money::parse(input.cashText);
+    QString refusal;
+    const std::optional<Money::Cents> cash =
+        typedPayment(input.cashText, QStringLiteral("本次收费"), QStringLiteral("请输入完整的现金付款信息！"), &refusal);
     if (!cash) {
-        tell(QStringLiteral("请输入完整的现金付款信息！"));
+        tell(refusal);
         return false;
     }
     try {
-        const std::optional<OwedRow> row = owedRow(owedId);
-        if (!row) {
+        bool gone = false;
+        Database::con1().transaction([&] {
+            // The row is locked (not changed) so an order deleted meanwhile is seen.
+            const std::optional<OwedRow> row = lockedOwedRow(owedId);
+            if (!row) {
+                gone = true;
+                return;
+            }
+            // The owed row does not change: a security deposit is given back.
+            writeReceipt(*row, now(), *cash, itemSecurityDeposit(), itemSecurityDeposit());
+        });
+        if (gone) {
             tell(rowGone);
             return false;
         }
-        // The owed row does not change: a security deposit is given back.
-        writeReceipt(*row, now(), *cash, itemSecurityDeposit(), itemSecurityDeposit());
         return true;
     } catch (const DbError &e) {
         UiServices::instance().databaseError(m_parent, e);
@@ -334,8 +382,9 @@ bool Cashier::payInFull(qint64 owedId)
             return false;
         QString refusal;
         Database::con1().transaction([&] {
-            for (;;) {
-                const std::optional<OwedRow> row = owedRow(owedId);
+            refusal = rowBusy;
+            for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+                const std::optional<OwedRow> row = lockedOwedRow(owedId);
                 if (!row) {
                     refusal = rowGone;
                     return;
@@ -348,6 +397,7 @@ bool Cashier::payInFull(qint64 owedId)
                 if (!moveRow(*row, row->charged + row->balance, 0))
                     continue;
                 writeReceipt(*row, now(), row->balance, remarkCash());
+                refusal.clear();
                 return;
             }
         });
@@ -380,9 +430,11 @@ bool Cashier::refundDeposit(qint64 owedId, qint64 receiptId)
             tell(QStringLiteral("请选择正确的押金选项!"));
             return false;
         }
+        // The refund shows the deposit's number, but names the deposit by its
+        // key: two deposits taken in the same second share their number.
         const QString refundLog = deposit->value("Chtl_Log").toString() + refundSuffix();
-        const SqlParams existing{{"log", refundLog}, {"o", deposit->value("Oder_ID").toString()}};
-        const QString existingSql = QStringLiteral("select count(*) from T_ChargeTotal where Chtl_Log=:log and Oder_ID=:o");
+        const SqlParams existing{{"id", receiptId}};
+        const QString existingSql = QStringLiteral("select count(*) from T_ChargeTotal where Chtl_RefundOf=:id");
         const QString given = QStringLiteral("押金已经返还！");
         if (Database::con1().value(existingSql, existing).toInt() > 0) {
             tell(given);
@@ -398,7 +450,7 @@ bool Cashier::refundDeposit(qint64 owedId, qint64 receiptId)
         Database &db = Database::con1();
         db.transaction([&] {
             // Hold the deposit receipt, then look again: two desks cannot both give it back.
-            db.exec(QStringLiteral("update T_ChargeTotal set Chtl_print=Chtl_print where Chtl_ID=:id"), {{"id", receiptId}});
+            db.lockRows(QStringLiteral("T_ChargeTotal"), QStringLiteral("Chtl_ID"), QStringLiteral("Chtl_ID=:id"), {{"id", receiptId}});
             if (db.value(existingSql, existing).toInt() > 0) {
                 refused = true;
                 return;
@@ -409,6 +461,7 @@ bool Cashier::refundDeposit(qint64 owedId, qint64 receiptId)
                                   "Chtl_TreasurerID", "Chtl_Sign", "Chtl_saleid"})
                 r.insert(QString::fromLatin1(c), deposit->value(QString::fromLatin1(c)));
             r.insert("Chtl_Log", refundLog);
+            r.insert("Chtl_RefundOf", receiptId);
             r.insert("Chtl_ItemID", row ? itemIdOf(row->itemId) : nullInt());
             r.insert("Chtl_MoneyFact", -Money::amount(Money::cents(deposit->value("Chtl_MoneyFact"))));
             r.insert("Chtl_OperateDate", at);

@@ -22,6 +22,7 @@ struct OwedRow
     QString item;
     QVariant money, agio; // copied to receipts as they stand
     Money::Cents moneyFact = 0, charged = 0, balance = 0;
+    QVariant balanceAsRead; // the column exactly as read: the row is changed only while it still holds it
     int sign = 0;
     QString saleId;
 
@@ -44,12 +45,15 @@ struct PaymentInput
 // row (and, for points, the negative point row): a balance never changes
 // without its receipt.
 //
-// Several desks may take money for the same row at the same moment. The owed
-// row is changed by one update that carries the balance it was computed from
-// in its condition; when another desk changed the row in between, the update
-// touches nothing, and the payment reads the row again and is checked anew
-// against the new balance. So no payment is lost and no row is paid beyond
-// what it owes. Amounts are whole cents throughout (see Money.h).
+// Several desks may take money for the same row at the same moment. A
+// payment locks the owed row before it reads it (on the embedded file the
+// transaction holds the database from its start), then changes it by one
+// update that carries the balance it read in its condition; should the row
+// have changed all the same, it is read again and checked anew, a bounded
+// number of times, and then the cashier is told to try again. So no payment
+// is lost, no row is paid beyond what it owes, and no desk waits for ever.
+// Amounts are whole cents throughout, typed amounts are read strictly and
+// must be positive (see Money.h); money goes back only by the deposit refund.
 //
 // Refusals and questions go through UiServices with `parent`; each action
 // returns true when it wrote something.

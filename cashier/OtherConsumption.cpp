@@ -11,11 +11,33 @@
 
 namespace {
 
-// A typed amount as stored: whole cents.
-QVariant amountOf(const QString &text)
+// The three money boxes of a page, read strictly: amounts in cents (more
+// than nothing), the discount as a factor. The first box refused gives its
+// message; nothing is rounded.
+struct TypedMoney
 {
-    const auto c = Money::parse(text);
-    return c ? QVariant(Money::amount(*c)) : QVariant(QMetaType(QMetaType::Double));
+    Money::Cents money = 0, fact = 0;
+    Money::Rate agio = 0;
+};
+
+std::optional<TypedMoney> typedMoney(const QString &moneyText, const QString &agioText, const QString &factText, QWidget *parent)
+{
+    TypedMoney t;
+    QString refusal;
+    const Money::Typed money = Money::readPositive(moneyText);
+    const Money::Typed agio = Money::readRate(agioText);
+    const Money::Typed fact = Money::readPositive(factText);
+    if (!money)
+        refusal = Money::refusalText(money.refusal, QStringLiteral("收费金额"));
+    else if (!agio)
+        refusal = Money::rateRefusalText(agio.refusal, QStringLiteral("折扣"));
+    else if (!fact)
+        refusal = Money::refusalText(fact.refusal, QStringLiteral("实收金额"));
+    if (!refusal.isEmpty()) {
+        UiServices::instance().information(parent, refusal, QStringLiteral("提示"));
+        return std::nullopt;
+    }
+    return TypedMoney{money.value, fact.value, agio.value};
 }
 
 void info(QWidget *parent, const QString &text)
@@ -32,6 +54,9 @@ bool OtherConsumption::saveOwed(const OwedInput &in, QWidget *parent)
             info(parent, QStringLiteral("请将内容填写完整！"));
             return false;
         }
+    const std::optional<TypedMoney> typed = typedMoney(in.moneyText, in.agioText, in.moneyFactText, parent);
+    if (!typed)
+        return false;
     try {
         Database &db = Database::con1();
         if (in.addCustomer) {
@@ -52,7 +77,7 @@ bool OtherConsumption::saveOwed(const OwedInput &in, QWidget *parent)
         const qint64 itemId = ChargeItems::idOf(in.item);
         const QString staffId =
             db.value(QStringLiteral("select Empe_ID from T_Employee where Empe_Name=:n"), {{"n", in.staffName}}).toString();
-        const QVariant fact = amountOf(in.moneyFactText);
+        const double fact = Money::amount(typed->fact);
         db.exec(QStringLiteral("insert into T_OughtChargeTotal (Cstm_ID,Cstm_Name,Oder_ID,Chtl_ItemID,Chtl_Item,Chtl_Money,"
                                "Chtl_Agio,Chtl_MoneyFact,Chtl_Charged,Chtl_Balance,Chtl_OperatorID,Chtl_OperateDate,Chtl_Sign,"
                                "Chtl_saleid,Chtl_Remark) values (:card,:name,:order,:itemId,:item,:money,:agio,:fact,:charged,"
@@ -62,8 +87,8 @@ bool OtherConsumption::saveOwed(const OwedInput &in, QWidget *parent)
                  {"order", in.orderId},
                  {"itemId", itemId > 0 ? QVariant(int(itemId)) : QVariant(QMetaType(QMetaType::Int))},
                  {"item", in.item},
-                 {"money", amountOf(in.moneyText)},
-                 {"agio", in.agioText.trimmed().toDouble()},
+                 {"money", Money::amount(typed->money)},
+                 {"agio", Money::factor(typed->agio)},
                  {"fact", fact},
                  {"charged", 0.0},
                  {"balance", fact},
@@ -116,6 +141,9 @@ bool OtherConsumption::saveCarriedOver(const CarriedOverOrder &order, const Carr
             info(parent, QStringLiteral("请将内容输入完整！"));
             return false;
         }
+    const std::optional<TypedMoney> typed = typedMoney(in.moneyText, in.agioText, in.moneyFactText, parent);
+    if (!typed)
+        return false;
     try {
         const QDateTime at = Cashier::now();
         Database::con1().exec(
@@ -127,9 +155,9 @@ bool OtherConsumption::saveCarriedOver(const CarriedOverOrder &order, const Carr
              {"name", order.name},
              {"order", order.orderId},
              {"item", in.item},
-             {"money", amountOf(in.moneyText)},
-             {"agio", in.agioText.trimmed().toDouble()},
-             {"fact", amountOf(in.moneyFactText)},
+             {"money", Money::amount(typed->money)},
+             {"agio", Money::factor(typed->agio)},
+             {"fact", Money::amount(typed->fact)},
              {"at", at},
              {"date", order.regDate.isValid() ? QVariant(order.regDate.startOfDay()) : QVariant(at)},
              {"remark", in.remark},

@@ -165,8 +165,9 @@ TFrm_ElseConsume::TFrm_ElseConsume(Page page, const QString &card, const QString
     firstLayout->addLayout(form);
     firstLayout->addStretch();
     firstLayout->addLayout(firstButtons);
-    for (const char *f : {"收费金额", "折扣", "实收金额"})
-        acceptMoneyOnly(m_fields.value(QString::fromUtf8(f)));
+    acceptMoneyOnly(m_fields.value(QStringLiteral("收费金额")));
+    acceptDiscountOnly(m_fields.value(QStringLiteral("折扣")));
+    acceptMoneyOnly(m_fields.value(QStringLiteral("实收金额")));
     m_fields.value("其他服务人员")->setReadOnly(true);
     m_fields.value("刷卡处")->setToolTip(QStringLiteral("刷卡或输入卡号后按回车"));
 
@@ -181,8 +182,9 @@ TFrm_ElseConsume::TFrm_ElseConsume(Page page, const QString &card, const QString
     oldForm->addRow(QStringLiteral("折扣："), line(m_oldFields, "折扣", second));
     oldForm->addRow(QStringLiteral("实收金额："), line(m_oldFields, "实收金额", second));
     oldForm->addRow(QStringLiteral("备注："), line(m_oldFields, "备注", second));
-    for (const char *f : {"收费金额", "折扣", "实收金额"})
-        acceptMoneyOnly(m_oldFields.value(QString::fromUtf8(f)));
+    acceptMoneyOnly(m_oldFields.value(QStringLiteral("收费金额")));
+    acceptDiscountOnly(m_oldFields.value(QStringLiteral("折扣")));
+    acceptMoneyOnly(m_oldFields.value(QStringLiteral("实收金额")));
     auto *note = new QLabel(QStringLiteral("注意： 在此处添加的消费将不进入收银流程！"), second);
     note->setStyleSheet(QStringLiteral("color: red;"));
     auto *secondButtons = new QHBoxLayout;

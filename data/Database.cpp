@@ -504,7 +504,10 @@ void Database::upgradeSchema(int fromVersion)
                         run(Schema::createIndex(i));
             }
         }
-        // Then the steps written as plain statements (indexes).
+        // Version 10: deposit refunds name the deposit they give back.
+        if (!hasColumn(QStringLiteral("T_ChargeTotal"), QStringLiteral("Chtl_RefundOf")))
+            run(QStringLiteral("ALTER TABLE T_ChargeTotal ADD COLUMN Chtl_RefundOf ") + m_dialect->columnType(ColumnType::Integer));
+        // Then the steps written as plain statements (indexes, data).
         for (const QString &stmt : Schema::upgradeStatements(fromVersion))
             run(stmt);
         run(QStringLiteral("UPDATE %1 SET version=%2").arg(QLatin1String(Schema::VersionTable)).arg(Schema::CurrentVersion));
@@ -527,9 +530,13 @@ Database::Transaction::Transaction(Database &db, const QString &lock)
     : m_db(db)
 {
     QSqlDatabase h = m_db.handle();
-    if (!lock.isEmpty() && m_db.engine() == DbSettings::Engine::Sqlite) {
-        // Take the write lock at once (waiting out the busy time-out), so no
-        // other desk can read-then-write in between.
+    if (m_db.engine() == DbSettings::Engine::Sqlite) {
+        // Every transaction here writes, so it starts as the writer: the
+        // write lock is taken at once, waiting out the busy time-out while
+        // another desk writes. A deferred transaction that reads first would
+        // be refused at its first write instead of waiting (SQLite cannot
+        // wait there without risking a deadlock), and no other desk can
+        // read-then-write in between.
         QSqlQuery q(h);
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
             throw DbError(errorText(q.lastError()), QStringLiteral("BEGIN IMMEDIATE"));
@@ -547,6 +554,15 @@ Database::Transaction::Transaction(Database &db, const QString &lock)
             throw DbError(why, QStringLiteral("pg_advisory_xact_lock"));
         }
     }
+}
+
+void Database::lockRows(const QString &table, const QString &keyColumn, const QString &condition, const SqlParams &params)
+{
+    const QString lock = m_dialect->rowLockClause();
+    if (lock.isEmpty())
+        return;
+    // Locked in key order: two desks locking overlapping sets never wait for each other in a circle.
+    records(QStringLiteral("select %1 from %2 where %3 order by %1 ").arg(keyColumn, table, condition) + lock, params);
 }
 
 Database::Transaction::~Transaction()

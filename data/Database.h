@@ -70,7 +70,15 @@ public:
     int schemaVersion() const;
     void createSchema();
 
-    // Begins a transaction that rolls back unless commit() is called. With a
+    // Inside a transaction: locks the rows of `table` that meet `condition`
+    // until it ends, in key order. On the server a desk that locks the same
+    // rows waits here; on the embedded file the transaction already holds
+    // the whole database (nothing to do).
+    void lockRows(const QString &table, const QString &keyColumn, const QString &condition, const SqlParams &params);
+
+    // Begins a transaction that rolls back unless commit() is called. On the
+    // embedded file it starts as the writer (BEGIN IMMEDIATE), waiting out
+    // the busy time-out while another desk writes. With a
     // lock name, the transaction first takes that lock, which every other
     // desk's transaction naming it waits for: a check-then-insert made in it
     // is atomic (SQLite: the database's write lock, BEGIN IMMEDIATE; the

@@ -43,6 +43,11 @@ public:
     // (a day given as text then means midnight of that day).
     virtual QVariant bindValue(const QVariant &value, bool dateColumn = false) const = 0;
 
+    // Appended to a SELECT inside a transaction to lock the rows it reads
+    // until the transaction ends; empty where a writing transaction already
+    // holds the whole database.
+    virtual QString rowLockClause() const { return {}; }
+
     // Statements that finish a fresh schema (functions, extra objects).
     virtual QStringList schemaExtras() const { return {}; }
 

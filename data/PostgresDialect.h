@@ -17,4 +17,5 @@ public:
     QStringList schemaExtras() const override;
     bool hasTable(QSqlDatabase &db, const QString &table) const override;
     bool hasIndex(QSqlDatabase &db, const QString &index) const override;
+    QString rowLockClause() const override { return QStringLiteral("FOR UPDATE"); }
 };

@@ -112,7 +112,7 @@ QList<TableDef> buildTables()
           {"Chtl_MoneyFact", T::Number},  {"Chtl_OperatorID", T::Text},  {"Chtl_OperateDate", T::Date},
           {"Chtl_Date", T::Date},         {"Chtl_TreasurerID", T::Text}, {"Chtl_Remark", T::Text},
           {"Dept_ID", T::Text},           {"Chtl_Sign", T::Integer},     {"Chtl_saleid", T::Text},
-          {"Chtl_print", T::YesNo}}},
+          {"Chtl_print", T::YesNo},       {"Chtl_RefundOf", T::Integer}}},
 
         // Schedule and follow-ups
         {"T_RemindData",
@@ -265,6 +265,17 @@ QStringList Schema::upgradeStatements(int fromVersion)
         for (const IndexDef &i : indexes())
             if (!i.unique)
                 out << createIndex(i).replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+    }
+    if (fromVersion < 10) {
+        // Version 10: a deposit refund names the deposit it gives back by
+        // its key (Chtl_RefundOf), since two deposits taken in the same
+        // second share their receipt number. Refunds written before are
+        // linked to the first deposit of their number and order.
+        out << QStringLiteral(
+            "UPDATE T_ChargeTotal SET Chtl_RefundOf=(SELECT min(d.Chtl_ID) FROM T_ChargeTotal d "
+            "WHERE d.Chtl_Log || '押金返还' = T_ChargeTotal.Chtl_Log AND d.Oder_ID = T_ChargeTotal.Oder_ID "
+            "AND d.Chtl_Item = '押金' AND d.Chtl_Remark = '押金') "
+            "WHERE Chtl_Remark = '押金返还!' AND Chtl_RefundOf IS NULL");
     }
     return out;
 }

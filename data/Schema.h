@@ -49,7 +49,8 @@ namespace Schema {
 // 2: T_SubCard has the key SubC_ID; the order number is unique.
 // 3: indexes added after the first layouts.
 // 4: the customer list's order has an index of its own (ix_customer_order).
-constexpr int CurrentVersion = 4;
+// 10: a deposit refund names the deposit it gives back (T_ChargeTotal.Chtl_RefundOf).
+constexpr int CurrentVersion = 10;
 constexpr const char *VersionTable = "lumenta_schema";
 
 const QList<TableDef> &tables();

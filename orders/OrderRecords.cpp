@@ -3,6 +3,7 @@
 #include "Classification.h"
 #include "DateText.h"
 #include "Database.h"
+#include "Money.h"
 #include "PackageRecords.h"
 #include "PagedQueryModel.h"
 #include "Session.h"
@@ -41,10 +42,32 @@ void step(const QString &message, Work &&work, const QString &caption = UiServic
     }
 }
 
+// The three money boxes of an order, read strictly into cents and a
+// discount factor (see Money.h): nothing typed is rounded or wrapped.
+struct OrderMoney
+{
+    Money::Cents amount = 0, charged = 0;
+    Money::Rate discount = 0;
+};
+
+std::optional<OrderMoney> orderMoney(const OrderForm &form)
+{
+    const Money::Typed a = Money::read(form.amount), d = Money::readRate(form.discount), c = Money::read(form.charged);
+    if (!a || !d || !c)
+        return std::nullopt;
+    return OrderMoney{a.value, c.value, d.value};
+}
+
 QVariant money(const QString &text)
 {
-    const auto v = OrderRecords::number(text);
-    return v ? QVariant(*v) : QVariant();
+    const Money::Typed t = Money::read(text);
+    return t ? QVariant(Money::amount(t.value)) : QVariant();
+}
+
+QVariant discountValue(const QString &text)
+{
+    const Money::Typed t = Money::readRate(text);
+    return t ? QVariant(Money::factor(t.value)) : QVariant();
 }
 
 QString coupleName(const OrderForm &form, bool trimmed)
@@ -68,12 +91,21 @@ QList<DetailRow> filled(const QList<DetailRow> &rows)
     return out;
 }
 
-// Amount, discount and charged amount are all numbers; otherwise the message.
+// Amount, discount and charged amount are all filled in and each is an
+// amount the studio can mean; otherwise the message (of the first box refused).
 bool moneyEntered(QWidget *parent, const OrderForm &form)
 {
-    if (OrderRecords::number(form.amount) && OrderRecords::number(form.discount) && OrderRecords::number(form.charged))
+    if (form.amount.trimmed().isEmpty() || form.discount.trimmed().isEmpty() || form.charged.trimmed().isEmpty()) {
+        ui().information(parent, QStringLiteral("请输入套系金额，折扣，实收金额。"));
+        return false;
+    }
+    const Money::Typed a = Money::read(form.amount), d = Money::readRate(form.discount), c = Money::read(form.charged);
+    const QString refusal = !a ? Money::refusalText(a.refusal, QStringLiteral("套系金额"))
+                            : !d ? Money::rateRefusalText(d.refusal, QStringLiteral("折扣"))
+                                 : Money::refusalText(c.refusal, QStringLiteral("实收金额"));
+    if (refusal.isEmpty())
         return true;
-    ui().information(parent, QStringLiteral("请输入套系金额，折扣，实收金额。"));
+    ui().information(parent, refusal);
     return false;
 }
 
@@ -213,9 +245,7 @@ QVariant WorkingDetails::headerData(int section, Qt::Orientation orientation, in
 
 QString OrderRecords::shortest(double value)
 {
-    if (value == 0)
-        return QStringLiteral("0");
-    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+    return Money::text(Money::cents(value));
 }
 
 std::optional<double> OrderRecords::number(const QString &text)
@@ -233,11 +263,10 @@ std::optional<double> OrderRecords::number(const QString &text)
 
 QString OrderRecords::chargedFor(const QString &amount, const QString &discount)
 {
-    const auto a = number(amount);
-    const auto d = number(discount);
+    const Money::Typed a = Money::read(amount), d = Money::readRate(discount);
     if (!a || !d)
         return {};
-    return shortest(*a * *d);
+    return Money::text(Money::discounted(a.value, d.value));
 }
 
 std::optional<OrderRecords::Grade> OrderRecords::gradeFor(const QString &charged)
@@ -325,6 +354,21 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
     }
     if (!moneyEntered(parent, form))
         return {false, Focus::Amount};
+    if (!form.points.trimmed().isEmpty()) {
+        // Points go to the introducer's card: without an introducer there is
+        // no card to credit (a row for card '' would be points from nothing).
+        if (form.introducerId.trimmed().isEmpty()) {
+            ui().information(parent, QStringLiteral("填写了积分，但没有介绍人：积分无处可记。请先选择介绍人，或清空积分。"));
+            return {};
+        }
+        // A number that is no amount of points is told here; text that is no
+        // number at all fails the points step below, as it always has.
+        const Money::Typed points = Money::readPositive(form.points);
+        if (!points && points.refusal != Money::Refusal::NotANumber) {
+            ui().information(parent, Money::refusalText(points.refusal, QStringLiteral("积分")));
+            return {};
+        }
+    }
     if (form.cardId.isEmpty() || form.regDate.isNull()) {
         plainMessage(parent, QStringLiteral("客户卡号,登记日期于不能为空！"));
         return {};
@@ -354,7 +398,7 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
                                          "(:id,:card,:names,:pkg,:m,:a,:f,:reg,:kind,:intro,:introid,:marry,:service,:sales,:op,:sign,:ls,:rem)"),
                           {{"id", form.orderId}, {"card", form.cardId}, {"names", coupleName(form, true)},
                            {"pkg", form.packages.trimmed().isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(form.packages)},
-                           {"m", money(form.amount)}, {"a", money(form.discount)}, {"f", money(form.charged)},
+                           {"m", money(form.amount)}, {"a", discountValue(form.discount)}, {"f", money(form.charged)},
                            {"reg", DateText::date(form.regDate)}, {"kind", form.shootType}, {"intro", form.introducer},
                            {"introid", form.introducerId},
                            {"marry", wedding ? QVariant(DateText::date(form.marryDate.isNull() ? openedOn : form.marryDate))
@@ -369,7 +413,7 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
                                              "Chtl_MoneyFact,Chtl_Charged,Chtl_Balance,Chtl_OperatorID,Chtl_OperateDate,Chtl_Sign,"
                                              "Chtl_saleid,Chtl_Remark) values (:c,:n,:o,:i,:m,:a,:f,0,:b,:op,:at,0,:s,:r)"),
                               {{"c", form.cardId}, {"n", coupleName(form, false)}, {"o", form.orderId}, {"i", form.packages},
-                               {"m", money(form.amount)}, {"a", money(form.discount)}, {"f", money(form.charged)},
+                               {"m", money(form.amount)}, {"a", discountValue(form.discount)}, {"f", money(form.charged)},
                                {"b", money(form.charged)}, {"op", operatorId}, {"at", now}, {"s", salesId},
                                {"r", QStringLiteral("订单") + form.orderId + QStringLiteral("收费")}});
                 });
@@ -380,7 +424,7 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
                                              "values (:log,:c,:n,:o,:i,:m,:a,:f,:op,:at,:d,:t,0)"),
                               {{"log", now.toString(QStringLiteral("yyyyMMddHHmmss"))}, {"c", form.cardId},
                                {"n", coupleName(form, false)}, {"o", form.orderId}, {"i", form.packages},
-                               {"m", money(form.amount)}, {"a", money(form.discount)}, {"f", money(form.charged)},
+                               {"m", money(form.amount)}, {"a", discountValue(form.discount)}, {"f", money(form.charged)},
                                {"op", operatorId}, {"at", DateText::date(now.date())}, {"d", DateText::date(form.regDate)},
                                {"t", operatorId}});
                 });
@@ -397,12 +441,13 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
             });
             if (!form.points.trimmed().isEmpty()) {
                 step(QStringLiteral("添加积分失败,数据类型不匹配!"), [&] {
-                    const auto points = number(form.points);
-                    if (!points)
+                    const Money::Typed typed = Money::readPositive(form.points);
+                    if (!typed)
                         throw DbError(QStringLiteral("积分不是数字：%1").arg(form.points));
+                    const double points = Money::amount(typed.value);
                     db().exec(QStringLiteral("insert into T_CustomerPoint (Cstm_ID,Cstm_Point,Cmpt_Date,Cmpt_Cause,Cmpt_OperatorID) "
                                              "values (:c,:p,:d,:why,:op)"),
-                              {{"c", form.introducerId}, {"p", *points}, {"d", now}, {"why", QStringLiteral("介绍积分")},
+                              {{"c", form.introducerId}, {"p", points}, {"d", now}, {"why", QStringLiteral("介绍积分")},
                                {"op", operatorId}});
                 });
             }
@@ -451,9 +496,10 @@ std::optional<LoadedOrder> OrderRecords::load(const QString &orderId)
     l.discount = order->value(8);
     l.charged = order->value(9);
     f.packages = l.packages.toString();
-    auto moneyText = [](const QVariant &v) { return v.isNull() ? QString() : shortest(v.toDouble()); };
+    // Shown as the cents and discount they are, never in full floating point.
+    auto moneyText = [](const QVariant &v) { return v.isNull() ? QString() : Money::text(Money::cents(v)); };
     f.amount = moneyText(l.amount);
-    f.discount = moneyText(l.discount);
+    f.discount = l.discount.isNull() ? QString() : Money::rateText(Money::rate(l.discount));
     f.charged = moneyText(l.charged);
 
     const QList<QSqlRecord> customers =
@@ -487,11 +533,12 @@ std::optional<LoadedOrder> OrderRecords::load(const QString &orderId)
 
 namespace {
 
-bool sameMoney(const QVariant &stored, const QVariant &typed)
+// Two amounts (or two discounts) are the same in cents (in ten-thousandths).
+bool sameMoney(const QVariant &stored, const QVariant &typed, bool rate)
 {
     if (stored.isNull() || typed.isNull())
         return stored.isNull() == typed.isNull();
-    return stored.toDouble() == typed.toDouble();
+    return rate ? Money::rate(stored) == Money::rate(typed) : Money::cents(stored) == Money::cents(typed);
 }
 
 // Writes an edited order: the columns the user changed, guarded by the
@@ -499,18 +546,22 @@ bool sameMoney(const QVariant &stored, const QVariant &typed)
 // meanwhile is refused (DbError with the message to show).
 void writeEditedOrder(const OrderForm &form, const LoadedOrder &loaded)
 {
+    enum Kind { Text, Amount, Rate };
     struct Column
     {
         const char *name;
         QVariant loaded;
         QVariant typed;
-        bool money;
+        Kind kind;
     };
     const QList<Column> columns{
-        {"Phse_Name", loaded.packages, QVariant(form.packages), false},
-        {"Oder_Money", loaded.amount, money(form.amount), true},
-        {"Oder_Agio", loaded.discount, money(form.discount), true},
-        {"Oder_MoneyFact", loaded.charged, money(form.charged), true},
+        {"Phse_Name", loaded.packages, QVariant(form.packages), Text},
+        {"Oder_Money", loaded.amount, money(form.amount), Amount},
+        {"Oder_Agio", loaded.discount, discountValue(form.discount), Rate},
+        {"Oder_MoneyFact", loaded.charged, money(form.charged), Amount},
+    };
+    auto same = [](const Column &c, const QVariant &a, const QVariant &b) {
+        return c.kind == Text ? a.toString() == b.toString() : sameMoney(a, b, c.kind == Rate);
     };
 
     // Re-read the row in this transaction and compare it with what was loaded.
@@ -521,8 +572,7 @@ void writeEditedOrder(const OrderForm &form, const LoadedOrder &loaded)
     bool changedElsewhere = DateText::toDate(now->value(4)) != loaded.marryDate;
     for (int i = 0; i < columns.size(); ++i) {
         const Column &c = columns.at(i);
-        changedElsewhere = changedElsewhere
-                           || (c.money ? !sameMoney(now->value(i), c.loaded) : now->value(i).toString() != c.loaded.toString());
+        changedElsewhere = changedElsewhere || !same(c, now->value(i), c.loaded);
     }
     if (changedElsewhere)
         throw DbError(QStringLiteral("此订单已被其他用户修改，请重新载入订单后再修改。"));
@@ -532,7 +582,7 @@ void writeEditedOrder(const OrderForm &form, const LoadedOrder &loaded)
     QStringList guards;
     for (const Column &c : columns) {
         const QString name = QLatin1String(c.name);
-        const bool changed = c.money ? !sameMoney(c.loaded, c.typed) : c.loaded.toString() != c.typed.toString();
+        const bool changed = !same(c, c.loaded, c.typed);
         if (changed) {
             sets << name + QStringLiteral("=:new_") + name;
             params.insert(QStringLiteral("new_") + name, c.typed);
@@ -556,6 +606,33 @@ void writeEditedOrder(const OrderForm &form, const LoadedOrder &loaded)
         throw DbError(QStringLiteral("此订单已被其他用户修改，请重新载入订单后再修改。"));
 }
 
+// The order's own owed charge follows an edit of its money: the amount
+// to pay becomes the new charged amount and the balance what is left of it
+// after what was already paid. Refused (nothing written) when more was
+// already paid than the order now comes to. A carried-over customer's order
+// has no owed charge: its receipt stays as it was written.
+void updateOwedCharge(const QString &orderId, Money::Cents amount, Money::Rate discount, Money::Cents charged)
+{
+    const SqlParams order{{"o", orderId}};
+    const QString where = QStringLiteral("Oder_ID=:o and Chtl_Sign=0");
+    db().lockRows(QStringLiteral("T_OughtChargeTotal"), QStringLiteral("Octl_ID"), where, order);
+    for (const QSqlRecord &r : db().records(QStringLiteral("select Octl_ID,Chtl_Charged from T_OughtChargeTotal where ") + where, order)) {
+        const Money::Cents paid = Money::cents(r.value(1));
+        if (paid > charged)
+            throw Refusal(QStringLiteral("订单【%1】已收款 %2 元，多于修改后的实收金额 %3 元，不能保存修改。请先在收银处核对收款，"
+                                         "或把实收金额改为不少于已收金额。")
+                              .arg(orderId, Money::text(paid), Money::text(charged)),
+                          UiServices::captionInfo());
+        db().exec(QStringLiteral("update T_OughtChargeTotal set Chtl_Money=:m, Chtl_Agio=:a, Chtl_MoneyFact=:f, Chtl_Balance=:b "
+                                 "where Octl_ID=:id"),
+                  {{"m", Money::amount(amount)},
+                   {"a", Money::factor(discount)},
+                   {"f", Money::amount(charged)},
+                   {"b", Money::amount(charged - paid)},
+                   {"id", r.value(0)}});
+    }
+}
+
 } // namespace
 
 OrderRecords::SaveResult OrderRecords::saveEdit(QWidget *parent, const OrderForm &form, const QList<DetailRow> &details,
@@ -567,8 +644,9 @@ OrderRecords::SaveResult OrderRecords::saveEdit(QWidget *parent, const OrderForm
     }
     if (!moneyEntered(parent, form))
         return {false, Focus::Amount};
-    // The charged amount must be the product, as this window formats it.
-    if (chargedFor(form.amount, form.discount) != shortest(*number(form.charged))) {
+    // The charged amount must be the product, rounded to the cent, compared in cents.
+    const OrderMoney typed = *orderMoney(form);
+    if (Money::discounted(typed.amount, typed.discount) != typed.charged) {
         ui().information(parent, QStringLiteral("您的折扣与实收金额不符，请修改后保存！"));
         return {};
     }
@@ -580,6 +658,7 @@ OrderRecords::SaveResult OrderRecords::saveEdit(QWidget *parent, const OrderForm
     try {
         db().transaction([&] {
             writeEditedOrder(form, loaded);
+            updateOwedCharge(form.orderId, typed.amount, typed.discount, typed.charged);
             db().exec(QStringLiteral("delete from T_OrderDetails where Oder_ID=:id"), {{"id", form.orderId}});
             writeDetails(form, rows);
             if (!form.marryDate.isNull() && form.marryDate != loaded.marryDate)
@@ -597,7 +676,26 @@ OrderRecords::SaveResult OrderRecords::saveEdit(QWidget *parent, const OrderForm
 void OrderRecords::remove(const QString &orderId)
 {
     db().transaction([&] {
-        for (const char *table : {"T_ImportPhoto", "T_OughtChargeTotal", "T_ChargeTotal", "T_RemindData", "T_OrderDetails", "T_Order"})
+        // Receipts are the studio's record of money taken: they are never
+        // deleted, and an order whose receipts still hold money (they do not
+        // net to nothing) is not deleted either. Checked in the transaction
+        // that deletes, so a payment another desk takes meanwhile is seen.
+        db().lockRows(QStringLiteral("T_OughtChargeTotal"), QStringLiteral("Octl_ID"), QStringLiteral("Oder_ID=:o"), {{"o", orderId}});
+        Money::Cents held = 0;
+        int receipts = 0;
+        for (const QSqlRecord &r :
+             db().records(QStringLiteral("select Chtl_MoneyFact from T_ChargeTotal where Oder_ID=:o"), {{"o", orderId}})) {
+            held += Money::cents(r.value(0));
+            ++receipts;
+        }
+        if (held != 0)
+            throw Refusal(QStringLiteral("订单【%1】有 %2 笔收款记录，合计 %3 元。收款记录是本店收到钱款的凭据，订单不能删除。"
+                                         "如客户退单，请先退款；订单内容有误请用“修改”更正。")
+                              .arg(orderId)
+                              .arg(receipts)
+                              .arg(Money::text(held)),
+                          UiServices::captionInfo());
+        for (const char *table : {"T_ImportPhoto", "T_OughtChargeTotal", "T_RemindData", "T_OrderDetails", "T_Order"})
             db().exec(QStringLiteral("delete from %1 where Oder_ID=:orderID").arg(QLatin1String(table)), {{"orderID", orderId}});
     });
 }

@@ -112,12 +112,13 @@ struct LoadedOrder
 // through UiServices with the studio's exact words.
 namespace OrderRecords {
 
-// Amounts are shown in their shortest decimal form, never rounded to cents.
+// A stored amount as shown: its cents in their shortest form (1799.1, 300).
 QString shortest(double value);
 // A money text as a number: digits, one ".", one leading "+" or "-"; nothing otherwise.
 std::optional<double> number(const QString &text);
-// 实收金额 for an amount and a discount: their product, shortest form; empty
-// when either is blank or not a number.
+// 实收金额 for an amount and a discount: their product rounded to the cent,
+// half away from zero (2999.5 × 0.95 = 2849.53); empty when either is blank
+// or not an amount (see Money.h).
 QString chargedFor(const QString &amount, const QString &discount);
 
 // The grade whose inclusive range holds the charged amount (the first one).
@@ -177,15 +178,19 @@ std::optional<LoadedOrder> load(const QString &orderId);
 
 // Saves the edit of a loaded order: the money, the packages and the wedding
 // date, the details (replaced) and the couple's wedding date, in one
-// transaction, writing only the order columns that changed. Refused with a
-// message when another desk deleted the order or changed those columns
-// since it was loaded.
+// transaction, writing only the order columns that changed. The order's owed
+// charge takes the new money in the same transaction (the balance is the new
+// charged amount less what was paid); the edit is refused when more was
+// already paid than the new charged amount. Refused with a message when
+// another desk deleted the order or changed those columns since it was loaded.
 SaveResult saveEdit(QWidget *parent, const OrderForm &form, const QList<DetailRow> &details, bool packagePending,
                     const LoadedOrder &loaded);
 
-// Deletes an order's photo imports, owed charges, receipts, schedule
-// entries, details and the order, in one transaction. Customers, points and
-// sub-cards stay.
+// Deletes an order's photo imports, owed charges, schedule entries, details
+// and the order, in one transaction. Receipts are never deleted: an order
+// whose receipts still hold money is refused (Refusal, saying why and to
+// refund first); one whose receipts net to nothing is deleted and they stay.
+// Customers, points and sub-cards stay.
 void remove(const QString &orderId);
 
 // The holder of the parent card of a presented sub-card, as introducer

@@ -1,6 +1,7 @@
 #include "PackageRecords.h"
 
 #include "Database.h"
+#include "Money.h"
 #include "KeyedTable.h"
 #include "UiServices.h"
 
@@ -16,11 +17,18 @@ const KeyedTable &packages()
     return t;
 }
 
-QVariant priceValue(const QString &text)
+// A typed package price: blank is no price; otherwise an amount read
+// strictly into cents (see Money.h), or the price box's message.
+QVariant priceValue(const QString &text, QString *refusal)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok ? QVariant(v) : QVariant();
+    if (text.trimmed().isEmpty())
+        return QVariant(QMetaType(QMetaType::Double));
+    const Money::Typed t = Money::read(text);
+    if (!t) {
+        *refusal = Money::refusalText(t.refusal, QStringLiteral("套系价格"));
+        return {};
+    }
+    return Money::amount(t.value);
 }
 
 } // namespace
@@ -51,8 +59,12 @@ PackageRecords::Package PackageRecords::byName(const QString &name)
 
 QVariant PackageRecords::save(const QSqlRecord &asRead, const QString &name, const QString &priceText, const QString &service)
 {
+    QString refusal;
+    const QVariant price = priceValue(priceText, &refusal);
+    if (!refusal.isEmpty())
+        throw Refusal(refusal, UiServices::captionInfo());
     const QVariantMap values{{QStringLiteral("Phse_Name"), name},
-                             {QStringLiteral("Phse_Price"), priceValue(priceText)},
+                             {QStringLiteral("Phse_Price"), price},
                              {QStringLiteral("Phse_Service"), service}};
     if (asRead.isEmpty())
         return packages().insert(values);
@@ -157,6 +169,12 @@ PackageRecords::CreateResult PackageRecords::create(QWidget *parent, const QStri
             return CreateResult::BadItem;
         }
     }
+    QString refusal;
+    const QVariant price = priceValue(priceText, &refusal);
+    if (!refusal.isEmpty()) {
+        UiServices::instance().information(parent, refusal);
+        return CreateResult::BadPrice;
+    }
     bool duplicate = false;
     db().transaction([&] {
         if (db().value(QStringLiteral("select count(*) from T_PhotoSeries where Phse_Name=:n"), {{"n", name}}).toInt() > 0) {
@@ -164,7 +182,7 @@ PackageRecords::CreateResult PackageRecords::create(QWidget *parent, const QStri
             return;
         }
         const qint64 id = db().insert(QStringLiteral("INSERT INTO T_PhotoSeries(Phse_Name,Phse_Price,Phse_Service) values (:n,:p,:s)"),
-                                      {{"n", name}, {"p", priceValue(priceText)}, {"s", service}}, QStringLiteral("Phse_ID"));
+                                      {{"n", name}, {"p", price}, {"s", service}}, QStringLiteral("Phse_ID"));
         for (const PackageItem &i : rows) {
             const QString count = i.count.trimmed();
             db().exec(QStringLiteral("INSERT INTO T_PhSMembers(Phse_ID,Phdt_ID,Phdt_Name,Phdt_MembersCut) values (:k,:p,:n,:c)"),

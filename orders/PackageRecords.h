@@ -39,7 +39,9 @@ Package byName(const QString &name);
 
 // Maintenance window: insert (an empty asRead) or update a package read
 // earlier as the list shows it (Phse_ID, Phse_Name, Phse_Price,
-// Phse_Service); the price is read from its text (null when empty). An update
+// Phse_Service); the price is read from its text strictly into cents (null
+// when empty; text that is no amount throws Refusal with the price box's
+// message and writes nothing). An update
 // writes only what was changed, and only while the package still holds what
 // was read: another desk's change or deletion meanwhile throws RowConflict
 // and writes nothing. Returns the key.
@@ -65,9 +67,10 @@ int productIdFor(const QString &itemName);
 
 // Creating a package from order registration: refuses an empty item list
 // ("请添加套系内容。") or a name that exists ("套系名重复，请重新输入！", caption
-// "错误") and writes nothing then; otherwise writes the package and its items
-// in one transaction (the name check included) and shows "套系保存完毕。".
-enum class CreateResult { Created, NoItems, DuplicateName, BadItem };
+// "错误") and writes nothing then, as for a price that is no amount (the price
+// box's message); otherwise writes the package and its items in one
+// transaction (the name check included) and shows "套系保存完毕。".
+enum class CreateResult { Created, NoItems, DuplicateName, BadItem, BadPrice };
 CreateResult create(QWidget *parent, const QString &name, const QString &priceText, const QString &service,
                     const QList<PackageItem> &items);
 

@@ -220,8 +220,9 @@ void TfrmRegister::build()
     fields->addWidget(addBox(QStringLiteral("折扣"), 0), 4, 7);
     fields->addWidget(label("实收金额："), 4, 8);
     fields->addWidget(addBox(QStringLiteral("实收金额"), 15), 4, 9);
-    for (const char *money : {"套系金额", "折扣", "实收金额"})
-        acceptMoneyOnly(box(QString::fromUtf8(money)));
+    acceptMoneyOnly(box(QStringLiteral("套系金额")));
+    acceptDiscountOnly(box(QStringLiteral("折扣")));
+    acceptMoneyOnly(box(QStringLiteral("实收金额")));
     box(QStringLiteral("折扣"))->setText(QStringLiteral("1"));
 
     m_regDate = makeDateBox(this);
@@ -694,7 +695,7 @@ void TfrmRegister::addPackage()
             m_grid->setFocus();
             return;
         }
-        if (result == PackageRecords::CreateResult::DuplicateName) {
+        if (result == PackageRecords::CreateResult::DuplicateName || result == PackageRecords::CreateResult::BadPrice) {
             m_packages->setFocus();
             return;
         }

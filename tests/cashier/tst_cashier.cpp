@@ -112,7 +112,8 @@ void TestCashier::payments_data()
         d << PaymentInput{true, "", false, {}, {}} << 0.0 << QStringLiteral("请输入完整的现金付款信息！") << 500.0 << none << 0.0;
     });
     addEngineCaseRow("cash that is no number", [&](QTestData &d) {
-        d << PaymentInput{true, "-", false, {}, {}} << 0.0 << QStringLiteral("请输入完整的现金付款信息！") << 500.0 << none << 0.0;
+        d << PaymentInput{true, "-", false, {}, {}} << 0.0 << QStringLiteral("“本次收费”不是数字，请只输入数字和一个小数点，例如 300 或 12.50！")
+          << 500.0 << none << 0.0;
     });
     addEngineCaseRow("points without their cash value", [&](QTestData &d) {
         d << PaymentInput{false, {}, true, "100", ""} << 500.0 << QStringLiteral("请输入完整的积分消费信息！") << 500.0 << none << 500.0;
@@ -129,8 +130,12 @@ void TestCashier::payments_data()
           << QStringLiteral("消费积分大于客户现有积分 不能继续！当前积分：200") << 500.0 << none << 200.0;
     });
     addEngineCaseRow("cash with cents is kept to the cent", [&](QTestData &d) {
-        d << PaymentInput{true, "123.456", false, {}, {}} << 0.0 << none << 376.54 << QStringLiteral("全家福/现金支付/123.46")
+        d << PaymentInput{true, "123.45", false, {}, {}} << 0.0 << none << 376.55 << QStringLiteral("全家福/现金支付/123.45")
           << 0.0;
+    });
+    addEngineCaseRow("a fraction of a cent is refused, not rounded", [&](QTestData &d) {
+        d << PaymentInput{true, "123.456", false, {}, {}} << 0.0 << QStringLiteral("“本次收费”最多两位小数（到分），请改正后再保存！")
+          << 500.0 << none << 0.0;
     });
 }
 

@@ -3,6 +3,7 @@
 // sum of its receipts, paid + balance is the amount to pay, and no row owes
 // less than nothing.
 #include "Cashier.h"
+#include "DeskRun.h"
 #include "MoneyFixture.h"
 #include "TestDb.h"
 
@@ -13,28 +14,6 @@
 using namespace MoneyFixture;
 
 namespace {
-
-QString locationOf(const Database &db)
-{
-    const DbSettings &s = db.settings();
-    if (s.engine == DbSettings::Engine::Sqlite)
-        return s.database;
-    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(s.user, s.host).arg(s.port).arg(s.database);
-}
-
-// Owed rows of a few customers, each with points enough for every redemption:
-// small rows the desks pay off early (and are then refused), large ones they keep paying.
-QList<qint64> layOut()
-{
-    QList<qint64> rows;
-    for (int c = 0; c < 3; ++c) {
-        const QString card = QStringLiteral("C%1").arg(c);
-        givePoints(card, 1000000);
-        rows << owe(card, QStringLiteral("D%1S").arg(c), QStringLiteral("全家福"), 5);
-        rows << owe(card, QStringLiteral("D%1L").arg(c), QStringLiteral("全家福"), 3000);
-    }
-    return rows;
-}
 
 void checkRows(const QList<qint64> &rows, const char *when)
 {
@@ -54,42 +33,36 @@ class TestCashierDesks : public QObject
     Q_OBJECT
 
 private slots:
+    void fourDesksPayTheSameRows_data() { TestDb::addEngineRows(); }
     void fourDesksPayTheSameRows();
     void killedDesk_data() { TestDb::addEngineRows(); }
     void killedDesk();
 };
 
+// Four desks at machine pace for a few seconds (the cashier bench runs them
+// for a minute): no payment lost or written twice, no row paid beyond what
+// it owes, no points from nothing, no deposit given back twice; on the
+// embedded file a desk waits for another's write instead of being refused
+// (at most a handful of refusals), and on the server no two desks deadlock.
 void TestCashierDesks::fourDesksPayTheSameRows()
 {
-    LUMENTA_REQUIRE_ENGINE(QStringLiteral("postgres"));
-    Database &db = TestDb::openFresh(QStringLiteral("postgres"));
-    const QList<qint64> rows = layOut();
-
-    // Four desks, four connections, for a bounded time.
-    QList<QProcess *> desks;
-    for (int i = 0; i < 4; ++i) {
-        auto *p = new QProcess(this);
-        p->start(QStringLiteral(CASHIER_CLIENT), {locationOf(db), QStringLiteral("3000"), QString::number(i + 1)});
-        desks << p;
-    }
-    int written = 0, receipts = 0;
-    for (QProcess *p : desks) {
-        QVERIFY(p->waitForFinished(120000));
-        QCOMPARE(p->exitCode(), 0);
-        const QStringList lines = QString::fromLatin1(p->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY(!lines.isEmpty() && lines.last().startsWith(QStringLiteral("done ")));
-        written += lines.last().section(QLatin1Char(' '), 1, 1).toInt();
-        receipts += lines.last().section(QLatin1Char(' '), 2, 2).toInt();
-        delete p;
-    }
-    QVERIFY2(written > 20, "the desks wrote too little to have met each other");
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    const QList<qint64> rows = DeskRun::layOut();
+    const DeskRun::Counts c = DeskRun::run(QStringLiteral(CASHIER_CLIENT), DeskRun::locationOf(db), 4, 4000);
+    QCOMPARE(c.finished, 4);
+    QVERIFY2(c.written > 20, "the desks wrote too little to have met each other");
     checkRows(rows, "after four desks");
     // No payment lost and none written twice: exactly the receipts the desks were told were written.
-    QCOMPARE(receiptCount(), receipts);
-    Money::Cents left = 0;
-    for (qint64 id : rows)
-        left += row(id).balance;
-    qInfo("%d payments by four desks, %s of 9015 still owed", written, qPrintable(Money::text(left)));
+    QCOMPARE(receiptCount(), c.receipts);
+    const DeskRun::Books b = DeskRun::check(rows);
+    QCOMPARE(b.pointsFromNothing, 0);
+    QCOMPARE(b.depositsRefundedTwice, 0);
+    QCOMPARE(c.deadlocks, 0);
+    QCOMPARE(c.other, 0);
+    QVERIFY2(c.busy <= 5, qPrintable(QStringLiteral("%1 refusals because another desk wrote").arg(c.busy)));
+    qInfo("%d actions by four desks, %d refused by the rules, %d busy, %d deadlocks", c.written, c.refused, c.busy, c.deadlocks);
 }
 
 void TestCashierDesks::killedDesk()
@@ -97,8 +70,8 @@ void TestCashierDesks::killedDesk()
     QFETCH(QString, engine);
     LUMENTA_REQUIRE_ENGINE(engine);
     Database &db = TestDb::openFresh(engine);
-    const QList<qint64> rows = layOut();
-    const QString location = locationOf(db);
+    const QList<qint64> rows = DeskRun::layOut();
+    const QString location = DeskRun::locationOf(db);
     Database::close(); // the desk has the database to itself while it runs
 
     QRandomGenerator random(13);

@@ -90,6 +90,8 @@ private slots:
     void upgradeKeysSubCardsAndKeepsThem();
     void upgradeGivesTheListItsOrderingIndex_data() { TestDb::addEngineRows(); }
     void upgradeGivesTheListItsOrderingIndex();
+    void upgradeLinksDepositRefundsToTheirDeposits_data() { TestDb::addEngineRows(); }
+    void upgradeLinksDepositRefundsToTheirDeposits();
     void cleanupTestCase() { Database::close(); }
 };
 
@@ -266,6 +268,37 @@ void TestAdmin::upgradeGivesTheListItsOrderingIndex()
         QCOMPARE(db.value(index, {{"n", "ix_customer_order"}}).toInt(), 1);
         QCOMPARE(db.value(index, {{"n", "ix_customer_card"}}).toInt(), 0);
         QCOMPARE(db.value("select Cstm_Name from T_Customer where Cstm_ID='1001'").toString(), QString("王伟"));
+        Database::close();
+    }
+}
+
+// A studio of version 4 has no link from a deposit refund to its deposit:
+// opening it adds the column and links each refund written before to the
+// first deposit of its number and order, once; other receipts stay unlinked.
+void TestAdmin::upgradeLinksDepositRefundsToTheirDeposits()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &fresh = TestDb::openFresh(engine);
+    const DbSettings settings = fresh.settings();
+    fresh.exec("ALTER TABLE T_ChargeTotal DROP COLUMN Chtl_RefundOf");
+    const QString receipt = "insert into T_ChargeTotal (Chtl_Log,Oder_ID,Chtl_Item,Chtl_MoneyFact,Chtl_Remark) values (:l,:o,:i,:m,:r)";
+    const auto add = [&](const char *log, const char *order, const char *item, double money, const char *remark) {
+        return fresh.insert(receipt, {{"l", log}, {"o", order}, {"i", item}, {"m", money}, {"r", remark}}, "Chtl_ID");
+    };
+    const qint64 deposit = add("20250101100000", "D1", "押金", 300, "押金");
+    add("20250101100000", "D1", "押金", 200, "押金"); // the same second
+    add("20250101100000", "D2", "押金", 100, "押金"); // another order
+    const qint64 refund = add("20250101100000押金返还", "D1", "押金", -300, "押金返还!");
+    const qint64 payment = add("20250101100000", "D1", "全家福", 50, "现金支付");
+    fresh.exec(QStringLiteral("UPDATE %1 SET version=4").arg(QLatin1String(Schema::VersionTable)));
+    Database::close();
+    for (int opening = 0; opening < 2; ++opening) {
+        Database &db = Database::open(settings);
+        QCOMPARE(db.schemaVersion(), Schema::CurrentVersion);
+        QCOMPARE(db.value("select Chtl_RefundOf from T_ChargeTotal where Chtl_ID=:id", {{"id", refund}}).toLongLong(), deposit);
+        QCOMPARE(db.value("select count(*) from T_ChargeTotal where Chtl_RefundOf is not null").toInt(), 1);
+        QVERIFY(db.value("select Chtl_RefundOf from T_ChargeTotal where Chtl_ID=:id", {{"id", payment}}).isNull());
         Database::close();
     }
 }

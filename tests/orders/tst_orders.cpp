@@ -86,8 +86,8 @@ void TestOrders::moneyRules_data()
     QTest::addColumn<QString>("charged");
     QTest::newRow("discount 0.8 on 1000") << "1000" << "0.8" << "800";
     QTest::newRow("no discount") << "3999" << "1" << "3999";
-    QTest::newRow("not rounded to cents") << "1999" << "0.333" << "665.667";
-    QTest::newRow("shortest form of a sum") << "0.1" << "3" << "0.30000000000000004";
+    QTest::newRow("rounded to the cent") << "1999" << "0.333" << "665.67";
+    QTest::newRow("exact, no floating-point tail") << "0.1" << "3" << "0.3";
     QTest::newRow("large amount without exponent") << "2500000" << "1" << "2500000";
     QTest::newRow("leading plus") << "+1000" << "0.5" << "500";
     QTest::newRow("blank discount") << "1000" << "" << "";
@@ -515,8 +515,9 @@ void TestOrders::editChecksAndWritesOnlyChanges()
         items << r.value(0).toString();
     QCOMPARE(items, QStringList({"相册", "加片"}));
     QCOMPARE(count(db, "T_Customer", "Cstm_ID='C001' and Cstm_MarryDate is not null"), 2);
-    // The owed charge is not touched by an edit.
-    QCOMPARE(db.value("select Chtl_MoneyFact from T_OughtChargeTotal").toDouble(), 3000.0);
+    // The owed charge follows the edit in the same save.
+    QCOMPARE(db.value("select Chtl_MoneyFact from T_OughtChargeTotal").toDouble(), 2700.0);
+    QCOMPARE(db.value("select Chtl_Balance from T_OughtChargeTotal").toDouble(), 2700.0);
 }
 
 void TestOrders::editRefusedWhenAnotherDeskChangedTheOrder_data()
@@ -573,8 +574,10 @@ void TestOrders::deleteRemovesTheOrderEverywhere()
     db.exec("insert into T_RemindData (Oder_ID,Rmdt_Action) values ('A001','拍照')");
     db.exec("insert into T_ChargeTotal (Oder_ID,Chtl_Item) values ('A001','定金')");
     OrderRecords::remove("A001");
-    for (const char *t : {"T_ImportPhoto", "T_OughtChargeTotal", "T_ChargeTotal", "T_RemindData", "T_OrderDetails", "T_Order"})
+    for (const char *t : {"T_ImportPhoto", "T_OughtChargeTotal", "T_RemindData", "T_OrderDetails", "T_Order"})
         QCOMPARE(count(db, QString::fromLatin1(t), "Oder_ID='A001'"), 0);
+    // A receipt that holds no money lets the order go, and stays itself.
+    QCOMPARE(count(db, "T_ChargeTotal", "Oder_ID='A001'"), 1);
     QCOMPARE(count(db, "T_Order"), 1);
     QCOMPARE(count(db, "T_Customer", "Cstm_ID='C001'"), 2);
     QCOMPARE(count(db, "T_CustomerPoint"), 1);
