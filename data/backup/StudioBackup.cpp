@@ -428,16 +428,19 @@ Entry take(const DbSettings &settings, const QString &folder, const QDateTime &n
     e.engine = settings.engine;
     e.taken = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
     e.note = note;
-    const QString name = QStringLiteral("lumenta-%1.%2").arg(stamp(e.taken), settings.engine == DbSettings::Engine::Postgres ? QStringLiteral("dump") : QStringLiteral("db"));
     QDir dir(folder);
+    const QString suffix = settings.engine == DbSettings::Engine::Postgres ? QStringLiteral("dump") : QStringLiteral("db");
+    // Names are by the second: a second backup within the same second (a
+    // restore right after a backup keeps the replaced database) takes the next free one.
+    while (QFileInfo::exists(dir.filePath(QStringLiteral("lumenta-%1.%2").arg(stamp(e.taken), suffix))))
+        e.taken = e.taken.addSecs(1);
+    const QString name = QStringLiteral("lumenta-%1.%2").arg(stamp(e.taken), suffix);
     const QString tmp = dir.filePath(QLatin1Char('.') + name + TempSuffix);
     const QString manifestTmp = dir.filePath(QLatin1Char('.') + name + ManifestSuffix + TempSuffix);
     e.file = dir.filePath(name);
     try {
         if (!QDir().mkpath(folder))
             throw DbError(QStringLiteral("无法创建备份文件夹 %1。").arg(folder));
-        if (QFileInfo::exists(e.file))
-            throw DbError(QStringLiteral("备份 %1 已经存在。").arg(e.file));
         QFile::remove(tmp);
         report(progress, 0, QStringLiteral("正在备份"));
         if (settings.engine == DbSettings::Engine::Postgres) {
