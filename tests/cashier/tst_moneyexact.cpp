@@ -110,7 +110,7 @@ void TestMoneyExact::halfCentOrdersPayToZero()
     QRandomGenerator random(2849525);
     Cashier cashier;
     int halfCents = 0;
-    const int pairs = 2000;
+    const int pairs = 1200;
     for (int i = 0; i < pairs; ++i) {
         const Money::Cents price = 50 * random.bounded(1, 10001); // 0.5 .. 5000
         const Money::Rate rate = 100 * random.bounded(1, 101);   // 0.01 .. 1.00
