@@ -64,6 +64,9 @@ private slots:
     void failedWriteIsReported();
     void networkFileSystemsRecognised_data();
     void networkFileSystemsRecognised();
+    void mountHoldingAPath_data();
+    void mountHoldingAPath();
+    void localFolderNamedInTheSettings();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -195,20 +198,72 @@ void TestConfigFile::failedWriteIsReported()
 void TestConfigFile::networkFileSystemsRecognised_data()
 {
     QTest::addColumn<qulonglong>("magic");
+    QTest::addColumn<QString>("mountType");
     QTest::addColumn<QString>("name");
-    QTest::newRow("nfs") << qulonglong(0x6969) << "NFS";
-    QTest::newRow("cifs") << qulonglong(0xFF534D42) << "CIFS";
-    QTest::newRow("smb2") << qulonglong(0xFE534D42) << "SMB2";
-    QTest::newRow("ext4") << qulonglong(0xEF53) << "";
-    QTest::newRow("tmpfs") << qulonglong(0x01021994) << "";
+    QTest::newRow("nfs") << qulonglong(0x6969) << "nfs4" << "NFS";
+    QTest::newRow("cifs") << qulonglong(0xFF534D42) << "cifs" << "CIFS";
+    QTest::newRow("smb2") << qulonglong(0xFE534D42) << "smb3" << "SMB2";
+    QTest::newRow("ext4") << qulonglong(0xEF53) << "ext4" << "";
+    QTest::newRow("tmpfs") << qulonglong(0x01021994) << "tmpfs" << "";
+    // File systems in user space report one magic number for all of them.
+    const qulonglong fuse = 0x65735546;
+    QTest::newRow("sshfs") << fuse << "fuse.sshfs" << "FUSE sshfs";
+    QTest::newRow("desktop SMB share") << fuse << "fuse.gvfsd-fuse" << "FUSE gvfsd-fuse";
+    QTest::newRow("rclone") << fuse << "fuse.rclone" << "FUSE rclone";
+    QTest::newRow("fuse, type unknown") << fuse << "" << "FUSE";
+    QTest::newRow("ntfs-3g on a disk of this machine") << fuse << "fuseblk" << "";
 }
 
 void TestConfigFile::networkFileSystemsRecognised()
 {
     QFETCH(qulonglong, magic);
+    QFETCH(QString, mountType);
     QFETCH(QString, name);
-    QCOMPARE(SqliteDialect::networkFileSystemName(magic), name);
+    QCOMPARE(SqliteDialect::networkFileSystemName(magic, mountType), name);
     QCOMPARE(SqliteDialect::networkFileSystem(m_dir->path()), QString()); // the test's own folder is local
+}
+
+void TestConfigFile::mountHoldingAPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("root disk") << "/home/studio/qorimdata.db" << "ext4";
+    QTest::newRow("sshfs, blank in its name") << "/home/studio/共享 盘/qorimdata.db" << "fuse.sshfs";
+    QTest::newRow("the mount point itself") << "/home/studio/共享 盘" << "fuse.sshfs";
+    QTest::newRow("desktop share under /run/user") << "/run/user/1000/gvfs/smb-share:server=nas,share=studio/qorimdata.db"
+                                                   << "fuse.gvfsd-fuse";
+    QTest::newRow("beside it") << "/run/user/1000/qorimdata.db" << "tmpfs";
+    QTest::newRow("ntfs-3g disk") << "/media/disk/qorimdata.db" << "fuseblk";
+    QTest::newRow("a name that only starts alike") << "/media/diskette/qorimdata.db" << "ext4";
+    QTest::newRow("mounted over") << "/mnt/cloud/qorimdata.db" << "tmpfs";
+}
+
+void TestConfigFile::mountHoldingAPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, type);
+    const QByteArray mountinfo = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                                 "30 22 0:26 / /run/user/1000 rw,nosuid shared:2 - tmpfs tmpfs rw,mode=700\n"
+                                 "31 30 0:27 / /run/user/1000/gvfs rw,nosuid shared:3 - fuse.gvfsd-fuse gvfsd-fuse rw,user_id=1000\n"
+                                 "40 22 0:40 / /home/studio/\xE5\x85\xB1\xE4\xBA\xAB\\040\xE7\x9B\x98 rw shared:4 - fuse.sshfs studio@nas:/photos rw\n"
+                                 "41 22 8:17 / /media/disk rw shared:5 - fuseblk /dev/sdb1 rw,allow_other\n"
+                                 "42 22 0:41 / /mnt/cloud rw - fuse.rclone remote: rw\n"
+                                 "43 42 0:42 / /mnt/cloud rw - tmpfs tmpfs rw\n";
+    QCOMPARE(SqliteDialect::mountType(mountinfo, path), type);
+}
+
+// [Database] localfolder names a folder the studio knows is a disk of this
+// machine; a database file in it (not one in a folder beside it) is opened
+// whatever its file system says.
+void TestConfigFile::localFolderNamedInTheSettings()
+{
+    writeFile(AppConfig::filePath(), "[Database]\nfile=/srv/影楼/qorimdata.db\nlocalfolder=/srv/影楼\n");
+    const DbSettings s = AppConfig::dbSettings();
+    QCOMPARE(s.localFolder, QStringLiteral("/srv/影楼"));
+    QVERIFY(SqliteDialect::insideFolder("/srv/影楼/qorimdata.db", s.localFolder));
+    QVERIFY(SqliteDialect::insideFolder("/srv/影楼/分店/qorimdata.db", s.localFolder));
+    QVERIFY(!SqliteDialect::insideFolder("/srv/影楼二/qorimdata.db", s.localFolder));
+    QVERIFY(!SqliteDialect::insideFolder("/srv/qorimdata.db", s.localFolder));
 }
 
 QTEST_MAIN(TestConfigFile)

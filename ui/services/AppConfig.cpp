@@ -374,6 +374,7 @@ DbSettings AppConfig::dbSettings()
     DbSettings s;
     // Only a missing driver means the embedded file: a misspelt one must not
     // quietly open an empty local database.
+    s.localFolder = ini.readString(section, QStringLiteral("localfolder"));
     if (!ini.hasKey(section, QStringLiteral("driver"))) {
         s.engine = DbSettings::Engine::Sqlite;
         s.database = ini.readString(section, QStringLiteral("file"), QString::fromLatin1(DbSettings::DefaultFileName));

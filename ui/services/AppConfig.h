@@ -52,6 +52,9 @@ private:
 //                 embedded file), file (default qorimdata.db in the current
 //                 directory), host, port, name, user. A server password is
 //                 never kept here: libpq reads ~/.pgpass or PGPASSWORD.
+//                 localfolder: a folder that is a disk of this machine though
+//                 its file system looks like a share (the embedded file is
+//                 refused on network file systems, FUSE ones included).
 //   one section per reminder kind (启用提醒, 提醒时间, 提前发送天数, 提醒内容)
 namespace AppConfig {
 
