@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTcpServer>
@@ -58,6 +59,9 @@ private slots:
     void onlyAMissingDriverMeansTheFile_data();
     void onlyAMissingDriverMeansTheFile();
     void gbkFileReadAndKept();
+    void mixedEncodingsPerLine_data();
+    void mixedEncodingsPerLine();
+    void aLineOfNoEncodingIsNeverRewritten();
     void multiLineValuesSurvive_data();
     void multiLineValuesSurvive();
     void twoWritersKeepEveryKey();
@@ -142,6 +146,61 @@ void TestConfigFile::gbkFileReadAndKept()
     QCOMPARE(AppConfig::smsRouteModeAtStartup(), QString("外网"));
     QCOMPARE(AppConfig::companyName(), QString("星光婚纱摄影"));
     QVERIFY(QString::fromUtf8(fileBytes(AppConfig::filePath())).contains("compony=星光婚纱摄影")); // kept, now UTF-8
+}
+
+// A file with lines of both encodings (an old workstation's GBK line added
+// to a new UTF-8 file, or the other way round): every line reads as it was
+// meant, and after a write of another key every value still does, the whole
+// file now UTF-8.
+void TestConfigFile::mixedEncodingsPerLine_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray gbkCompany = "compony=\xD0\xC7\xB9\xE2\xBB\xE9\xC9\xB4\xC9\xE3\xD3\xB0"; // 星光婚纱摄影
+    const QByteArray gbkModel = "model=\xCD\xE2\xCD\xF8";                                       // 外网
+    const QByteArray gbkUser = "username=\xD5\xC5\xC8\xFD";                                     // 张三
+    QTest::newRow("UTF-8 file, one GBK line") << QByteArray("[skin]\r\n" + gbkCompany + "\r\n[NoteSendNET]\r\nmodel=外网\r\nusername=张三\r\n");
+    QTest::newRow("GBK file, one UTF-8 line") << QByteArray("[skin]\r\n" + gbkCompany + "\r\n[NoteSendNET]\r\n" + gbkModel + "\r\nusername=张三\r\n");
+    QTest::newRow("every other line") << QByteArray("\xEF\xBB\xBF[skin]\ncompony=星光婚纱摄影\n[NoteSendNET]\n" + gbkModel + "\n" + gbkUser + "\n");
+}
+
+void TestConfigFile::mixedEncodingsPerLine()
+{
+    QFETCH(QByteArray, file);
+    writeFile(AppConfig::filePath(), file);
+    auto expectEveryValue = [] {
+        QCOMPARE(AppConfig::companyName(), QStringLiteral("星光婚纱摄影"));
+        QCOMPARE(AppConfig::smsRouteModeAtStartup(), QStringLiteral("外网"));
+        QCOMPARE(AppConfig::readString("NoteSendNET", "username"), QStringLiteral("张三"));
+    };
+    expectEveryValue();
+    RecordingUiServices ui;
+    QVERIFY(AppConfig::writeInteger("skin", "number", 2));
+    expectEveryValue();
+    QCOMPARE(AppConfig::styleNumber(), 2);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(fileBytes(AppConfig::filePath()));
+    QVERIFY(!utf8.hasError());
+    QVERIFY2(text.contains("compony=星光婚纱摄影\r\n") && text.contains("model=外网\r\n"), qPrintable(text));
+}
+
+// A line that is neither UTF-8 nor GBK is read as best it can be, but its
+// bytes are never replaced by that guess: not when another key is written,
+// not when a settings page writes back the value it read; only a new value
+// typed for that key replaces it.
+void TestConfigFile::aLineOfNoEncodingIsNeverRewritten()
+{
+    const QByteArray broken = "password=ab\x80\xFF" "cd";
+    writeFile(AppConfig::filePath(), "[NoteSendNET]\r\nmodel=外网\r\n" + broken + "\r\n");
+    const QString read = AppConfig::readString("NoteSendNET", "password");
+    QVERIFY(read.startsWith("ab") && read.endsWith("cd"));
+    RecordingUiServices ui;
+    QVERIFY(AppConfig::writeString("NoteSendNET", "address", "http://127.0.0.1/"));
+    QVERIFY(AppConfig::writeString("NoteSendNET", "password", read)); // the page saves every field
+    QCOMPARE(fileBytes(AppConfig::filePath()), QByteArray("[NoteSendNET]\r\nmodel=外网\r\n" + broken + "\r\naddress=http://127.0.0.1/\r\n"));
+    QCOMPARE(AppConfig::smsRouteModeAtStartup(), QStringLiteral("外网"));
+    QVERIFY(AppConfig::writeString("NoteSendNET", "password", "新密码"));
+    QCOMPARE(AppConfig::readString("NoteSendNET", "password"), QStringLiteral("新密码"));
+    QVERIFY(!fileBytes(AppConfig::filePath()).contains(broken));
 }
 
 void TestConfigFile::multiLineValuesSurvive_data()
