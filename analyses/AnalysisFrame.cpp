@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 // ---- periods and months ----
 
@@ -143,7 +144,7 @@ Money::Cents AnalysisTable::sum(int column) const
     return s;
 }
 
-QTableView *Analysis::makeGrid(QWidget *parent, QAbstractItemModel *model)
+QTableView *Analysis::makeGrid(QWidget *parent, QAbstractItemModel *model, Widths widths)
 {
     auto *grid = new QTableView(parent);
     grid->setModel(model);
@@ -152,60 +153,130 @@ QTableView *Analysis::makeGrid(QWidget *parent, QAbstractItemModel *model)
     grid->setAlternatingRowColors(true);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     grid->verticalHeader()->setVisible(false);
+    if (widths == Widths::Stretch) {
+        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        return grid;
+    }
     GridFit::fitOnReload(grid);
+    grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
+}
+
+QPushButton *Analysis::button(const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QDate Analysis::dayOf(const QVariant &value)
+{
+    const QDateTime dt = DateText::toDateTime(value);
+    return dt.isValid() && dt.time() <= QTime(23, 59, 59) ? dt.date() : QDate();
+}
+
+QDate Analysis::registrationDay(const QVariant &value)
+{
+    const QDateTime dt = DateText::toDateTime(value);
+    return dt.isValid() && dt.time() == QTime(0, 0) ? dt.date() : QDate();
+}
+
+void AnalysisModel::setRows(const QStringList &headers, const QList<Row> &rows)
+{
+    beginResetModel();
+    m_headers = headers;
+    m_rows = rows;
+    endResetModel();
+}
+
+QVariant AnalysisModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &r = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return r.cells.value(index.column());
+    case Qt::TextAlignmentRole:
+        return int((r.right.value(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    case Qt::FontRole:
+        if (r.bold) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant AnalysisModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
+        return m_headers.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool AnalysisModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size() || (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    m_headers[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 namespace {
 
-QStandardItem *cell(const QVariant &value, bool bold = false)
+bool isFigure(const QVariant &value, QString *text)
 {
-    auto *item = new QStandardItem;
-    const bool number = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int
-                        || value.typeId() == QMetaType::LongLong;
-    item->setText(number ? Analysis::plain(value) : value.toString());
-    if (number)
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (bold) {
-        QFont f = item->font();
-        f.setBold(true);
-        item->setFont(f);
+    const int type = value.typeId();
+    if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong) {
+        *text = Analysis::plain(value);
+        return true;
     }
-    return item;
+    *text = value.toString();
+    // Figures kept as typed (targets) line up with the computed ones.
+    bool typed = false;
+    if (type == QMetaType::QString)
+        text->toDouble(&typed);
+    return typed;
 }
 
 } // namespace
 
-void Analysis::fillTable(QStandardItemModel &model, const AnalysisTable &table)
+void Analysis::fillTable(AnalysisModel &model, const AnalysisTable &table)
 {
-    model.clear();
-    model.setColumnCount(int(table.captions.size()));
-    model.setHorizontalHeaderLabels(table.captions);
-    for (const QVariantList &row : table.rows) {
-        QList<QStandardItem *> items;
-        for (int c = 0; c < table.captions.size(); ++c)
-            items << cell(c < row.size() ? row.at(c) : QVariant());
-        model.appendRow(items);
+    QList<AnalysisModel::Row> rows;
+    const int width = int(table.captions.size());
+    for (const QVariantList &values : table.rows) {
+        AnalysisModel::Row r;
+        for (int c = 0; c < width; ++c) {
+            QString text;
+            r.right << isFigure(c < values.size() ? values.at(c) : QVariant(), &text);
+            r.cells << text;
+        }
+        rows << r;
     }
-    if (table.summed.isEmpty())
-        return;
-    QList<QStandardItem *> footer;
-    for (int c = 0; c < table.captions.size(); ++c) {
-        if (table.summed.contains(c))
-            footer << cell(Money::amount(table.sum(c)), true);
-        else
-            footer << cell(c == 0 ? QStringLiteral("合计") : QString(), true);
+    if (!table.summed.isEmpty()) {
+        AnalysisModel::Row footer;
+        footer.bold = true;
+        for (int c = 0; c < width; ++c) {
+            const bool summed = table.summed.contains(c);
+            footer.cells << (summed ? plain(table.sum(c)) : c == 0 ? QStringLiteral("合计") : QString());
+            footer.right << summed;
+        }
+        rows << footer;
     }
-    model.appendRow(footer);
+    model.setRows(table.captions, rows);
 }
 
-void Analysis::fillCells(QStandardItemModel &model, const QList<QStringList> &cells, int headerRows)
+void Analysis::fillCells(AnalysisModel &model, const QList<QStringList> &cells, int headerRows)
 {
-    model.clear();
     int width = 0;
     for (const QStringList &r : cells)
         width = qMax(width, int(r.size()));
-    model.setColumnCount(width);
     // The last header row names the columns; earlier ones (bands) join it.
     QStringList labels(width);
     for (int h = 0; h < headerRows && h < cells.size(); ++h)
@@ -214,23 +285,18 @@ void Analysis::fillCells(QStandardItemModel &model, const QList<QStringList> &ce
             if (!part.isEmpty())
                 labels[c] = labels[c].isEmpty() ? part : labels[c] + QLatin1Char('\n') + part;
         }
-    model.setHorizontalHeaderLabels(labels);
-    for (int r = headerRows; r < cells.size(); ++r) {
-        QList<QStandardItem *> items;
-        const bool footer = !cells.at(r).isEmpty() && cells.at(r).first().endsWith(QLatin1Char(':'));
-        for (int c = 0; c < width; ++c) {
-            auto *item = new QStandardItem(c < cells.at(r).size() ? cells.at(r).at(c) : QString());
-            if (c > 0)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (footer) {
-                QFont f = item->font();
-                f.setBold(true);
-                item->setFont(f);
-            }
-            items << item;
-        }
-        model.appendRow(items);
+    QList<AnalysisModel::Row> rows;
+    for (int i = headerRows; i < cells.size(); ++i) {
+        AnalysisModel::Row r;
+        r.cells = cells.at(i);
+        while (r.cells.size() < width)
+            r.cells << QString();
+        for (int c = 0; c < width; ++c)
+            r.right << (c > 0);
+        r.bold = !cells.at(i).isEmpty() && cells.at(i).first().endsWith(QLatin1Char(':'));
+        rows << r;
     }
+    model.setRows(labels, rows);
 }
 
 QStringList Analysis::scratchStatements(const Dialect &dialect, const QStringList &tables)

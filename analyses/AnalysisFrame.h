@@ -63,6 +63,7 @@
 #include "Report.h"
 
 #include <QDate>
+#include <QAbstractTableModel>
 #include <QDialog>
 #include <QList>
 #include <QObject>
@@ -132,6 +133,31 @@ struct AnalysisTable
     Money::Cents sum(int column) const;
 };
 
+// What a result grid shows: texts laid out once per run (the whole table is
+// handed over in one reset, so a year of rows costs the window thread one
+// layout, not one per row).
+class AnalysisModel : public QAbstractTableModel
+{
+public:
+    struct Row
+    {
+        QStringList cells;
+        QList<bool> right; // right-aligned cells (figures)
+        bool bold = false; // footers
+    };
+    void setRows(const QStringList &headers, const QList<Row> &rows);
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_headers.size()); }
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
+
+private:
+    QStringList m_headers;
+    QList<Row> m_rows;
+};
+
 namespace Analysis {
 
 // The message when the year and month boxes do not form a month.
@@ -164,9 +190,21 @@ ReportData crossTable(const QList<QStringList> &cells, const QVariantMap &fields
 // it sums columns, a last row "合计" with the sums (printed and exported with
 // the rest). Cells (a grid whose first row is its header, as the order view
 // and the store view lay them out) show that row as the header.
-QTableView *makeGrid(QWidget *parent, QAbstractItemModel *model);
-void fillTable(QStandardItemModel &model, const AnalysisTable &table);
-void fillCells(QStandardItemModel &model, const QList<QStringList> &cells, int headerRows = 1);
+// FitContents: each column as wide as what it shows; Stretch: the columns
+// share the grid's width (the fixed tables of the day-by-day views).
+enum class Widths { FitContents, Stretch };
+QTableView *makeGrid(QWidget *parent, QAbstractItemModel *model, Widths widths = Widths::FitContents);
+// A button that Enter never presses by default.
+QPushButton *button(const QString &text, QWidget *parent);
+
+// The day a date-time counts for, when it lies within that day's bounds
+// ("D 00:00:00" to "D 23:59:59"); invalid otherwise.
+QDate dayOf(const QVariant &value);
+// A registration date (no time of day) is the day it equals; a date with a
+// time of day equals no day.
+QDate registrationDay(const QVariant &value);
+void fillTable(AnalysisModel &model, const AnalysisTable &table);
+void fillCells(AnalysisModel &model, const QList<QStringList> &cells, int headerRows = 1);
 
 // "CREATE TEMP TABLE" statements for scratch tables of the schema, on a dialect.
 QStringList scratchStatements(const Dialect &dialect, const QStringList &tables);

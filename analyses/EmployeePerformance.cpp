@@ -3,6 +3,7 @@
 #include "DateText.h"
 
 #include <QHash>
+#include <functional>
 #include <QSqlQuery>
 
 namespace {
@@ -26,25 +27,6 @@ SqlParams itemParams()
     return p;
 }
 
-// The day a receipt or billed line counts for: the day of its date-time,
-// when it lies inside that day's bounds ("D 00:00:00" to "D 23:59:59").
-QDate dayOf(const QVariant &value)
-{
-    const QDateTime dt = DateText::toDateTime(value);
-    if (!dt.isValid() || dt.time() > QTime(23, 59, 59))
-        return {};
-    return dt.date();
-}
-
-// The registration date matches a day only when it is that day, no time of day.
-QDate registrationDay(const QVariant &value)
-{
-    const QDateTime dt = DateText::toDateTime(value);
-    if (!dt.isValid() || dt.time() != QTime(0, 0))
-        return {};
-    return dt.date();
-}
-
 struct DayCell
 {
     Money::Cents money = 0;
@@ -53,6 +35,29 @@ struct DayCell
 
 // Per column, per day.
 using DayTable = QHash<QDate, DayCell>;
+
+// The four items of an employee from billed lines or receipts, into one day
+// table per item: "加片" of any kind, the others as other consumption only.
+void addItems(Database &db, const QString &table, const QString &dateColumn, const AnalysisPeriod &period,
+              const EmployeePerformance::Employee &employee, DayTable *perItem)
+{
+    SqlParams p = periodParams(period);
+    p.insert(itemParams());
+    p.insert(QStringLiteral("id"), employee.id);
+    QSqlQuery q = db.query(QStringLiteral("select %1,Chtl_Item,Chtl_Sign,Chtl_MoneyFact from %2 "
+                                          "where (%1 between :a and :b)and(Chtl_saleid=:id)and(Chtl_Item in (:i0,:i1,:i2,:i3))")
+                               .arg(dateColumn, table),
+                           p);
+    while (q.next()) {
+        const int item = int(Items.indexOf(q.value(1).toString()));
+        if (item < 0 || (item > 0 && (q.value(2).isNull() || q.value(2).toInt() != 1)))
+            continue;
+        if (const QDate d = Analysis::dayOf(q.value(0)); d.isValid()) {
+            perItem[item][d].money += Money::cents(q.value(3));
+            ++perItem[item][d].rows;
+        }
+    }
+}
 
 QString shortestAverage(Money::Cents total, qint64 count)
 {
@@ -113,7 +118,7 @@ EmployeePerformance::OrderView EmployeePerformance::orderView(AnalysisContext &c
                                               "where (Oder_RegDate between :a and :b)and(Oder_SalesManID=:id)"),
                                p);
         while (q.next())
-            if (const QDate d = registrationDay(q.value(0)); d.isValid()) {
+            if (const QDate d = Analysis::registrationDay(q.value(0)); d.isValid()) {
                 occurred[0][d].money += Money::cents(q.value(1));
                 ++occurred[0][d].rows;
             }
@@ -126,7 +131,7 @@ EmployeePerformance::OrderView EmployeePerformance::orderView(AnalysisContext &c
                                               "where (Oder_RegDate between :a and :b)and(Oder_Remark like :name)"),
                                p);
         while (q.next())
-            if (const QDate d = registrationDay(q.value(0)); d.isValid()) {
+            if (const QDate d = Analysis::registrationDay(q.value(0)); d.isValid()) {
                 occurred[1][d].money += Money::cents(q.value(1));
                 ++occurred[1][d].rows;
             }
@@ -134,24 +139,7 @@ EmployeePerformance::OrderView EmployeePerformance::orderView(AnalysisContext &c
     // The four items billed by the employee: "加片" of any kind, the others
     // as other consumption.
     ctx.step(2, steps);
-    {
-        SqlParams p = periodParams(period);
-        p.insert(itemParams());
-        p.insert(QStringLiteral("id"), employee.id);
-        QSqlQuery q = db.query(QStringLiteral("select Chtl_OperateDate,Chtl_Item,Chtl_Sign,Chtl_MoneyFact from T_OughtChargeTotal "
-                                              "where (Chtl_OperateDate between :a and :b)and(Chtl_saleid=:id)"
-                                              "and(Chtl_Item in (:i0,:i1,:i2,:i3))"),
-                               p);
-        while (q.next()) {
-            const int item = int(Items.indexOf(q.value(1).toString()));
-            if (item < 0 || (item > 0 && (q.value(2).isNull() || q.value(2).toInt() != 1)))
-                continue;
-            if (const QDate d = dayOf(q.value(0)); d.isValid()) {
-                occurred[2 + item][d].money += Money::cents(q.value(3));
-                ++occurred[2 + item][d].rows;
-            }
-        }
-    }
+    addItems(db, QStringLiteral("T_OughtChargeTotal"), QStringLiteral("Chtl_OperateDate"), period, employee, &occurred[2]);
     // Paid in: order payments credited to the employee (the security deposit
     // is never performance), payments of the orders taken as second, and the
     // four items.
@@ -165,7 +153,7 @@ EmployeePerformance::OrderView EmployeePerformance::orderView(AnalysisContext &c
                                               "and(Chtl_Sign=0)and(Chtl_saleid=:id)"),
                                p);
         while (q.next())
-            if (const QDate d = dayOf(q.value(0)); d.isValid())
+            if (const QDate d = Analysis::dayOf(q.value(0)); d.isValid())
                 settled[0][d].money += Money::cents(q.value(1));
     }
     ctx.step(4, steps);
@@ -178,26 +166,11 @@ EmployeePerformance::OrderView EmployeePerformance::orderView(AnalysisContext &c
                                               "and Oder_ID in (select Oder_ID from T_Order where Oder_Remark like :name)"),
                                p);
         while (q.next())
-            if (const QDate d = dayOf(q.value(0)); d.isValid())
+            if (const QDate d = Analysis::dayOf(q.value(0)); d.isValid())
                 settled[1][d].money += Money::cents(q.value(1));
     }
     ctx.step(5, steps);
-    {
-        SqlParams p = periodParams(period);
-        p.insert(itemParams());
-        p.insert(QStringLiteral("id"), employee.id);
-        QSqlQuery q = db.query(QStringLiteral("select Chtl_Date,Chtl_Item,Chtl_Sign,Chtl_MoneyFact from T_ChargeTotal "
-                                              "where (Chtl_Date between :a and :b)and(Chtl_saleid=:id)"
-                                              "and(Chtl_Item in (:i0,:i1,:i2,:i3))"),
-                               p);
-        while (q.next()) {
-            const int item = int(Items.indexOf(q.value(1).toString()));
-            if (item < 0 || (item > 0 && (q.value(2).isNull() || q.value(2).toInt() != 1)))
-                continue;
-            if (const QDate d = dayOf(q.value(0)); d.isValid())
-                settled[2 + item][d].money += Money::cents(q.value(3));
-        }
-    }
+    addItems(db, QStringLiteral("T_ChargeTotal"), QStringLiteral("Chtl_Date"), period, employee, &settled[2]);
     ctx.step(steps, steps);
 
     // Laid out day by day, with the running totals and counts.
@@ -250,23 +223,42 @@ struct ServiceRow
     QString action;
 };
 
-// Runs of equal order number, in the order the rows came: one scratch row each.
-template<typename Insert>
-void insertRuns(const QList<ServiceRow> &rows, Insert insert, QStringList &warnings)
+// Runs of equal order number, in the order the rows came: one scratch row
+// each, with the services of the run after a space. The rows go in together;
+// should that fail, they go in one by one, so that the faulty ones are told.
+void insertRuns(Database &db, const QString &table, const QList<ServiceRow> &rows,
+                const std::function<QVariantList(const ServiceRow &, const QString &)> &values, QStringList &warnings)
 {
+    QList<QVariantList> runs;
     for (int i = 0; i < rows.size();) {
         int j = i;
         QString remark = QStringLiteral(" ");
         for (; j < rows.size() && rows.at(j).order == rows.at(i).order; ++j)
             remark += rows.at(j).action;
-        const bool last = j == rows.size();
-        try {
-            insert(rows.at(i), remark);
-        } catch (const DbError &) {
-            warnings << (last ? QStringLiteral("业绩临时表创建发现数据异常,请检查您的日常数据!")
-                              : QStringLiteral("业绩临时表创建时发现数据异常,请检查您的日常数据!"));
-        }
+        runs << values(rows.at(i), remark);
         i = j;
+    }
+    const bool owed = table == QLatin1String("T_WZYJ");
+    QStringList columns{"LS_datetime", "LS_name", "LS_Dmoney", "LS_Jmoney", "LS_remark"};
+    if (owed)
+        columns << QStringLiteral("LS_Qmoney");
+    try {
+        db.insertRows(table, columns, runs);
+        return;
+    } catch (const DbError &) {
+    }
+    const QString one = QStringLiteral("insert into %1(%2) values(:a,:b,:c,:d,:e%3)")
+                            .arg(table, columns.join(QLatin1Char(',')), owed ? QStringLiteral(",:f") : QString());
+    for (int r = 0; r < runs.size(); ++r) {
+        SqlParams p;
+        for (int c = 0; c < runs.at(r).size(); ++c)
+            p.insert(QString(QChar(u'a' + c)), runs.at(r).at(c));
+        try {
+            db.exec(one, p);
+        } catch (const DbError &) {
+            warnings << (r + 1 == runs.size() ? QStringLiteral("业绩临时表创建发现数据异常,请检查您的日常数据!")
+                                              : QStringLiteral("业绩临时表创建时发现数据异常,请检查您的日常数据!"));
+        }
     }
 }
 
@@ -322,10 +314,8 @@ EmployeePerformance::ServiceView EmployeePerformance::serviceView(AnalysisContex
             rows << ServiceRow{q.value(0).toString(), q.value(1).toString(), q.value(2), q.value(3), {}, q.value(4),
                                q.value(5).toString()};
         ctx.step(1, 4);
-        insertRuns(rows, [&](const ServiceRow &r, const QString &remark) {
-            db.exec(QStringLiteral("insert into T_LSYJ(LS_datetime,LS_name,LS_Dmoney,LS_Jmoney,LS_remark) values(:a,:b,:c,:d,:e)"),
-                    {{"a", DateText::toDate(r.end)}, {"b", r.name}, {"c", orZero(r.orderMoney)}, {"d", orZero(r.extraMoney)},
-                     {"e", remark}});
+        insertRuns(db, QStringLiteral("T_LSYJ"), rows, [](const ServiceRow &r, const QString &remark) {
+            return QVariantList{DateText::toDate(r.end), r.name, orZero(r.orderMoney), orZero(r.extraMoney), remark};
         }, v.warnings);
     }
 
@@ -366,11 +356,8 @@ EmployeePerformance::ServiceView EmployeePerformance::serviceView(AnalysisContex
                                q.value(6).toString()};
         }
         ctx.step(3, 4);
-        insertRuns(rows, [&](const ServiceRow &r, const QString &remark) {
-            db.exec(QStringLiteral("insert into T_WZYJ(LS_datetime,LS_name,LS_Dmoney,LS_Jmoney,LS_remark,LS_Qmoney) "
-                                   "values(:a,:b,:c,:d,:e,:f)"),
-                    {{"a", DateText::toDate(r.end)}, {"b", r.name}, {"c", orZero(r.orderMoney)}, {"d", orZero(r.extraMoney)},
-                     {"e", remark}, {"f", orZero(r.owed)}});
+        insertRuns(db, QStringLiteral("T_WZYJ"), rows, [](const ServiceRow &r, const QString &remark) {
+            return QVariantList{DateText::toDate(r.end), r.name, orZero(r.orderMoney), orZero(r.extraMoney), remark, orZero(r.owed)};
         }, v.warnings);
     }
 

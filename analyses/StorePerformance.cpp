@@ -38,18 +38,6 @@ Tally tally(Database &db, const QString &statement, const SqlParams &params)
     return t;
 }
 
-QDate registrationDay(const QVariant &value)
-{
-    const QDateTime dt = DateText::toDateTime(value);
-    return dt.isValid() && dt.time() == QTime(0, 0) ? dt.date() : QDate();
-}
-
-QDate dayOf(const QVariant &value)
-{
-    const QDateTime dt = DateText::toDateTime(value);
-    return dt.isValid() && dt.time() <= QTime(23, 59, 59) ? dt.date() : QDate();
-}
-
 } // namespace
 
 // ---- targets ----
@@ -156,9 +144,9 @@ StorePerformance::StoreView StorePerformance::storeView(AnalysisContext &ctx, co
                                               "where (Oder_RegDate between :a and :b)and(Oder_SalesManID=:id)"),
                                p);
         while (q.next()) {
-            if (const QDate d = registrationDay(q.value(0)); d.isValid())
+            if (const QDate d = Analysis::registrationDay(q.value(0)); d.isValid())
                 ordered[d] += Money::cents(q.value(1));
-            if (const QDate d = dayOf(q.value(0)); d.isValid()) {
+            if (const QDate d = Analysis::dayOf(q.value(0)); d.isValid()) {
                 ++taken[d];
                 if (q.value(2).toBool())
                     ++lost[d];
@@ -171,7 +159,7 @@ StorePerformance::StoreView StorePerformance::storeView(AnalysisContext &ctx, co
                                               "and(Oder_salesmanid=:id)"),
                                p);
         while (q.next())
-            if (const QDate d = dayOf(q.value(0)); d.isValid())
+            if (const QDate d = Analysis::dayOf(q.value(0)); d.isValid())
                 ++lost[d];
     }
     ctx.step(2, steps);
@@ -182,7 +170,7 @@ StorePerformance::StoreView StorePerformance::storeView(AnalysisContext &ctx, co
                                               "where (Chtl_Date between :a and :b)"),
                                bounds(period));
         while (q.next()) {
-            const QDate d = dayOf(q.value(0));
+            const QDate d = Analysis::dayOf(q.value(0));
             if (!d.isValid())
                 continue;
             if (!q.value(2).isNull() && q.value(2).toString() != Deposit)
@@ -198,7 +186,7 @@ StorePerformance::StoreView StorePerformance::storeView(AnalysisContext &ctx, co
                                               "and(Chtl_ItemID is not null)"),
                                p);
         while (q.next())
-            if (const QDate d = dayOf(q.value(0)); d.isValid())
+            if (const QDate d = Analysis::dayOf(q.value(0)); d.isValid())
                 billedExtra[d] += Money::cents(q.value(1));
     }
     ctx.step(4, steps);

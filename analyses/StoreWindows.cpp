@@ -2,7 +2,6 @@
 
 #include "DateBox.h"
 #include "DateText.h"
-#include "GridFit.h"
 #include "LinkLabel.h"
 #include "UiServices.h"
 
@@ -20,13 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton *button(const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLabel *title(const QString &text, QWidget *parent)
 {
@@ -50,7 +42,7 @@ public:
 const int RowAsRead = Qt::UserRole + 1;
 
 // The rise table's bands over each pair of columns: 目标金额 上月 / 本月, ...
-void bandHeaders(QStandardItemModel &model)
+void bandHeaders(AnalysisModel &model)
 {
     const QStringList bands = StorePerformance::riseBands();
     const QStringList captions = StorePerformance::riseCaptions();
@@ -71,6 +63,7 @@ TFrm_msmbsd::TFrm_msmbsd(QWidget *parent)
     for (int m = 1; m <= 12; ++m)
         m_month->addItem(QString::number(m));
     m_month->setCurrentIndex(-1);
+    m_month->setMinimumWidth(70);
     m_create = new LinkLabel(QStringLiteral("创建"), this);
     m_delete = new LinkLabel(QStringLiteral("删除"), this);
     m_save = new LinkLabel(QStringLiteral("保存"), this);
@@ -79,7 +72,8 @@ TFrm_msmbsd::TFrm_msmbsd(QWidget *parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     m_grid->verticalHeader()->setVisible(false);
-    auto *close = button(QStringLiteral("关闭"), this);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    auto *close = Analysis::button(QStringLiteral("关闭"), this);
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("月份"), this));
@@ -138,9 +132,6 @@ void TFrm_msmbsd::showMonth()
         UiServices::instance().databaseError(this, e);
     }
     m_grid->setColumnHidden(0, true);
-    m_grid->resizeColumnsToContents();
-    for (int c = 1; c < m_model.columnCount(); ++c)
-        m_grid->setColumnWidth(c, qMax(m_grid->columnWidth(c), 90));
 }
 
 void TFrm_msmbsd::create()
@@ -218,10 +209,10 @@ TFrm_msyj::TFrm_msyj(QWidget *parent)
     m_usePeriod = new QCheckBox(QStringLiteral("选择时间段"), this);
     m_from = new DateBox(this);
     m_to = new DateBox(this);
-    m_run = button(QStringLiteral("确定"), this);
-    m_print = button(QStringLiteral("打印"), this);
-    m_design = button(QStringLiteral("设计"), this);
-    m_grid = Analysis::makeGrid(this, &m_model);
+    m_run = Analysis::button(QStringLiteral("确定"), this);
+    m_print = Analysis::button(QStringLiteral("打印"), this);
+    m_design = Analysis::button(QStringLiteral("设计"), this);
+    m_grid = Analysis::makeGrid(this, &m_model, Analysis::Widths::Stretch);
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("选择门市人员"), this));
@@ -319,58 +310,59 @@ std::optional<AnalysisMonth> MonthBoxes::typed(QWidget *parent) const
     return m;
 }
 
-namespace {
+// ---- the month windows ----
 
-QHBoxLayout *monthBar(QWidget *parent, const MonthBoxes &boxes, LinkLabel *run, LinkLabel *print)
+MonthWindow::MonthWindow(const QString &caption, const QString &heading, QWidget *parent)
+    : AnalysisWindow(caption, parent), m_boxes(this)
 {
+    m_run = new LinkLabel(QStringLiteral("开始统计"), this);
+    m_print = new LinkLabel(QStringLiteral("打 印"), this);
+    m_grid = Analysis::makeGrid(this, &m_model, Analysis::Widths::Stretch);
     auto *bar = new QHBoxLayout;
     bar->addStretch(1);
-    bar->addWidget(boxes.year);
-    bar->addWidget(new QLabel(QStringLiteral("年"), parent));
-    bar->addWidget(boxes.month);
-    bar->addWidget(new QLabel(QStringLiteral("月"), parent));
+    bar->addWidget(m_boxes.year);
+    bar->addWidget(new QLabel(QStringLiteral("年"), this));
+    bar->addWidget(m_boxes.month);
+    bar->addWidget(new QLabel(QStringLiteral("月"), this));
     bar->addSpacing(24);
-    bar->addWidget(run);
+    bar->addWidget(m_run);
     bar->addSpacing(12);
-    bar->addWidget(print);
+    bar->addWidget(m_print);
     bar->addStretch(1);
-    return bar;
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(title(heading, this));
+    layout->addLayout(bar);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(runBar());
+    setRunButtons({m_run, m_print, m_boxes.year, m_boxes.month});
+    connect(m_run, &LinkLabel::clicked, this, &MonthWindow::run);
+    connect(m_print, &LinkLabel::clicked, this, [this] { print(); });
 }
 
-} // namespace
+void MonthWindow::run()
+{
+    if (const auto month = m_boxes.typed(this))
+        compute(*month);
+}
+
+AnalysisMonth MonthWindow::shownMonth() const
+{
+    return m_shown.year ? m_shown : AnalysisMonth{m_boxes.year->text(), m_boxes.month->text(), 0, 0};
+}
 
 // ---- the month summary ----
 
 TFrm_msyjhz::TFrm_msyjhz(QWidget *parent)
-    : AnalysisWindow(QStringLiteral("门市业绩汇总表"), parent), m_boxes(this)
+    : MonthWindow(QStringLiteral("门市业绩汇总表"), QStringLiteral("门 市 业 绩 汇 总 表 "), parent)
 {
-    m_run = new LinkLabel(QStringLiteral("开始统计"), this);
-    m_print = new LinkLabel(QStringLiteral("打 印"), this);
-    m_grid = Analysis::makeGrid(this, &m_model);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(title(QStringLiteral("门 市 业 绩 汇 总 表 "), this));
-    layout->addLayout(monthBar(this, m_boxes, m_run, m_print));
-    layout->addWidget(m_grid, 1);
-    layout->addWidget(runBar());
-    setRunButtons({m_run, m_print, m_boxes.year, m_boxes.month});
     m_cells << StorePerformance::summaryHeader();
     Analysis::fillCells(m_model, m_cells);
-    const int widths[12] = {64, 54, 54, 54, 54, 57, 53, 59, 83, 82, 62, 62};
-    for (int c = 0; c < 12; ++c)
-        m_grid->setColumnWidth(c, widths[c]);
-    GridFit::fitNow(m_grid);
-    resize(1000, 560);
-    connect(m_run, &LinkLabel::clicked, this, &TFrm_msyjhz::run);
-    connect(m_print, &LinkLabel::clicked, this, &TFrm_msyjhz::print);
+    resize(960, 560);
 }
 
-void TFrm_msyjhz::run()
+void TFrm_msyjhz::compute(const AnalysisMonth &m)
 {
-    const auto month = m_boxes.typed(this);
-    if (!month)
-        return;
     auto summary = std::make_shared<StorePerformance::Summary>();
-    const AnalysisMonth m = *month;
     startRun([=](AnalysisContext &ctx) { *summary = StorePerformance::summary(ctx, m); },
              [=] {
                  m_cells = summary->cells;
@@ -381,7 +373,7 @@ void TFrm_msyjhz::run()
 
 ReportData TFrm_msyjhz::reportData() const
 {
-    const AnalysisMonth m = m_shown.year ? m_shown : AnalysisMonth{m_boxes.year->text(), m_boxes.month->text(), 0, 0};
+    const AnalysisMonth m = shownMonth();
     return Analysis::crossTable(m_cells, {{"Memo9", m.yearText + QStringLiteral("年") + m.monthText + QStringLiteral("月")}});
 }
 
@@ -393,33 +385,18 @@ void TFrm_msyjhz::print()
 // ---- the rise table ----
 
 TFrm_yjsfb::TFrm_yjsfb(QWidget *parent)
-    : AnalysisWindow(QStringLiteral("业绩升幅表"), parent), m_boxes(this)
+    : MonthWindow(QStringLiteral("业绩升幅表"), QStringLiteral("门 市 业 绩 升 幅 表"), parent)
 {
-    m_run = new LinkLabel(QStringLiteral("开始统计"), this);
-    m_print = new LinkLabel(QStringLiteral("打 印"), this);
-    m_grid = Analysis::makeGrid(this, &m_model);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(title(QStringLiteral("门 市 业 绩 升 幅 表"), this));
-    layout->addLayout(monthBar(this, m_boxes, m_run, m_print));
-    layout->addWidget(m_grid, 1);
-    layout->addWidget(runBar());
-    setRunButtons({m_run, m_print, m_boxes.year, m_boxes.month});
     AnalysisTable empty;
     empty.captions = StorePerformance::riseCaptions();
     Analysis::fillTable(m_model, empty);
     bandHeaders(m_model);
-    resize(1200, 560);
-    connect(m_run, &LinkLabel::clicked, this, &TFrm_yjsfb::run);
-    connect(m_print, &LinkLabel::clicked, this, &TFrm_yjsfb::print);
+    resize(1240, 560);
 }
 
-void TFrm_yjsfb::run()
+void TFrm_yjsfb::compute(const AnalysisMonth &m)
 {
-    const auto month = m_boxes.typed(this);
-    if (!month)
-        return;
     auto rise = std::make_shared<StorePerformance::Rise>();
-    const AnalysisMonth m = *month;
     startRun([=](AnalysisContext &ctx) { *rise = StorePerformance::rise(ctx, m); },
              [=] {
                  m_shown = m;
@@ -430,6 +407,5 @@ void TFrm_yjsfb::run()
 
 void TFrm_yjsfb::print()
 {
-    const AnalysisMonth m = m_shown.year ? m_shown : AnalysisMonth{m_boxes.year->text(), m_boxes.month->text(), 0, 0};
-    printGrid(m_model, StorePerformance::riseTitle(m));
+    printGrid(m_model, StorePerformance::riseTitle(shownMonth()));
 }

@@ -64,7 +64,7 @@ public:
     DateBox *fromBox() const { return m_from; }
     DateBox *toBox() const { return m_to; }
     QPushButton *runButton() const { return m_run; }
-    QStandardItemModel *model() { return &m_model; }
+    AnalysisModel *model() { return &m_model; }
     const QList<QStringList> &cells() const { return m_cells; }
     ReportData reportData() const;
 
@@ -83,7 +83,7 @@ private:
     QPushButton *m_print;
     QPushButton *m_design;
     QTableView *m_grid;
-    QStandardItemModel m_model;
+    AnalysisModel m_model;
     QList<QStringList> m_cells;
     QString m_shownName;
     std::optional<AnalysisPeriod> m_shownPeriod; // when the period box was ticked
@@ -101,57 +101,66 @@ public:
     std::optional<AnalysisMonth> typed(QWidget *parent) const;
 };
 
+// The month analyses' window: a title, the year and month boxes, 开始统计
+// and 打 印, a grid. 开始统计 checks the month and runs compute().
+class MonthWindow : public AnalysisWindow
+{
+    Q_OBJECT
+
+public:
+    MonthWindow(const QString &caption, const QString &heading, QWidget *parent);
+
+    QLineEdit *yearBox() const { return m_boxes.year; }
+    QLineEdit *monthBox() const { return m_boxes.month; }
+    LinkLabel *runLink() const { return m_run; }
+    AnalysisModel *model() { return &m_model; }
+
+public slots:
+    void run();
+    virtual void print() = 0;
+
+protected:
+    // Starts the month's run (startRun) for a checked month.
+    virtual void compute(const AnalysisMonth &month) = 0;
+    // The month shown, or the boxes as typed before any run.
+    AnalysisMonth shownMonth() const;
+
+    MonthBoxes m_boxes;
+    LinkLabel *m_run;
+    LinkLabel *m_print;
+    QTableView *m_grid;
+    AnalysisModel m_model;
+    AnalysisMonth m_shown;
+};
+
 // 门市业绩汇总表: every store-front employee's month against the targets.
-class TFrm_msyjhz : public AnalysisWindow
+class TFrm_msyjhz : public MonthWindow
 {
     Q_OBJECT
 
 public:
     explicit TFrm_msyjhz(QWidget *parent = nullptr);
 
-    QLineEdit *yearBox() const { return m_boxes.year; }
-    QLineEdit *monthBox() const { return m_boxes.month; }
-    LinkLabel *runLink() const { return m_run; }
-    QStandardItemModel *model() { return &m_model; }
     const QList<QStringList> &cells() const { return m_cells; }
     ReportData reportData() const;
+    void print() override;
 
-public slots:
-    void run();
-    void print();
+protected:
+    void compute(const AnalysisMonth &month) override;
 
 private:
-    MonthBoxes m_boxes;
-    LinkLabel *m_run;
-    LinkLabel *m_print;
-    QTableView *m_grid;
-    QStandardItemModel m_model;
     QList<QStringList> m_cells;
-    AnalysisMonth m_shown;
 };
 
 // 业绩升幅表: every employee's chosen month against the month before.
-class TFrm_yjsfb : public AnalysisWindow
+class TFrm_yjsfb : public MonthWindow
 {
     Q_OBJECT
 
 public:
     explicit TFrm_yjsfb(QWidget *parent = nullptr);
+    void print() override;
 
-    QLineEdit *yearBox() const { return m_boxes.year; }
-    QLineEdit *monthBox() const { return m_boxes.month; }
-    LinkLabel *runLink() const { return m_run; }
-    QStandardItemModel *model() { return &m_model; }
-
-public slots:
-    void run();
-    void print();
-
-private:
-    MonthBoxes m_boxes;
-    LinkLabel *m_run;
-    LinkLabel *m_print;
-    QTableView *m_grid;
-    QStandardItemModel m_model;
-    AnalysisMonth m_shown;
+protected:
+    void compute(const AnalysisMonth &month) override;
 };

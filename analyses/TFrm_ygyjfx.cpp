@@ -17,13 +17,6 @@
 
 namespace {
 
-QPushButton *button(const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setAutoDefault(false);
-    return b;
-}
-
 const QString OrderTemplates[2] = {QStringLiteral("ygyjfx_ddyj_fs.txt"), QStringLiteral("ygyjfx_ddyj_wz.txt")};
 
 } // namespace
@@ -38,8 +31,8 @@ TFrm_ygyjfx::TFrm_ygyjfx(QWidget *parent)
     m_number->setVisible(false);
     m_from = new DateBox(this);
     m_to = new DateBox(this);
-    m_run = button(QStringLiteral("确定"), this);
-    m_close = button(QStringLiteral("关闭"), this);
+    m_run = Analysis::button(QStringLiteral("确定"), this);
+    m_close = Analysis::button(QStringLiteral("关闭"), this);
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("员工姓名:"), this));
@@ -73,8 +66,8 @@ TFrm_ygyjfx::TFrm_ygyjfx(QWidget *parent)
         for (int g = 0; g < 2; ++g) {
             auto *box = new QGroupBox(titles[g], page);
             auto *boxLayout = new QVBoxLayout(box);
-            m_grids[v][g] = Analysis::makeGrid(box, &m_models[v][g]);
-            m_prints[v][g] = button(QStringLiteral("打印"), box);
+            m_grids[v][g] = Analysis::makeGrid(box, &m_models[v][g], v == Orders ? Analysis::Widths::Stretch : Analysis::Widths::FitContents);
+            m_prints[v][g] = Analysis::button(QStringLiteral("打印"), box);
             auto *printRow = new QHBoxLayout;
             printRow->addStretch(1);
             printRow->addWidget(m_prints[v][g]);

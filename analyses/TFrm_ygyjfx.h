@@ -35,7 +35,7 @@ public:
     QPushButton *runButton() const { return m_run; }
     QRadioButton *viewButton(View v) const { return m_viewButtons[v]; }
     QTabWidget *pages() const { return m_pages; }
-    QStandardItemModel *model(View v, Grid g) { return &m_models[v][g]; }
+    AnalysisModel *model(View v, Grid g) { return &m_models[v][g]; }
     QTableView *grid(View v, Grid g) const { return m_grids[v][g]; }
     QPushButton *printButton(View v, Grid g) const { return m_prints[v][g]; }
 
@@ -61,7 +61,7 @@ private:
     QPushButton *m_close;
     QRadioButton *m_viewButtons[3];
     QTabWidget *m_pages;
-    QStandardItemModel m_models[3][2];
+    AnalysisModel m_models[3][2];
     QTableView *m_grids[3][2];
     QPushButton *m_prints[3][2];
     EmployeePerformance::OrderView m_orderView;

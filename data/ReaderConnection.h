@@ -29,6 +29,11 @@ public:
     Database &db() const { return Database::con1(); }
     QString connectionName() const { return m_name; }
 
+    // Points a connection at the database of `settings` (server, options,
+    // time-outs), read-only on the embedded file when asked; con1 is set up
+    // the same way.
+    static void configure(QSqlDatabase &db, const DbSettings &settings, bool readOnly);
+
     // The connection the calling thread's statements go to: a reader's, or
     // empty for con1's own (used by Database).
     static QString threadConnection();

@@ -332,7 +332,7 @@ void TestEmployeePerformance::windowRunsAndPrints()
     QVERIFY(ended.wait(20000));
     QVERIFY(w.runButton()->isEnabled());
     QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->lastText()));
-    QStandardItemModel *orders = w.model(TFrm_ygyjfx::Orders, TFrm_ygyjfx::Occurred);
+    QAbstractItemModel *orders = w.model(TFrm_ygyjfx::Orders, TFrm_ygyjfx::Occurred);
     QCOMPARE(orders->rowCount(), 6); // three days and three footers
     QCOMPARE(orders->index(0, 1).data().toString(), QStringLiteral("3000"));
     QCOMPARE(orders->index(5, 4).data().toString(), QStringLiteral("无意义"));
