@@ -207,11 +207,11 @@ QList<QStringList> monthShootVolume(Database &db, const QDate &from, const QDate
         return k >= 0 && k < days ? k : -1;
     };
     auto kindColumn = [](const QString &kind) {
-        if (kind == QLatin1String("婚纱照"))
+        if (kind == QStringLiteral("婚纱照"))
             return 0;
-        if (kind == QLatin1String("艺术写真"))
+        if (kind == QStringLiteral("艺术写真"))
             return 1;
-        if (kind == QLatin1String("其他"))
+        if (kind == QStringLiteral("其他"))
             return 2;
         return -1;
     };
