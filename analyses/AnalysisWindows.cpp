@@ -1,6 +1,9 @@
 #include "AnalysisWindows.h"
 
 #include "CustomerWorkspace.h"
+#include "SalesWindows.h"
+#include "ShootWindows.h"
+#include "SummaryWindows.h"
 #include "SystemMessage.h"
 #include "TFrm_finddate.h"
 #include "TFrm_zdjl.h"
@@ -42,4 +45,19 @@ void registerAnalysisWindows()
         return new TFrm_finddate(list, parent);
     });
     WindowRegistry::addOpener(QStringLiteral("追单记录"), openFollowUps);
+
+    // Sales and cash analyses, follow-up and shoot summaries, customer summaries.
+    WindowRegistry::addOpener(QStringLiteral("区域客户分析"), Analysis::openModal<TFrm_qyfx>);
+    WindowRegistry::addOpener(QStringLiteral("套系销售分析"), Analysis::openModal<TFrm_txxsfx>);
+    WindowRegistry::addOpener(QStringLiteral("收入比较"), Analysis::openModal<TFrm_srbj>);
+    WindowRegistry::addOpener(QStringLiteral("收银统计"), Analysis::openModal<TFrm_sytj>);
+    WindowRegistry::addOpener(QStringLiteral("接单查询"), Analysis::openModal<TFrm_jdcx>);
+    WindowRegistry::addOpener(QStringLiteral("未成交追单汇总"), Analysis::openModal<TFrm_wcjzdhz>);
+    WindowRegistry::addOpener(QStringLiteral("拍摄未完成客户汇总"), Analysis::openModal<TFrm_pswwckhhz>);
+    WindowRegistry::addOpener(QStringLiteral("未拍摄记录单"), Analysis::openModal<TFrm_wpsjl>);
+    WindowRegistry::addOpener(QStringLiteral("门市个人预约登记记录"), Analysis::openModal<TFrm_msgrdj>);
+    WindowRegistry::addOpener(QStringLiteral("月拍摄量汇总"), Analysis::openModal<TFrm_ypslhz>);
+    WindowRegistry::addOpener(QStringLiteral("客户资料汇总"), Analysis::openModal<TFrmCustomInfoList>);
+    WindowRegistry::addOpener(QStringLiteral("子卡信息汇总"), Analysis::openModal<TFrmSubCardList>);
+    WindowRegistry::addOpener(QStringLiteral("订单收入统计"), Analysis::openModal<TFrmChargeList>);
 }

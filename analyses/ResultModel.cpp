@@ -38,8 +38,11 @@ void ResultModel::setHiddenColumns(const QStringList &captions)
 void ResultModel::lay()
 {
     m_shown.clear();
+    for (const QString &c : std::as_const(m_order))
+        if (m_captions.contains(c) && !m_hidden.contains(c))
+            m_shown << c;
     for (const QString &c : std::as_const(m_captions))
-        if (!m_hidden.contains(c))
+        if (!m_hidden.contains(c) && !m_shown.contains(c))
             m_shown << c;
 }
 

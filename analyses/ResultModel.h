@@ -34,6 +34,8 @@ public:
     void setFlagColumns(const QStringList &captions) { m_flags = QSet<QString>(captions.begin(), captions.end()); }
     // Captions left out of the grid.
     void setHiddenColumns(const QStringList &captions);
+    // Shown columns in this order (captions not named follow in statement order).
+    void setColumnOrder(const QStringList &captions) { m_order = captions; lay(); }
     // Headers shown instead of a caption (操作员编号 -> 操作员).
     void setHeader(const QString &caption, const QString &header) { m_headers.insert(caption, header); }
     // Shown columns, by caption, in statement order.
@@ -64,6 +66,7 @@ private:
     QSet<QString> m_hidden;
     QSet<QString> m_employees;
     QSet<QString> m_flags;
+    QStringList m_order;
     QHash<QString, QString> m_headers;
 };
 

@@ -25,6 +25,7 @@ class TestReport : public QObject
 private slots:
     void receiptPrintedToPdf();
     void groupsWithSubtotalsAndTotals();
+    void tableWithoutCaptions();
     void pageNumbersOnEveryPage();
     void templateFaultsNameTheLine_data();
     void templateFaultsNameTheLine();
@@ -162,6 +163,24 @@ total = 总计
     const QString text = pdfText(dir.filePath("g.pdf"));
     QVERIFY2(QRegularExpression("小计\\s+3\\s+150.50").match(text).hasMatch(), qPrintable(text));
     QVERIFY(QRegularExpression("总计\\s+7\\s+350.50").match(text).hasMatch());
+}
+
+// A cross table carries its header as its first row: no empty caption row
+// prints above it (on every page the table continues on).
+void TestReport::tableWithoutCaptions()
+{
+    const ReportTemplate layout = parsed(R"(
+[title]
+text = 员工业绩分析
+line = {Memo3}
+[columns]
+column = | 1 | 2
+column = | 2 | 1 | right
+)");
+    ReportData data;
+    data.fields = {{"Memo3", "员工:林小雨"}};
+    data.rows = {{{"1", "日期"}, {"2", "金额"}}, {{"1", "2012-06-01"}, {"2", "3000"}}};
+    QCOMPARE(Report(layout, data).plainText(), QStringLiteral("员工业绩分析\n员工:林小雨\n日期\t金额\n2012-06-01\t3000"));
 }
 
 void TestReport::pageNumbersOnEveryPage()
