@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnalysisFrame.h"
 #include "Database.h"
 #include "DateText.h"
 
@@ -15,10 +16,3 @@ struct AnalysisQuery
     QString sql;
     SqlParams params;
 };
-
-// The first and the last second of whole days, as every analysis passes a
-// period: from 00:00:00 of the first day to 23:59:59 of the last.
-namespace WholeDays {
-inline QDateTime start(const QDate &d) { return QDateTime(d, QTime(0, 0, 0)); }
-inline QDateTime end(const QDate &d) { return QDateTime(d, QTime(23, 59, 59)); }
-} // namespace WholeDays

@@ -1,5 +1,6 @@
 #include "ResultModel.h"
 
+#include "AnalysisFrame.h"
 #include "DateText.h"
 #include "LookupLists.h"
 
@@ -73,7 +74,7 @@ QString ResultModel::displayText(const QVariant &v)
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return Money::text(Money::cents(v));
+        return Analysis::plain(v);
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("是") : QStringLiteral("否");
     case QMetaType::QDate:

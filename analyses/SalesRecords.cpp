@@ -6,18 +6,12 @@ namespace {
 
 QString spaces(int n) { return QString(n, QLatin1Char(' ')); }
 
-// "from 至 to" as the titles write a period.
-QString span(const QDate &from, const QDate &to)
-{
-    return DateText::date(from) + QStringLiteral(" 至 ") + DateText::date(to);
-}
-
 // Registration dates of a ticked period; orders carry no time of day, the
 // last day is taken whole all the same.
 void periodParams(const std::optional<Period> &period, SqlParams &params)
 {
-    params.insert(QStringLiteral("a"), WholeDays::start(period->from));
-    params.insert(QStringLiteral("b"), WholeDays::end(period->to));
+    params.insert(QStringLiteral("a"), period->fromBound());
+    params.insert(QStringLiteral("b"), period->toBound());
 }
 
 } // namespace
@@ -77,7 +71,7 @@ QString areaTitle(Side side, const std::optional<Period> &period)
     QString t = spaces(37) + (side == Side::Groom ? QStringLiteral("以男宾为主") : QStringLiteral("以女宾为主"))
                 + spaces(7) + QStringLiteral("时间: ");
     if (period)
-        t += span(period->from, period->to);
+        t += period->text();
     return t + QStringLiteral("\n ");
 }
 
@@ -119,7 +113,7 @@ QString packageTitle(const std::optional<Period> &period)
 {
     QString t = spaces(21) + QStringLiteral("时间: ");
     if (period)
-        t += span(period->from, period->to);
+        t += period->text();
     return t + QStringLiteral("\n  ");
 }
 
@@ -142,7 +136,7 @@ AnalysisQuery incomeList(const Period &period)
         "Chtl_Agio as 折扣,Chtl_MoneyFact as 实收金额,Chtl_OperatorID as 收银员编号,Chtl_Remark as 备注 from T_ChargeTotal"
         " where (Chtl_Item<>'押金')and(Chtl_Date>=:a)and(Chtl_Date<=:b) order by Chtl_Date,Chtl_ID");
     q.params.insert(QStringLiteral("a"), QDateTime(period.from, QTime(0, 0, 1)));
-    q.params.insert(QStringLiteral("b"), WholeDays::end(period.to));
+    q.params.insert(QStringLiteral("b"), period.toBound());
     return q;
 }
 
@@ -172,11 +166,11 @@ QString incomeExportName(const QDate &today)
 Bounds cashierBounds(Choice choice, const QDate &today, const QDate &from, const QDate &to)
 {
     switch (choice) {
-    case Choice::Today: return {WholeDays::start(today), WholeDays::start(today.addDays(1))};
-    case Choice::Yesterday: return {WholeDays::start(today.addDays(-1)), WholeDays::start(today)};
+    case Choice::Today: return {today.startOfDay(), today.addDays(1).startOfDay()};
+    case Choice::Yesterday: return {today.addDays(-1).startOfDay(), today.startOfDay()};
     case Choice::Chosen: break;
     }
-    return {WholeDays::start(from), WholeDays::end(to)};
+    return {from.startOfDay(), QDateTime(to, QTime(23, 59, 59))};
 }
 
 AnalysisQuery cashierList(Choice choice, const QDate &today, const QDate &from, const QDate &to)
@@ -198,7 +192,7 @@ QString cashierTitle(Choice choice, const QDate &today, const QDate &from, const
     switch (choice) {
     case Choice::Today: when = DateText::date(today); break;
     case Choice::Yesterday: when = DateText::date(today.addDays(-1)); break;
-    case Choice::Chosen: when = span(from, to); break;
+    case Choice::Chosen: when = Period{from, to}.text(); break;
     }
     return spaces(44) + QStringLiteral("时间: ") + when + QStringLiteral("\n ");
 }
@@ -217,8 +211,8 @@ AnalysisQuery orderTaking(Choice choice, const QDate &today, const QDate &from, 
         first = last = today;
     else if (choice == Choice::Yesterday)
         first = last = today.addDays(-1);
-    q.params.insert(QStringLiteral("a"), WholeDays::start(first));
-    q.params.insert(QStringLiteral("b"), WholeDays::end(last));
+    q.params.insert(QStringLiteral("a"), AnalysisPeriod::dayStart(first));
+    q.params.insert(QStringLiteral("b"), AnalysisPeriod::dayEnd(last));
     return q;
 }
 

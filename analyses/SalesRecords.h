@@ -16,10 +16,7 @@
 namespace SalesRecords {
 
 // A period ticked on ("按时间"): whole days from `from` to `to`.
-struct Period
-{
-    QDate from, to;
-};
+using Period = AnalysisPeriod;
 
 // ---- Customers by area ----------------------------------------------------
 

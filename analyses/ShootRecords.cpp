@@ -16,7 +16,8 @@ QString spaces(int n) { return QString(n, QLatin1Char(' ')); }
 
 SqlParams periodParams(const QDate &from, const QDate &to)
 {
-    return {{QStringLiteral("a"), WholeDays::start(from)}, {QStringLiteral("b"), WholeDays::end(to)}};
+    const AnalysisPeriod p{from, to};
+    return {{QStringLiteral("a"), p.fromBound()}, {QStringLiteral("b"), p.toBound()}};
 }
 
 // The paid amount of the order in `alias` (payments except deposits).
@@ -63,8 +64,7 @@ QList<int> leadColumnsHiddenInPrint()
 
 QString unclosedTitle(const QDate &from, const QDate &to)
 {
-    return spaces(44) + QStringLiteral("时间: ") + DateText::date(from) + QStringLiteral(" 至 ") + DateText::date(to)
-           + QStringLiteral("\n ");
+    return spaces(44) + QStringLiteral("时间: ") + AnalysisPeriod{from, to}.text() + QStringLiteral("\n ");
 }
 
 QString caption(ShootKind kind)
@@ -118,14 +118,7 @@ AnalysisQuery notYetShot()
             {{QStringLiteral("i"), Indoor}, {QStringLiteral("o"), Outdoor}}};
 }
 
-QString employeeIdOf(const QString &name)
-{
-    const auto r = Database::con1().first(QStringLiteral("select Empe_ID from T_Employee where Empe_Name=:n"),
-                                          {{QStringLiteral("n"), name}});
-    return r ? r->value(0).toString() : QString();
-}
-
-AnalysisQuery bookings(const QString &employeeId, const std::optional<std::pair<QDate, QDate>> &period)
+AnalysisQuery bookings(const QString &employeeId, const std::optional<AnalysisPeriod> &period)
 {
     AnalysisQuery q;
     q.sql = QStringLiteral("select b.Oder_RegDate as 接单日期,b.Oder_ID as 订单号,b.Cstm_ID as 客户编号,b.Cstm_Name as 客户名称,"
@@ -138,7 +131,7 @@ AnalysisQuery bookings(const QString &employeeId, const std::optional<std::pair<
     q.params = {{QStringLiteral("i"), Indoor}, {QStringLiteral("o"), Outdoor}, {QStringLiteral("p"), employeeId}};
     if (period) {
         q.sql += QStringLiteral("and(b.Oder_RegDate between :a and :b)");
-        q.params.insert(periodParams(period->first, period->second));
+        q.params.insert(periodParams(period->from, period->to));
     }
     q.sql += QStringLiteral(" order by b.Oder_RegDate,b.Oder_ID,i.Rmdt_ID,o.Rmdt_ID");
     return q;

@@ -45,12 +45,10 @@ AnalysisQuery notYetShot();
 
 // ---- Store person bookings -------------------------------------------------
 
-// The employee number of a name (the first match); empty when none.
-QString employeeIdOf(const QString &name);
 // The person's orders (registered in the period when given), one row per
 // pair of its indoor and outdoor entries: 接单日期, 订单号, 客户编号, 客户名称,
 // 套系名称, 内景拍摄时间, 外景拍摄时间, 已收金额, 订单金额, 拍摄类型, 接单员.
-AnalysisQuery bookings(const QString &employeeId, const std::optional<std::pair<QDate, QDate>> &period);
+AnalysisQuery bookings(const QString &employeeId, const std::optional<AnalysisPeriod> &period);
 // Footer sums: each order counted once, however many rows its entries make.
 struct BookingTotals
 {

@@ -334,9 +334,9 @@ void TFrm_msgrdj::run()
     }
     const bool ticked = m_period->isChecked();
     const QDate from = m_from->date(), to = m_to->date();
-    std::optional<std::pair<QDate, QDate>> period;
+    std::optional<AnalysisPeriod> period;
     if (ticked)
-        period = std::make_pair(from, to);
+        period = AnalysisPeriod{from, to};
     auto rows = std::make_shared<Rows>();
     startRun(
         [=](AnalysisContext &ctx) {
@@ -364,9 +364,8 @@ ReportData TFrm_msgrdj::reportData() const
     d.fields.insert(QStringLiteral("Memo4"), QStringLiteral("门市人员:") + m_shownName);
     d.fields.insert(QStringLiteral("Memo20"), Money::text(t.ordered));
     d.fields.insert(QStringLiteral("Memo21"), Money::text(t.received));
-    d.fields.insert(QStringLiteral("Memo5"), m_shownPeriod ? QStringLiteral("日期: ") + DateText::date(m_shownFrom)
-                                                                  + QStringLiteral(" 至 ") + DateText::date(m_shownTo)
-                                                            : QString());
+    d.fields.insert(QStringLiteral("Memo5"),
+                    m_shownPeriod ? QStringLiteral("日期: ") + AnalysisPeriod{m_shownFrom, m_shownTo}.text() : QString());
     return d;
 }
 
@@ -447,8 +446,7 @@ ReportData TFrm_ypslhz::reportData() const
 {
     QList<QStringList> cells{ShootRecords::volumeHeaders()};
     cells << m_table->rows();
-    return Analysis::crossTable(cells, {{QStringLiteral("Memo3"), QStringLiteral("时间: ") + DateText::date(m_shownFrom)
-                                                                      + QStringLiteral(" 至 ") + DateText::date(m_shownTo)}});
+    return Analysis::crossTable(cells, {{QStringLiteral("Memo3"), QStringLiteral("时间: ") + AnalysisPeriod{m_shownFrom, m_shownTo}.text()}});
 }
 
 void TFrm_ypslhz::print()

@@ -1,5 +1,6 @@
 #include "TFrm_zdjl.h"
 
+#include "AnalysisFrame.h"
 #include "DateBox.h"
 #include "DbError.h"
 #include "ResultModel.h"
@@ -87,8 +88,7 @@ TFrm_zdjl::TFrm_zdjl(Target target, const QString &card, QWidget *parent)
     // The entry panel.
     m_employee = new QComboBox(this);
     m_employee->addItem(QString());
-    for (const QSqlRecord &r : Database::con1().records(QStringLiteral("select Empe_Name from T_Employee")))
-        m_employee->addItem(r.value(0).toString());
+    m_employee->addItems(Analysis::employeeNames(Database::con1()));
     m_date = new DateBox(this);
     m_phone = new QCheckBox(QStringLiteral("电话"), this);
     m_sms = new QCheckBox(QStringLiteral("短信"), this);

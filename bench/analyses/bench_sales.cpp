@@ -135,7 +135,7 @@ void bench(const QString &engine)
     list("拍摄未完成 (全部)", ShootRecords::unfinishedShoots(ShootRecords::ShootKind::Both));
     list("未拍摄记录单", ShootRecords::notYetShot());
     const QString person = Database::con1().value("select max(Oder_SalesManID) from T_Order").toString();
-    list("门市个人预约 (year)", ShootRecords::bookings(person, std::make_pair(from, to)));
+    list("门市个人预约 (year)", ShootRecords::bookings(person, AnalysisPeriod{from, to}));
     list("客户资料汇总", CustomerSummaries::customerSummary());
     list("子卡信息汇总", CustomerSummaries::subCardSummary());
     list("订单交易收入统计", CustomerSummaries::orderIncome());

@@ -257,16 +257,15 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, totals);
         studio(engine);
-        const QString id = employeeIdOf(person);
+        const QString id = Analysis::employeeIdOf(Database::con1(), person);
         QVERIFY(!id.isEmpty());
-        std::optional<std::pair<QDate, QDate>> p;
+        std::optional<AnalysisPeriod> p;
         if (period)
-            p = std::make_pair(QDate(2026, 6, 3), QDate(2026, 6, 3));
+            p = AnalysisPeriod{QDate(2026, 6, 3), QDate(2026, 6, 3)};
         const AnalysisQuery q = ShootRecords::bookings(id, p);
         QCOMPARE(cells(q, {"订单号", "内景拍摄时间", "外景拍摄时间", "订单金额"}), rows);
         const BookingTotals t = bookingTotals(Database::con1().records(q.sql, q.params));
         QCOMPARE(Money::text(t.received) + "/" + Money::text(t.ordered), totals);
-        QCOMPARE(employeeIdOf("无此人"), QString());
     }
 };
 
