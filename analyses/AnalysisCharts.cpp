@@ -31,6 +31,7 @@ void showBars(QChartView *view, const QString &categoryTitle, const QStringList 
         auto *set = new QBarSet(s.name, bars);
         if (s.color.isValid())
             set->setColor(s.color);
+        set->setLabelColor(Qt::black); // written above the bar, on the chart's white
         for (double v : s.values) {
             *set << v;
             top = qMax(top, v);
@@ -50,13 +51,18 @@ void showBars(QChartView *view, const QString &categoryTitle, const QStringList 
     chart->addAxis(x, Qt::AlignBottom);
     bars->attachAxis(x);
     auto *y = new QValueAxis(chart);
-    // Room above the tallest bar for its label.
-    y->setRange(0, top > 0 ? top * 1.15 : 1);
-    if (whole && top > 0 && top < 10) {
-        y->setRange(0, std::ceil(top) + 1);
-        y->setTickCount(int(std::ceil(top)) + 2);
+    if (whole) {
+        // Counts: whole-number ticks, four steps, room above the tallest bar
+        // for its label.
+        const int step = qMax(1, int(std::ceil(top * 1.15 / 4)));
+        y->setRange(0, 4 * step);
+        y->setTickCount(5);
+        y->setLabelFormat(QStringLiteral("%d"));
+    } else {
+        y->setRange(0, top * 1.15);
+        y->applyNiceNumbers();
+        y->setLabelFormat(y->max() >= 100 ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
     }
-    y->setLabelFormat(whole ? QStringLiteral("%d") : QStringLiteral("%.2f"));
     y->setTitleText(valueTitle);
     chart->addAxis(y, Qt::AlignLeft);
     bars->attachAxis(y);

@@ -4,6 +4,7 @@
 #include "DateText.h"
 #include "LookupLists.h"
 
+#include <QFont>
 #include <QSqlField>
 
 ResultModel::ResultModel(QObject *parent)
@@ -161,6 +162,11 @@ QVariant TextTableModel::data(const QModelIndex &index, int role) const
         return m_rows.at(index.row()).value(index.column());
     if (role == Qt::TextAlignmentRole && index.column() > 0)
         return int(Qt::AlignCenter);
+    if (role == Qt::FontRole && m_rows.at(index.row()).value(0).endsWith(QLatin1Char(':'))) {
+        QFont bold;
+        bold.setBold(true); // the totals row ("合计:")
+        return bold;
+    }
     return {};
 }
 

@@ -404,14 +404,24 @@ void TFrm_srbj::runPane(int number)
                  pn.model->setRows(*rows);
                  pn.grid->resizeColumnsToContents();
                  const SalesRecords::IncomeTotals t = SalesRecords::incomeTotals(*rows);
-                 pn.footer->setText(QStringLiteral("合计:    应收金额 %1    实收金额 %2    共 %3 笔")
-                                        .arg(Money::text(t.due), Money::text(t.paid))
-                                        .arg(t.rows));
+                 showFooter(pn);
                  m_bars.add(number, t.paid);
                  showBars();
                  if (rows->isEmpty())
                      UiServices::instance().information(this, QStringLiteral("没有找个任何记录！"));
              });
+}
+
+void TFrm_srbj::showFooter(Pane &p)
+{
+    // The rows the pane shows: after 过滤, those the filter keeps.
+    QList<QSqlRecord> shown;
+    for (int r = 0; r < p.proxy->rowCount(); ++r)
+        shown << p.model->record(p.proxy->mapToSource(p.proxy->index(r, 0)).row());
+    const SalesRecords::IncomeTotals t = SalesRecords::incomeTotals(shown);
+    p.footer->setText(QStringLiteral("合计:    应收金额 %1    实收金额 %2    共 %3 笔")
+                          .arg(Money::text(t.due), Money::text(t.paid))
+                          .arg(t.rows));
 }
 
 void TFrm_srbj::showBars()
@@ -429,6 +439,7 @@ void TFrm_srbj::filterPane(int number)
     TKingFilterDialog dialog(this);
     dialog.setDataSet(pane(number).proxy);
     dialog.execute(this);
+    showFooter(pane(number));
 }
 
 QString TFrm_srbj::exportPane(int number)

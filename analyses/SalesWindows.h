@@ -142,6 +142,7 @@ public slots:
 private:
     void buildPane(Pane &pane, QWidget *box);
     void showBars();
+    void showFooter(Pane &pane);
 
     Pane m_one, m_two;
     QChartView *m_chart;

@@ -233,29 +233,31 @@ QList<QStringList> monthShootVolume(Database &db, const QDate &from, const QDate
             if (kind >= 0)
                 counts[k][Wedding + kind] += n;
         }
-        // Finished indoor and outdoor shoots ending that day.
-        for (const QSqlRecord &r : db.records(QStringLiteral("select year(Rmdt_dateend),month(Rmdt_dateend),day(Rmdt_dateend),"
-                                                             "Rmdt_Action,count(*) from T_RemindData "
+        // Finished indoor and outdoor shoots ending that day (grouped by the
+        // stored end; the day is taken here, which spares the engine a date
+        // function per row).
+        for (const QSqlRecord &r : db.records(QStringLiteral("select Rmdt_dateend,Rmdt_Action,count(*) from T_RemindData "
                                                              "where (Rmdt_bit=true)and(Rmdt_dateend between :a and :b)"
                                                              "and((Rmdt_Action=:i)or(Rmdt_Action=:o)) "
-                                                             "group by year(Rmdt_dateend),month(Rmdt_dateend),"
-                                                             "day(Rmdt_dateend),Rmdt_Action"),
+                                                             "group by Rmdt_dateend,Rmdt_Action"),
                                               shoots)) {
-            const QDate d(r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt());
-            const qint64 k = d.isValid() ? from.daysTo(d) : -1;
-            if (k < 0 || k >= days)
-                continue;
-            counts[k][r.value(3).toString() == Indoor ? In : Out] += r.value(4).toLongLong();
+            const qint64 k = rowOf(r.value(0));
+            if (k >= 0)
+                counts[k][r.value(1).toString() == Indoor ? In : Out] += r.value(2).toLongLong();
         }
         // Orders whose last finished shoot ended that day, by shoot kind and
-        // by how many months before that day they were registered.
-        for (const QSqlRecord &r : db.records(QStringLiteral("select b.Oder_PhyKind,b.Oder_RegDate,max(a.Rmdt_dateend) "
-                                                             "from T_RemindData a inner join T_Order b on a.Oder_ID=b.Oder_ID "
+        // by how many months before that day they were registered. Only an
+        // order with a finished shoot ending in the period can have its last
+        // one there: those are found first (by the end's index), then their
+        // last shoot (by the order's index).
+        for (const QSqlRecord &r : db.records(QStringLiteral("select b.Oder_PhyKind,b.Oder_RegDate,m.e "
+                                                             "from (select a.Oder_ID,max(a.Rmdt_dateend) as e from T_RemindData a "
                                                              "where (a.Rmdt_bit=true)and((a.Rmdt_Action=:i)or(a.Rmdt_Action=:o)) "
-                                                             "and a.Oder_ID in (select Oder_ID from T_RemindData "
-                                                             "where Rmdt_dateend between :a and :b) "
-                                                             "group by b.Oder_ID,b.Oder_PhyKind,b.Oder_RegDate "
-                                                             "having max(a.Rmdt_dateend) between :a and :b"),
+                                                             "and a.Oder_ID in (select c.Oder_ID from T_RemindData c "
+                                                             "where (c.Rmdt_dateend between :a and :b)and(c.Rmdt_bit=true)"
+                                                             "and((c.Rmdt_Action=:i)or(c.Rmdt_Action=:o))) "
+                                                             "group by a.Oder_ID) m inner join T_Order b on b.Oder_ID=m.Oder_ID "
+                                                             "where m.e between :a and :b"),
                                               shoots)) {
             const qint64 k = rowOf(r.value(2));
             const int kind = kindColumn(r.value(0).toString());

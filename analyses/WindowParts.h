@@ -23,6 +23,7 @@ inline DateBox *todayBox(QWidget *parent)
 {
     auto *d = new DateBox(parent);
     d->setDate(QDate::currentDate());
+    d->setMaximumWidth(180);
     return d;
 }
 

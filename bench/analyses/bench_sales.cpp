@@ -154,13 +154,12 @@ void bench(const QString &engine)
     const SqlParams p{{"a", AnalysisPeriod::dayStart(from)}, {"b", AnalysisPeriod::dayEnd(to)},
                       {"i", QStringLiteral("拍照(内景)")}, {"o", QStringLiteral("拍照(外景)")}};
     const Timed base = statement(
-        "select 1,year(Cstm_date),month(Cstm_date),day(Cstm_date),'',count(*) from T_LatencyClient "
-        "where Cstm_date between :a and :b group by year(Cstm_date),month(Cstm_date),day(Cstm_date) "
-        "union all select 2,year(Oder_RegDate),month(Oder_RegDate),day(Oder_RegDate),Oder_PhyKind,count(*) from T_Order "
-        "where Oder_RegDate between :a and :b group by year(Oder_RegDate),month(Oder_RegDate),day(Oder_RegDate),Oder_PhyKind "
-        "union all select 3,year(Rmdt_dateend),month(Rmdt_dateend),day(Rmdt_dateend),Rmdt_Action,count(*) from T_RemindData "
+        "select 1,Cstm_date,'',count(*) from T_LatencyClient where Cstm_date between :a and :b group by Cstm_date "
+        "union all select 2,Oder_RegDate,Oder_PhyKind,count(*) from T_Order "
+        "where Oder_RegDate between :a and :b group by Oder_RegDate,Oder_PhyKind "
+        "union all select 3,Rmdt_dateend,Rmdt_Action,count(*) from T_RemindData "
         "where (Rmdt_bit=true)and(Rmdt_dateend between :a and :b)and((Rmdt_Action=:i)or(Rmdt_Action=:o)) "
-        "group by year(Rmdt_dateend),month(Rmdt_dateend),day(Rmdt_dateend),Rmdt_Action",
+        "group by Rmdt_dateend,Rmdt_Action",
         p);
     line("月拍摄量汇总 (365 days)", w, base);
 }

@@ -6,6 +6,7 @@
 #include "AnalysisCharts.h"
 #include "AnalysisFixture.h"
 #include "DateBox.h"
+#include "KingFilter.h"
 #include "LookupLists.h"
 #include "RecordingUiServices.h"
 #include "SalesWindows.h"
@@ -14,6 +15,8 @@
 #include "WindowRegistry.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -158,6 +161,25 @@ private slots:
         QCOMPARE(column(*one.model, "收银员编号"), QStringList({"周敏"}));
         QVERIFY(two.footer->text().contains("1000.5"));
         QVERIFY(ui.messages.isEmpty());
+
+        // 过滤 keeps the payments over 500: the footer and the export follow it.
+        TKingFilterDialog::setRunner([](TKingFilter &d) {
+            d.fieldBox()->setCurrentIndex(d.fieldBox()->findText("实收金额"));
+            d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(2)); // 大于
+            d.valueBox()->setEditText("500");
+            d.button("添加条件")->click();
+            d.button("筛    选")->click();
+            return d.result();
+        });
+        w.filterPane(2);
+        TKingFilterDialog::setRunner({});
+        QCOMPARE(two.proxy->rowCount(), 1);
+        QVERIFY2(two.footer->text().contains("实收金额 700"), qPrintable(two.footer->text()));
+        QVERIFY(two.footer->text().contains("共 1 笔"));
+        const QString filtered = w.exportPane(2);
+        QVERIFY(!filtered.isEmpty());
+        QFile::remove(filtered);
+        two.proxy->setFiltered(false);
 
         // The export, read back as a spreadsheet.
         const QString file = w.exportPane(2);

@@ -90,7 +90,7 @@ private slots:
 
         QTest::mouseClick(w.printButton(), Qt::LeftButton);
         QCOMPARE(ui.previewTitles, QStringList({"月拍摄量汇总表"}));
-        const QString pdf = PdfText::of(ui.pdfPath);
+        const QString pdf = PdfText::pdfText(ui.pdfPath);
         QVERIFY2(PdfText::holds(pdf, "月拍摄量汇总表"), qPrintable(pdf));
         QVERIFY(PdfText::holds(pdf, "时间: 2026-06-03 至 2026-06-03"));
         QVERIFY(PdfText::holds(pdf, "店内成交量"));

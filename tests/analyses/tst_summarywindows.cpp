@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(w.list().rowCount(), 2);
 
         QTest::mouseClick(w.printButton(), Qt::LeftButton);
-        const QString pdf = PdfText::of(ui.pdfPath);
+        const QString pdf = PdfText::pdfText(ui.pdfPath);
         QVERIFY2(PdfText::holds(pdf, "客 户 资 料 汇 总"), qPrintable(pdf));
         QVERIFY(PdfText::holds(pdf, "张伟,李娜"));
         QVERIFY(PdfText::holds(pdf, "交易金额"));
