@@ -155,9 +155,9 @@ void TFrm_qyfx::run()
     auto out = std::make_shared<std::array<Rows, 3>>();
     startRun(
         [=](AnalysisContext &ctx) {
-            (*out)[0] = ctx.db().records(main.sql, main.params);
-            (*out)[1] = ctx.db().records(partners.sql, partners.params);
-            (*out)[2] = ctx.db().records(chart.sql, chart.params);
+            (*out)[0] = readAll(ctx.db(), main);
+            (*out)[1] = readAll(ctx.db(), partners);
+            (*out)[2] = readAll(ctx.db(), chart);
         },
         [=] {
             m_shownSide = s;
@@ -292,8 +292,8 @@ void TFrm_txxsfx::run()
     auto out = std::make_shared<std::array<Rows, 2>>();
     startRun(
         [=](AnalysisContext &ctx) {
-            (*out)[0] = ctx.db().records(list.sql, list.params);
-            (*out)[1] = ctx.db().records(chart.sql, chart.params);
+            (*out)[0] = readAll(ctx.db(), list);
+            (*out)[1] = readAll(ctx.db(), chart);
         },
         [=] {
             m_shownPeriod = p;
@@ -398,7 +398,7 @@ void TFrm_srbj::runPane(int number)
     Pane &p = pane(number);
     const AnalysisQuery q = SalesRecords::incomeList({p.from->date(), p.to->date()});
     auto rows = std::make_shared<Rows>();
-    startRun([=](AnalysisContext &ctx) { *rows = ctx.db().records(q.sql, q.params); },
+    startRun([=](AnalysisContext &ctx) { *rows = readAll(ctx.db(), q); },
              [this, number, rows] {
                  Pane &pn = pane(number);
                  pn.model->setRows(*rows);
@@ -548,7 +548,7 @@ void DayChoiceWindow::run()
     const SalesRecords::Choice c = choice();
     const QDate from = m_from->date(), to = m_to->date();
     auto rows = std::make_shared<Rows>();
-    startRun([=](AnalysisContext &ctx) { *rows = ctx.db().records(q.sql, q.params); },
+    startRun([=](AnalysisContext &ctx) { *rows = readAll(ctx.db(), q); },
              [=] {
                  m_shownChoice = c;
                  m_shownFrom = from;

@@ -114,8 +114,8 @@ void TFrm_wcjzdhz::run()
     auto out = std::make_shared<std::array<Rows, 2>>();
     startRun(
         [=](AnalysisContext &ctx) {
-            (*out)[0] = ctx.db().records(orders.sql, orders.params);
-            (*out)[1] = ctx.db().records(leads.sql, leads.params);
+            (*out)[0] = readAll(ctx.db(), orders);
+            (*out)[1] = readAll(ctx.db(), leads);
         },
         [=] {
             m_shownFrom = from;
@@ -234,7 +234,7 @@ void TFrm_pswwckhhz::run()
     const auto k = kind();
     const AnalysisQuery q = ShootRecords::unfinishedShoots(k);
     auto rows = std::make_shared<Rows>();
-    startRun([=](AnalysisContext &ctx) { *rows = ctx.db().records(q.sql, q.params); },
+    startRun([=](AnalysisContext &ctx) { *rows = readAll(ctx.db(), q); },
              [=] {
                  m_shown = k;
                  m_list->setRows(*rows);
@@ -279,7 +279,7 @@ void TFrm_wpsjl::run()
 {
     const AnalysisQuery q = ShootRecords::notYetShot();
     auto rows = std::make_shared<Rows>();
-    startRun([=](AnalysisContext &ctx) { *rows = ctx.db().records(q.sql, q.params); }, [=] { m_list->setRows(*rows); });
+    startRun([=](AnalysisContext &ctx) { *rows = readAll(ctx.db(), q); }, [=] { m_list->setRows(*rows); });
 }
 
 // ---- 门市个人预约登记记录 -----------------------------------------------------
@@ -341,7 +341,7 @@ void TFrm_msgrdj::run()
     startRun(
         [=](AnalysisContext &ctx) {
             const AnalysisQuery q = ShootRecords::bookings(Analysis::employeeIdOf(ctx.db(), name), period);
-            *rows = ctx.db().records(q.sql, q.params);
+            *rows = readAll(ctx.db(), q);
         },
         [=] {
             m_shownName = name;

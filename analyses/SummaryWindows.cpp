@@ -45,7 +45,7 @@ void SummaryWindow::run()
 {
     const AnalysisQuery q = statement();
     auto rows = std::make_shared<QList<QSqlRecord>>();
-    startRun([=](AnalysisContext &ctx) { *rows = ctx.db().records(q.sql, q.params); },
+    startRun([=](AnalysisContext &ctx) { *rows = readAll(ctx.db(), q); },
              [=] {
                  shown(*rows);
                  m_grid->resizeColumnsToContents();

@@ -2,10 +2,12 @@
 // on a large studio with a year of business. Prints figures; asserts nothing.
 //
 //   - each window's run as the window makes it (off the window thread, on a
-//     read-only connection of its own, every row read), against the one
-//     statement that computes its table on con1 (goal: at most 2x);
+//     read-only connection of its own, every row read into the rows the grid
+//     shows), against the one statement that computes its table on con1,
+//     every value read (goal: at most 2x);
 //   - the month shoot volume over 365 days (goal: under one second), against
-//     one statement that groups all of its sources;
+//     one statement that groups its day counts (the orders' last shoots are
+//     a fourth statement of the window's);
 //   - while a run works, the longest the window thread waits between two
 //     ticks of a 10 ms timer (goal: never over 100 ms).
 //
@@ -80,7 +82,7 @@ Timed asWindow(const AnalysisWork &work, const std::function<int()> &rows)
     return {median(times), gap, rows()};
 }
 
-// One statement on con1, every row read.
+// One statement on con1, every value of every row read.
 Timed statement(const QString &sql, const SqlParams &params)
 {
     QList<double> times;
@@ -89,9 +91,14 @@ Timed statement(const QString &sql, const SqlParams &params)
         QElapsedTimer t;
         t.start();
         QSqlQuery q = Database::con1().query(sql, params);
+        const int columns = q.record().count();
         n = 0;
-        while (q.next())
+        QVariant v;
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c)
+                v = q.value(c);
             ++n;
+        }
         times << t.nsecsElapsed() / 1e6;
     }
     return {median(times), 0, n};
@@ -107,7 +114,7 @@ void line(const char *name, const Timed &window, const Timed &base)
 void list(const char *name, const AnalysisQuery &q)
 {
     auto rows = std::make_shared<QList<QSqlRecord>>();
-    const Timed w = asWindow([=](AnalysisContext &ctx) { *rows = ctx.db().records(q.sql, q.params); },
+    const Timed w = asWindow([=](AnalysisContext &ctx) { *rows = readAll(ctx.db(), q); },
                              [=] { return int(rows->size()); });
     line(name, w, statement(q.sql, q.params));
 }

@@ -40,7 +40,7 @@ inline bool holds(const QString &text, const QString &wanted)
 }
 
 // The text of a PDF as a PDF reader gives it, page by page (form feeds between).
-inline QString of(const QString &path)
+inline QString pdfText(const QString &path)
 {
     const QString reader = QStandardPaths::findExecutable("pdftotext");
     if (reader.isEmpty())

@@ -75,7 +75,7 @@ ReportData receiptData()
 
 using PdfText::holds;
 using PdfText::readable;
-QString pdfText(const QString &path) { return PdfText::of(path); }
+using PdfText::pdfText;
 
 ReportTemplate parsed(const QString &text)
 {
