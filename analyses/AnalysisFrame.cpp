@@ -2,13 +2,18 @@
 
 #include "DateText.h"
 #include "ExportGrid.h"
+#include "GridFit.h"
 #include "GridReport.h"
+#include "ReaderConnection.h"
 #include "ReportDesigner.h"
 #include "Schema.h"
 #include "UiServices.h"
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -129,6 +134,105 @@ ReportData Analysis::crossTable(const QList<QStringList> &cells, const QVariantM
     return d;
 }
 
+Money::Cents AnalysisTable::sum(int column) const
+{
+    Money::Cents s = 0;
+    for (const QVariantList &r : rows)
+        if (column < r.size())
+            s += Money::cents(r.at(column));
+    return s;
+}
+
+QTableView *Analysis::makeGrid(QWidget *parent, QAbstractItemModel *model)
+{
+    auto *grid = new QTableView(parent);
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setAlternatingRowColors(true);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+    grid->verticalHeader()->setVisible(false);
+    GridFit::fitOnReload(grid);
+    return grid;
+}
+
+namespace {
+
+QStandardItem *cell(const QVariant &value, bool bold = false)
+{
+    auto *item = new QStandardItem;
+    const bool number = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int
+                        || value.typeId() == QMetaType::LongLong;
+    item->setText(number ? Analysis::plain(value) : value.toString());
+    if (number)
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (bold) {
+        QFont f = item->font();
+        f.setBold(true);
+        item->setFont(f);
+    }
+    return item;
+}
+
+} // namespace
+
+void Analysis::fillTable(QStandardItemModel &model, const AnalysisTable &table)
+{
+    model.clear();
+    model.setColumnCount(int(table.captions.size()));
+    model.setHorizontalHeaderLabels(table.captions);
+    for (const QVariantList &row : table.rows) {
+        QList<QStandardItem *> items;
+        for (int c = 0; c < table.captions.size(); ++c)
+            items << cell(c < row.size() ? row.at(c) : QVariant());
+        model.appendRow(items);
+    }
+    if (table.summed.isEmpty())
+        return;
+    QList<QStandardItem *> footer;
+    for (int c = 0; c < table.captions.size(); ++c) {
+        if (table.summed.contains(c))
+            footer << cell(Money::amount(table.sum(c)), true);
+        else
+            footer << cell(c == 0 ? QStringLiteral("合计") : QString(), true);
+    }
+    model.appendRow(footer);
+}
+
+void Analysis::fillCells(QStandardItemModel &model, const QList<QStringList> &cells, int headerRows)
+{
+    model.clear();
+    int width = 0;
+    for (const QStringList &r : cells)
+        width = qMax(width, int(r.size()));
+    model.setColumnCount(width);
+    // The last header row names the columns; earlier ones (bands) join it.
+    QStringList labels(width);
+    for (int h = 0; h < headerRows && h < cells.size(); ++h)
+        for (int c = 0; c < cells.at(h).size(); ++c) {
+            const QString part = cells.at(h).at(c).trimmed();
+            if (!part.isEmpty())
+                labels[c] = labels[c].isEmpty() ? part : labels[c] + QLatin1Char('\n') + part;
+        }
+    model.setHorizontalHeaderLabels(labels);
+    for (int r = headerRows; r < cells.size(); ++r) {
+        QList<QStandardItem *> items;
+        const bool footer = !cells.at(r).isEmpty() && cells.at(r).first().endsWith(QLatin1Char(':'));
+        for (int c = 0; c < width; ++c) {
+            auto *item = new QStandardItem(c < cells.at(r).size() ? cells.at(r).at(c) : QString());
+            if (c > 0)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (footer) {
+                QFont f = item->font();
+                f.setBold(true);
+                item->setFont(f);
+            }
+            items << item;
+        }
+        model.appendRow(items);
+    }
+}
+
 QStringList Analysis::scratchStatements(const Dialect &dialect, const QStringList &tables)
 {
     QStringList out;
@@ -200,20 +304,17 @@ void AnalysisRun::start()
 {
     if (m_running)
         return;
-    static std::atomic_int counter{0};
-    const QString connection = QStringLiteral("analysis-%1").arg(++counter);
     m_running = true;
     m_cancel = false;
     m_lastPercent = -1;
-    QPointer<AnalysisRun> self(this);
-    m_thread = QThread::create([this, self, connection] {
+    m_thread = QThread::create([this] {
         int outcome = Completed;
         QString message, statement;
         try {
             // The scratch tables are made while the connection may still write.
             const QStringList setUp = Analysis::scratchStatements(*Dialect::forDriver(m_settings.qtDriverName()), m_scratch);
-            std::unique_ptr<Database> reader = Database::openReader(m_settings, connection, setUp);
-            AnalysisContext ctx(*reader);
+            ReaderConnection reader(m_settings, setUp);
+            AnalysisContext ctx(reader.db());
             ctx.m_cancel = &m_cancel;
             ctx.m_progress = [this](int done, int total) {
                 const int percent = total > 0 ? int(qint64(done) * 100 / total) : 0;

@@ -31,7 +31,8 @@
 //
 //     class TFrm_xs : public AnalysisWindow {
 //         TFrm_xs(QWidget *parent) : AnalysisWindow(QStringLiteral("销售分析"), parent) {
-//             ... boxes, grid, buttons; layout->addWidget(runBar());
+//             ... boxes, buttons; m_grid = Analysis::makeGrid(this, &m_model);
+//             layout->addWidget(runBar());
 //             setRunButtons({m_ok, m_print});
 //             connect(m_ok, &QPushButton::clicked, this, &TFrm_xs::run);
 //         }
@@ -39,9 +40,12 @@
 //             const AnalysisPeriod period{m_from->date(), m_to->date()};
 //             auto table = std::make_shared<SalesTable>();
 //             startRun([=](AnalysisContext &ctx) { *table = SalesAnalysis::compute(ctx, period); },
-//                      [=] { m_model.setTable(table->rows); });   // on the window thread, when it completed
+//                      [=] { Analysis::fillCells(m_model, table->rows); }); // on the window thread, when it completed
 //         }
-//         void print() { printGrid(m_model, QStringLiteral("时间: ...")); }
+//         void print() { printGrid(m_model, QStringLiteral("时间: ...")); }   // a grid report with its title line
+//         // or a template of the report folder, shipped in report/ (see analyses/CMakeLists.txt):
+//         //   printTemplate("xsfx.txt", Analysis::crossTable(cells, {{"Memo3", ...}}));
+//         void exportIt() { exportGrid(m_model); }
 //     };
 //
 // Work that fails with a DbError is reported through UiServices (or through
@@ -72,6 +76,8 @@
 class QAbstractItemModel;
 class QLabel;
 class QProgressBar;
+class QStandardItemModel;
+class QTableView;
 class QPushButton;
 class QThread;
 class QWidget;
@@ -115,6 +121,17 @@ struct AnalysisMonth
     AnalysisPeriod period() const;
 };
 
+// A result list as a record class hands it to its window: captions, rows of
+// values, and the columns whose sums the footer shows.
+struct AnalysisTable
+{
+    QStringList captions;
+    QList<QVariantList> rows;
+    QList<int> summed;
+    // The footer's sum of a column, in cents.
+    Money::Cents sum(int column) const;
+};
+
 namespace Analysis {
 
 // The message when the year and month boxes do not form a month.
@@ -142,6 +159,14 @@ QList<Employee> storeFrontEmployees(Database &db);
 // A grid's cells for a template's cross table: one report row per grid row,
 // its cells under the column keys "1", "2", ... (row key: the row's place).
 ReportData crossTable(const QList<QStringList> &cells, const QVariantMap &fields = {});
+
+// Read-only result grids. A table shows its captions as the header and, when
+// it sums columns, a last row "合计" with the sums (printed and exported with
+// the rest). Cells (a grid whose first row is its header, as the order view
+// and the store view lay them out) show that row as the header.
+QTableView *makeGrid(QWidget *parent, QAbstractItemModel *model);
+void fillTable(QStandardItemModel &model, const AnalysisTable &table);
+void fillCells(QStandardItemModel &model, const QList<QStringList> &cells, int headerRows = 1);
 
 // "CREATE TEMP TABLE" statements for scratch tables of the schema, on a dialect.
 QStringList scratchStatements(const Dialect &dialect, const QStringList &tables);

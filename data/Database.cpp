@@ -4,6 +4,7 @@
 
 #include "ColumnTypes.h"
 #include "JetSql.h"
+#include "ReaderConnection.h"
 #include "Schema.h"
 #include "SqliteDialect.h"
 
@@ -79,57 +80,9 @@ QString positional(const QString &sql, QStringList *order)
 
 } // namespace
 
-Database::Database(const DbSettings &settings, const QString &connectionName)
-    : m_settings(settings), m_dialect(Dialect::forDriver(settings.qtDriverName())), m_connectionName(connectionName)
+Database::Database(const DbSettings &settings)
+    : m_settings(settings), m_dialect(Dialect::forDriver(settings.qtDriverName()))
 {
-}
-
-Database::~Database()
-{
-    if (!m_ownsConnection)
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        if (db.isOpen())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connectionName);
-}
-
-std::unique_ptr<Database> Database::openReader(const DbSettings &settings, const QString &connectionName,
-                                               const QStringList &setUp)
-{
-    // The object first: it removes the connection when anything below fails.
-    std::unique_ptr<Database> reader(new Database(settings, connectionName));
-    reader->m_ownsConnection = true;
-    QSqlDatabase db = QSqlDatabase::addDatabase(settings.qtDriverName(), connectionName);
-    db.setDatabaseName(settings.database);
-    if (settings.engine == DbSettings::Engine::Postgres) {
-        db.setHostName(settings.host);
-        db.setPort(settings.port);
-        if (!settings.user.isEmpty())
-            db.setUserName(settings.user);
-        QString options = QStringLiteral("connect_timeout=10");
-        if (!settings.options.isEmpty())
-            options += QLatin1Char(';') + settings.options;
-        db.setConnectOptions(options);
-    } else {
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"));
-    }
-    if (!db.open()) {
-        const QString why = errorText(db.lastError());
-        db = QSqlDatabase();
-        throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(settings.describe(), why));
-    }
-    reader->m_dialect->prepareConnection(db);
-    QSqlQuery q(db);
-    for (const QString &stmt : setUp)
-        if (!q.exec(stmt))
-            throw DbError(errorText(q.lastError()), stmt);
-    if (settings.engine == DbSettings::Engine::Postgres
-        && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))
-        throw DbError(errorText(q.lastError()), QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
-    return reader;
 }
 
 Database &Database::open(const DbSettings &settings)
@@ -166,7 +119,7 @@ Database &Database::open(const DbSettings &settings)
         throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(settings.describe(), why));
     }
 
-    instance().reset(new Database(settings, QLatin1String(ConnectionName)));
+    instance().reset(new Database(settings));
     Database &self = *instance();
     try {
         self.m_dialect->prepareConnection(db);
@@ -208,7 +161,9 @@ void Database::close()
 
 QSqlDatabase Database::handle() const
 {
-    return QSqlDatabase::database(m_connectionName, false);
+    // A thread with a reader connection of its own runs its statements there.
+    const QString reader = ReaderConnection::threadConnection();
+    return QSqlDatabase::database(reader.isEmpty() ? QLatin1String(ConnectionName) : reader, false);
 }
 
 QString Database::translate(const QString &jet) const

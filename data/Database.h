@@ -37,16 +37,6 @@ public:
     static Database &con1();
     static void close();
 
-    // A connection of its own, for work that runs off the window thread (the
-    // analyses compute a long period on one while the window keeps
-    // answering). It reads the studio's tables and never writes them: the
-    // embedded file is opened read-only, and on the server the session is
-    // made read-only after `setUp` statements (temporary tables of the run)
-    // have run. Open, use and destroy it on the thread that does the work.
-    static std::unique_ptr<Database> openReader(const DbSettings &settings, const QString &connectionName,
-                                                const QStringList &setUp = {});
-    ~Database();
-
     const DbSettings &settings() const { return m_settings; }
     const Dialect &dialect() const { return *m_dialect; }
     DbSettings::Engine engine() const { return m_settings.engine; }
@@ -119,7 +109,7 @@ public:
     }
 
 private:
-    Database(const DbSettings &settings, const QString &connectionName);
+    explicit Database(const DbSettings &settings);
     QSqlQuery prepared(const QString &jet, const SqlParams &params, bool forwardOnly);
     static void refuseNul(const QString &text, const QString &jet);
     // A write on the server with its values sent as real parameters (libpq),
@@ -133,6 +123,4 @@ private:
 
     DbSettings m_settings;
     std::unique_ptr<Dialect> m_dialect;
-    QString m_connectionName;
-    bool m_ownsConnection = false; // a reader removes its connection when destroyed
 };

@@ -1,55 +1,19 @@
 #pragma once
 
-// Reading back what a report printed into a PDF, with a real PDF reader
-// (pdftotext, from poppler-utils).
-#include <QHash>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QString>
 
+// What a PDF says, as a reader of the page would read it (pdftotext, from
+// poppler-utils): the printed reports are checked against it.
 namespace PdfText {
 
-// What a reader shows for the text a PDF reader extracted. The PDF maps some
-// glyphs that a CJK font shares between a radical and its ideograph to the
-// radical (页 comes out as the radical U+2EDA), and pdftotext drops the
-// spaces between Chinese characters: both are undone before comparing.
-inline QString readable(QString s)
-{
-    s = s.normalized(QString::NormalizationForm_KC); // the Kangxi radicals
-    static const QHash<QChar, QChar> supplement = {
-        {QChar(0x2EDA), QChar(0x9875)}, {QChar(0x2EC4), QChar(0x897F)}, {QChar(0x2F14), QChar(0x5315)},
-        {QChar(0x2EA0), QChar(0x6C11)}, {QChar(0x2ED4), QChar(0x95E8)}, {QChar(0x2EE2), QChar(0x9A6C)},
-        {QChar(0x2EC5), QChar(0x89C1)}, {QChar(0x2ED3), QChar(0x957F)}, {QChar(0x2EDB), QChar(0x98CE)},
-        {QChar(0x2EDC), QChar(0x98DE)}, {QChar(0x2EC9), QChar(0x8D1D)}, {QChar(0x2EC6), QChar(0x89D2)},
-        {QChar(0x2EE8), QChar(0x9EA6)}, {QChar(0x2ECB), QChar(0x8F66)}, {QChar(0x2EE9), QChar(0x9EC4)}};
-    for (QChar &c : s)
-        c = supplement.value(c, c);
-    return s;
-}
-
-inline QString flat(QString s)
-{
-    return s.remove(QRegularExpression("[ \\t]"));
-}
-
+// The PDF maps some glyphs that a CJK font shares between a radical and its
+// ideograph to the radical (页 comes out as the radical U+2EDA), and
+// pdftotext drops the spaces between Chinese characters: both are undone
+// before comparing.
+QString readable(QString s);
 // `text` holds `wanted`, spaces aside.
-inline bool holds(const QString &text, const QString &wanted)
-{
-    return flat(text).contains(flat(readable(wanted)));
-}
-
-// The text of a PDF as a PDF reader gives it, page by page (form feeds between).
-inline QString pdfText(const QString &path)
-{
-    const QString reader = QStandardPaths::findExecutable("pdftotext");
-    if (reader.isEmpty())
-        qFatal("pdftotext is missing (poppler-utils, scripts/install-deps.sh)");
-    QProcess p;
-    p.start(reader, {"-layout", "-enc", "UTF-8", path, "-"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QString();
-    return readable(QString::fromUtf8(p.readAllStandardOutput()));
-}
+bool holds(const QString &text, const QString &wanted);
+// The text of a PDF, page by page (form feeds between), made readable.
+QString pdfText(const QString &path);
 
 } // namespace PdfText

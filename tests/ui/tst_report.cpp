@@ -74,8 +74,8 @@ ReportData receiptData()
 }
 
 using PdfText::holds;
-using PdfText::readable;
 using PdfText::pdfText;
+using PdfText::readable;
 
 ReportTemplate parsed(const QString &text)
 {
