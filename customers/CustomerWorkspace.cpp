@@ -308,7 +308,16 @@ void CustomerWorkspace::buildCustomerDock()
     item(m_leadMenu, "修改", [this] { modifyLead(); });
     item(m_leadMenu, "刷新", [this] { refreshLeads(); });
     item(m_leadMenu, "删除", [this] { deleteLead(); });
-    item(m_leadMenu, "添加追单记录", {});
+    // 添加追单记录: the follow-up records of the selected lead (the analyses register them).
+    QAction *followUp = item(m_leadMenu, "添加追单记录", [this] {
+        const QSqlRecord lead = m_leads.record(currentLeadRow());
+        if (lead.isEmpty() || !WindowRegistry::hasOpener(QStringLiteral("追单记录")))
+            return;
+        WindowRegistry::open(QStringLiteral("追单记录"), window(), {{"leadCard", lead.value(QStringLiteral("客户卡号"))}});
+    });
+    followUp->setEnabled(WindowRegistry::hasOpener(QStringLiteral("追单记录")));
+    connect(m_leadMenu, &QMenu::aboutToShow, followUp,
+            [followUp] { followUp->setEnabled(WindowRegistry::hasOpener(QStringLiteral("追单记录"))); });
     // 订单: order registration filled from the lead (the order subsystem
     // registers it); the lead is deleted when the order is saved.
     QAction *order = item(m_leadMenu, "订单", [this] {

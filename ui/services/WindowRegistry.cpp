@@ -64,6 +64,7 @@ const QStringList &WindowRegistry::knownCommands()
         // The main window's commands (navigation, basic-data links, status
         // links, banner and tips strip); the basic-data "套系明细" is keyed
         // "套系明细设定" and the banner's "设置(&S)" "设置".
+        // "追单记录" also takes {"leadCard"}: a potential customer's follow-ups.
         "预约订单", "其他消费", "客户收银", "追单记录", "客户资料", "订单列表", "套系明细", "摄控安排",
         "流程进度", "子卡信息", "交易记录", "相关短信", "积分信息", "短信发送列队", "短信查询",
         "门市业绩汇总表", "门市个人预约登记记录", "门市业绩查看", "员工业绩分析", "套系销售分析",

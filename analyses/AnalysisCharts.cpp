@@ -1,0 +1,96 @@
+#include "AnalysisCharts.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QValueAxis>
+#include <cmath>
+
+namespace AnalysisCharts {
+
+QChartView *makeView(QWidget *parent)
+{
+    auto *view = new QChartView(parent);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumHeight(220);
+    showBars(view, QString(), {}, {}, QString());
+    return view;
+}
+
+void showBars(QChartView *view, const QString &categoryTitle, const QStringList &categories, const QList<Series> &series,
+              const QString &valueTitle, bool labels)
+{
+    auto *chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    auto *bars = new QBarSeries(chart);
+    double top = 0;
+    bool whole = true;
+    for (const Series &s : series) {
+        auto *set = new QBarSet(s.name, bars);
+        if (s.color.isValid())
+            set->setColor(s.color);
+        set->setLabelColor(Qt::black); // written above the bar, on the chart's white
+        for (double v : s.values) {
+            *set << v;
+            top = qMax(top, v);
+            whole = whole && v == std::floor(v);
+        }
+        bars->append(set);
+    }
+    if (labels) {
+        bars->setLabelsVisible(true);
+        bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+        bars->setLabelsFormat(QStringLiteral("@value"));
+    }
+    chart->addSeries(bars);
+    auto *x = new QBarCategoryAxis(chart);
+    x->append(categories);
+    x->setTitleText(categoryTitle);
+    chart->addAxis(x, Qt::AlignBottom);
+    bars->attachAxis(x);
+    auto *y = new QValueAxis(chart);
+    if (whole) {
+        // Counts: whole-number ticks, four steps, room above the tallest bar
+        // for its label.
+        const int step = qMax(1, int(std::ceil(top * 1.15 / 4)));
+        y->setRange(0, 4 * step);
+        y->setTickCount(5);
+        y->setLabelFormat(QStringLiteral("%d"));
+    } else {
+        y->setRange(0, top * 1.15);
+        y->applyNiceNumbers();
+        y->setLabelFormat(y->max() >= 100 ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
+    }
+    y->setTitleText(valueTitle);
+    chart->addAxis(y, Qt::AlignLeft);
+    bars->attachAxis(y);
+    chart->legend()->setVisible(!series.isEmpty());
+    chart->legend()->setAlignment(Qt::AlignTop);
+    QChart *old = view->chart();
+    view->setChart(chart);
+    delete old;
+}
+
+QStringList bars(QChartView *view)
+{
+    QStringList out;
+    const auto all = view->chart()->series();
+    for (QAbstractSeries *s : all) {
+        auto *b = qobject_cast<QBarSeries *>(s);
+        if (!b)
+            continue;
+        QStringList categories;
+        for (QAbstractAxis *a : b->attachedAxes())
+            if (auto *c = qobject_cast<QBarCategoryAxis *>(a))
+                categories = c->categories();
+        for (QBarSet *set : b->barSets())
+            for (int i = 0; i < set->count(); ++i)
+                out << set->label() + QLatin1Char('|') + categories.value(i) + QLatin1Char('=')
+                           + QString::number(set->at(i), 'g', 15);
+    }
+    return out;
+}
+
+} // namespace AnalysisCharts
