@@ -7,6 +7,7 @@
 #include "OperationLog.h"
 #include "LoginController.h"
 #include "ReminderPanel.h"
+#include "ReminderSender.h"
 #include "Session.h"
 #include "SettingsPages.h"
 #include "StartupSequence.h"
@@ -136,6 +137,8 @@ TFrmMain::TFrmMain(bool runStartupOnShow, QWidget *parent)
     connect(m_startupTimer, &QTimer::timeout, this, [this] {
         m_startupTimer->stop();
         StartupSequence::startupTimerTick();
+        // The reminder settings' automatic SMS, once the send mode is known.
+        ReminderSender::startForMainWindow(this);
     });
 
     if (const QScreen *s = QGuiApplication::primaryScreen())

@@ -504,8 +504,11 @@ void Database::upgradeSchema(int fromVersion)
                         run(Schema::createIndex(i));
             }
         }
-        // Then the steps written as plain statements (indexes).
-        for (const QString &stmt : Schema::upgradeStatements(fromVersion))
+        // Version 7: customers may refuse SMS (false for everyone before).
+        if (!hasColumn(QStringLiteral("T_Customer"), QStringLiteral("Cstm_NoSms")))
+            run(QStringLiteral("ALTER TABLE T_Customer ADD COLUMN Cstm_NoSms ") + m_dialect->columnType(ColumnType::YesNo));
+        // Then the steps written as plain statements (tables, indexes).
+        for (const QString &stmt : Schema::upgradeStatements(fromVersion, *m_dialect))
             run(stmt);
         run(QStringLiteral("UPDATE %1 SET version=%2").arg(QLatin1String(Schema::VersionTable)).arg(Schema::CurrentVersion));
     });
