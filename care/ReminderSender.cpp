@@ -247,6 +247,34 @@ void ReminderRun::finish()
         theOutbox().startSending();
 }
 
+int ReminderRun::peopleDue(Kind kind, const QDate &day)
+{
+    const ReminderQueries::Statement st = ReminderQueries::due(kind, day);
+    QString sql = st.sql;
+    sql.truncate(sql.lastIndexOf(QStringLiteral(" order by ")));
+    return Database::con1()
+        .value(QStringLiteral("select count(distinct Psnl_ID) from (") + sql + QStringLiteral(") t"), st.params)
+        .toInt();
+}
+
+ReminderText::Values ReminderRun::sample(Kind kind, const QDate &day)
+{
+    ReminderText::Values v{QStringLiteral("张三"), QStringLiteral("男"), day, QTime(10, 0), ReminderSender::studioName()};
+    const ReminderQueries::Statement st = ReminderQueries::due(kind, day);
+    Database &db = Database::con1();
+    if (const auto r = db.first(st.sql + QStringLiteral(" limit 1"), st.params)) {
+        v.name = r->value(2).toString();
+        v.sex = r->value(3).toString();
+        if (!ReminderQueries::isAnniversary(kind))
+            v.time = DateText::toDateTime(r->value(7)).time();
+    } else if (const auto c = db.first(QStringLiteral("select Cstm_Name,Cstm_Sex from T_Customer where Cstm_Name<>'' "
+                                                      "order by Psnl_ID limit 1"))) {
+        v.name = c->value(0).toString();
+        v.sex = c->value(1).toString();
+    }
+    return v;
+}
+
 QString ReminderRun::logText() const
 {
     QString days = ReminderText::dayText(m_last);
@@ -265,6 +293,45 @@ QString ReminderRun::logText() const
     if (m_counts.already > 0)
         text += QStringLiteral("，此前已提醒%1人").arg(m_counts.already);
     return text;
+}
+
+// ---- the day's list --------------------------------------------------------
+
+QString AutoReminderList::Row::resultText() const
+{
+    if (outcome != ReminderOutcome::Queued)
+        return QStringLiteral("跳过：") + ReminderOutcome::text(outcome);
+    if (smsState == QLatin1String("1"))
+        return QStringLiteral("已发送");
+    if (smsState == QLatin1String("3"))
+        return QStringLiteral("发送失败");
+    if (smsState.isEmpty())
+        return QStringLiteral("已排队（短信已删除）");
+    return QStringLiteral("已排队");
+}
+
+QList<AutoReminderList::Row> AutoReminderList::ofDay(const QDate &day)
+{
+    QList<Row> out;
+    QSqlQuery q = Database::con1().query(
+        QStringLiteral("select l.Rmsn_Kind,c.Cstm_ID,c.Cstm_Name,l.Rmsn_Phone,l.Rmsn_Date,l.Rmsn_Time,l.Rmsn_State,s.State "
+                       "from (T_ReminderSent l left join T_Customer c on c.Psnl_ID=l.Psnl_ID) "
+                       "left join sms s on s.Sn=l.Sn where l.Rmsn_RunDate=:d "
+                       "order by l.Rmsn_Kind,l.Rmsn_State,c.Cstm_ID,c.Psnl_ID"),
+        {{"d", day}});
+    while (q.next()) {
+        Row r;
+        r.kind = q.value(0).toInt();
+        r.card = q.value(1).toString();
+        r.name = q.value(2).toString();
+        r.phone = q.value(3).toString();
+        r.occasion = DateText::toDate(q.value(4));
+        r.time = DateText::toDateTime(q.value(5));
+        r.outcome = q.value(6).toInt();
+        r.smsState = q.value(7).toString();
+        out << r;
+    }
+    return out;
 }
 
 // ---- the desk's sender -----------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "ReminderQueries.h"
 #include "ReminderSetting.h"
+#include "ReminderText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -83,6 +84,13 @@ public:
     // The operation log's entry for the run.
     QString logText() const;
 
+    // How many people a run for the occasion day `day` would message or
+    // skip (each person once).
+    static int peopleDue(ReminderQueries::Kind kind, const QDate &day);
+    // A person to show the text with: the first one due on `day`, else the
+    // studio's first customer, else a made-up one; the studio's name.
+    static ReminderText::Values sample(ReminderQueries::Kind kind, const QDate &day);
+
     // People written per transaction.
     static int batchSize;
     // Tests: called inside a batch's transaction after each person is
@@ -113,6 +121,22 @@ private:
     Counts m_counts;
     bool m_done = false;
 };
+
+// What the day's runs did, for the list "今日自动提醒": every person a run of
+// that day recorded, queued or skipped, with the queue row's state.
+namespace AutoReminderList {
+struct Row
+{
+    int kind = 0;
+    QString card, name, phone;
+    QDate occasion;
+    QDateTime time; // when the run recorded it
+    int outcome = 0;
+    QString smsState; // the queue row's State ("0", "1", "3"); empty when skipped
+    QString resultText() const; // "已排队", "已发送", "发送失败", "跳过：无手机号码", ...
+};
+QList<Row> ofDay(const QDate &day);
+} // namespace AutoReminderList
 
 // The automatic reminders of a desk: for each kind whose 启用提醒 is on, once
 // a day at or after its 提醒时间, a run of that kind. The runs go one step

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ReminderQueries.h"
 #include "ReminderSetting.h"
+#include "ReminderText.h"
 
 #include <QDialog>
 #include <QString>
@@ -9,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
@@ -41,6 +44,15 @@ public:
 
     ReminderSetting shown() const;
 
+    // Under the text: the placeholders the shown kind offers, what is wrong
+    // with the text (an unknown placeholder), the text filled for a sample
+    // customer, and how many people tomorrow's run reminds.
+    QLabel *placeholderLabel() const { return m_placeholders; }
+    QLabel *problemLabel() const { return m_problem; }
+    QLabel *previewLabel() const { return m_preview; }
+    QLabel *dueTomorrowLabel() const { return m_dueTomorrow; }
+    static QString placeholderHelp(ReminderQueries::Kind kind);
+
 public slots:
     void saveCurrent();
     void chooseTemplate(int index);
@@ -48,6 +60,9 @@ public slots:
 private:
     void showSetting(const ReminderSetting &s);
     void kindChanged(int index);
+    ReminderQueries::Kind shownKind() const;
+    void readSample();
+    void updatePreview();
 
     QTabBar *m_kinds;
     QCheckBox *m_enabled;
@@ -57,5 +72,11 @@ private:
     QComboBox *m_templates;
     QPushButton *m_save;
     QPushButton *m_close;
+    QLabel *m_placeholders;
+    QLabel *m_problem;
+    QLabel *m_preview;
+    QLabel *m_dueTomorrow;
+    ReminderText::Values m_sample;
+    int m_due = 0;
     int m_current = -1;
 };

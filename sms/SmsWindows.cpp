@@ -28,7 +28,8 @@ void registerSmsWindows()
     SmsComposer::setQueuedHook([] { ReminderPanel::countQueuedMessages(1); });
     WindowRegistry::addOpener(QStringLiteral("发送短信"), [](QWidget *parent, const QVariantMap &args) {
         TFrmSendMsg window(parent);
-        window.addRecipients(args.value(QStringLiteral("recipients")).toStringList());
+        window.addRecipients(args.value(QStringLiteral("recipients")).toStringList(),
+                             args.value(QStringLiteral("optedOut")).toStringList());
         window.exec();
     });
     auto dialPad = [](QWidget *parent, const QString &number) {
