@@ -165,7 +165,7 @@ void TFrmTxSet::updatePreview()
         m_preview->clear();
     }
     m_dueTomorrow->setText(m_due < 0 ? QStringLiteral("明天需提醒的人数无法读取")
-                                     : QStringLiteral("明天将提醒%1人（%2的%3）")
+                                     : QStringLiteral("明天的提醒：%1人（%2的%3）")
                                            .arg(m_due)
                                            .arg(ReminderText::dayText(m_sample.date), ReminderQueries::dateCaption(kind)));
 }

@@ -16,7 +16,21 @@
 #include "SmsPlatformLink.h"
 #include "SmsQueue.h"
 #include "SmsWindows.h"
+#include "TFrmAutoRemind.h"
+#include "TFrmTxSet.h"
+#include "TFrm_setdate.h"
 #include "TestDb.h"
+#include "LinkLabel.h"
+#include "RecordingUiServices.h"
+#include "ReminderPanel.h"
+#include "WindowRegistry.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTabBar>
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -502,6 +516,66 @@ private slots:
         std::sort(numbers.begin(), numbers.end());
         QCOMPARE(numbers, (std::vector<std::string>{"13800000001", "13800000002"}));
         Session::current().reset();
+    }
+
+    // The settings dialog lists the kind's placeholders, shows what is wrong
+    // with a text, previews it for a customer due tomorrow and counts them.
+    void settingsDialog()
+    {
+        TestDb::openFresh("sqlite");
+        fillStudio();
+        setNow(at(2026, 3, 13, 9));
+        TFrmTxSet dialog;
+        dialog.kinds()->setCurrentIndex(int(RQ::Birthday));
+        dialog.daysBox()->setValue(1); // tomorrow's run reaches 15 March
+        QCOMPARE(dialog.dueTomorrowLabel()->text(), QStringLiteral("明天的提醒：5人（3月15日的生日）"));
+        QVERIFY(!dialog.placeholderLabel()->text().contains(QStringLiteral("{时间}")));
+        dialog.textEdit()->setPlainText(QStringLiteral("{姓名}{称呼}，{日期}生日快乐！{店名}"));
+        QCOMPARE(dialog.previewLabel()->text(), QStringLiteral("张伟先生，3月15日生日快乐！光影"));
+        QCOMPARE(dialog.problemLabel()->text(), QString());
+        dialog.textEdit()->setPlainText(QStringLiteral("{名字}生日快乐"));
+        QCOMPARE(dialog.problemLabel()->text(), QStringLiteral("未知的占位符{名字}：此内容不会发送"));
+        QCOMPARE(dialog.previewLabel()->text(), QString());
+        dialog.kinds()->setCurrentIndex(int(RQ::PickUp));
+        QVERIFY(dialog.placeholderLabel()->text().contains(QStringLiteral("{时间} 预约的时间")));
+        dialog.daysBox()->setValue(2);
+        QCOMPARE(dialog.dueTomorrowLabel()->text(), QStringLiteral("明天的提醒：2人（3月16日的取片日期）")); // 王强, 赵敏
+        dialog.textEdit()->setPlainText(QStringLiteral("{姓名}请于{时间}取片"));
+        QCOMPARE(dialog.previewLabel()->text(), QStringLiteral("王强请于10:00取片"));
+    }
+
+    // "今日自动提醒": today's people, queued and skipped with the reason,
+    // the queue's state as it goes; opened from the reminder panel.
+    void todaysList()
+    {
+        TestDb::openFresh("sqlite");
+        fillStudio();
+        enable(RQ::Birthday, 0, "{姓名}");
+        runAt(at(2026, 3, 15, 12));
+        Database::con1().exec("update sms set State='1' where Telephone='13800000001'");
+        TFrmAutoRemind list(nullptr, QDate(2026, 3, 15));
+        QCOMPARE(list.summary()->text(), QStringLiteral("2026-03-15 自动提醒：已排队2人，跳过3人。"));
+        QStringList rows;
+        for (int r = 0; r < list.model()->rowCount(); ++r)
+            rows << list.model()->item(r, 2)->text() + ":" + list.model()->item(r, 6)->text();
+        QCOMPARE(rows, (QStringList{"张伟:已发送", "李娜:已排队", "赵敏:跳过：无手机号码", "孙亮:跳过：号码无效",
+                                    "周红:跳过：不接收短信"}));
+        TFrmAutoRemind otherDay(nullptr, QDate(2026, 3, 16));
+        QCOMPARE(otherDay.model()->rowCount(), 0);
+
+        RecordingUiServices ui;
+        WindowRegistry::clear();
+        registerCareWindows();
+        ReminderPanel panel;
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            QVERIFY(w);
+            opened = w->windowTitle() + QString::number(static_cast<TFrmAutoRemind *>(w)->model()->rowCount());
+            w->close();
+        });
+        emit panel.autoReminderLink()->clicked();
+        QCOMPARE(opened, QStringLiteral("今日自动提醒5"));
     }
 
 private:
