@@ -117,6 +117,7 @@ TFrmTxSet::TFrmTxSet(QWidget *parent) : QDialog(parent)
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_templates, &QComboBox::activated, this, &TFrmTxSet::chooseTemplate);
     connect(m_text, &QPlainTextEdit::textChanged, this, &TFrmTxSet::updatePreview);
+    connect(m_enabled, &QCheckBox::toggled, this, &TFrmTxSet::updatePreview);
     connect(m_days, &QSpinBox::valueChanged, this, [this] {
         readSample();
         updatePreview();
@@ -156,7 +157,9 @@ void TFrmTxSet::updatePreview()
     const ReminderQueries::Kind kind = shownKind();
     m_placeholders->setText(placeholderHelp(kind));
     const QString text = m_text->toPlainText();
-    const QString problem = ReminderText::problem(text, kind);
+    QString problem = ReminderText::problem(text, kind);
+    if (text.trimmed().isEmpty() && !m_enabled->isChecked())
+        problem.clear(); // a kind not in use needs no text
     if (problem.isEmpty()) {
         m_problem->clear();
         m_preview->setText(ReminderText::fill(text, m_sample));

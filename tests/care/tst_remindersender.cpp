@@ -26,6 +26,7 @@
 #include "WindowRegistry.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -536,6 +537,12 @@ private slots:
         dialog.textEdit()->setPlainText(QStringLiteral("{名字}生日快乐"));
         QCOMPARE(dialog.problemLabel()->text(), QStringLiteral("未知的占位符{名字}：此内容不会发送"));
         QCOMPARE(dialog.previewLabel()->text(), QString());
+        // An empty text matters only once the kind is on.
+        dialog.textEdit()->clear();
+        dialog.enabledBox()->setChecked(false);
+        QCOMPARE(dialog.problemLabel()->text(), QString());
+        dialog.enabledBox()->setChecked(true);
+        QCOMPARE(dialog.problemLabel()->text(), QStringLiteral("短信内容为空：此内容不会发送"));
         dialog.kinds()->setCurrentIndex(int(RQ::PickUp));
         QVERIFY(dialog.placeholderLabel()->text().contains(QStringLiteral("{时间} 预约的时间")));
         dialog.daysBox()->setValue(2);
