@@ -8,6 +8,7 @@
 #include "OperationLog.h"
 #include "LoginController.h"
 #include "ReminderPanel.h"
+#include "ReminderSender.h"
 #include "Session.h"
 #include "SettingsPages.h"
 #include "StartupSequence.h"
@@ -137,6 +138,8 @@ TFrmMain::TFrmMain(bool runStartupOnShow, QWidget *parent)
     connect(m_startupTimer, &QTimer::timeout, this, [this] {
         m_startupTimer->stop();
         StartupSequence::startupTimerTick();
+        // The reminder settings' automatic SMS, once the send mode is known.
+        ReminderSender::startForMainWindow(this);
     });
 
     if (const QScreen *s = QGuiApplication::primaryScreen())

@@ -5,6 +5,7 @@
 #include "LinkLabel.h"
 #include "ReminderQueries.h"
 #include "SystemMessage.h"
+#include "WindowRegistry.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -132,6 +133,11 @@ ReminderPanel::ReminderPanel(QWidget *parent) : QFrame(parent)
     links->addWidget(m_back);
     links->addWidget(m_forward);
     outer->addLayout(links);
+    // What the automatic reminders did today.
+    m_autoList = new LinkLabel(QStringLiteral("今日自动提醒"), this);
+    m_autoList->setObjectName(QStringLiteral("autoReminderLink"));
+    outer->addWidget(m_autoList);
+    connect(m_autoList, &LinkLabel::clicked, this, [this] { WindowRegistry::open(QStringLiteral("今日自动提醒"), window()); });
 
     connect(m_back, &LinkLabel::clicked, this, [this] { showShootingView(false); });
     connect(m_forward, &LinkLabel::clicked, this, [this] { showShootingView(true); });

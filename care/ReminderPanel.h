@@ -63,6 +63,8 @@ public:
     LinkLabel *backLink() const { return m_back; }
     LinkLabel *forwardLink() const { return m_forward; }
     LinkLabel *detailsLink() const { return m_details; }
+    // Opens "今日自动提醒", the day's automatic reminders.
+    LinkLabel *autoReminderLink() const { return m_autoList; }
 
 signals:
     void refreshed();
@@ -84,6 +86,7 @@ private:
     QLabel *m_caption2, *m_counter2, *m_suffix2;
     QLabel *m_caption3, *m_counter3, *m_suffix3;
     LinkLabel *m_back, *m_forward, *m_details;
+    LinkLabel *m_autoList;
     ReminderCounts m_counts;
     bool m_shooting = false;
     bool m_started = false;

@@ -70,11 +70,37 @@ QString orderBy(Kind kind)
     return QStringLiteral(" order by b.Rmdt_Date,b.Oder_ID,a.Cstm_ID,a.Psnl_ID");
 }
 
-Statement build(Kind kind, const QString &condition, SqlParams params)
+Statement build(Kind kind, const QString &condition, SqlParams params, const QString &select, const QString &order)
 {
     if (!(kind == Birthday || kind == WeddingAnniversary))
         params.insert(QStringLiteral("act"), action(kind));
-    return {selectList(kind) + source(kind) + QStringLiteral("where ") + condition + orderBy(kind), params};
+    return {select + source(kind) + QStringLiteral("where ") + condition + order, params};
+}
+
+Statement build(Kind kind, const QString &condition, SqlParams params)
+{
+    return build(kind, condition, std::move(params), selectList(kind), orderBy(kind));
+}
+
+// Who the day's list of a kind finds: the condition and its values.
+struct Condition
+{
+    QString sql;
+    SqlParams params;
+};
+
+Condition onDay(Kind kind, const QDate &day)
+{
+    if (!isAnniversary(kind))
+        return {QStringLiteral("b.Rmdt_Date between :a and :b"),
+                {{"a", QDateTime(day, QTime(0, 0))}, {"b", QDateTime(day, QTime(23, 59, 59))}}};
+    const QString md = monthDay(dateColumn(kind));
+    // In a year without 29 February, those born (or married, or photographed)
+    // on that day are reminded on 28 February.
+    const bool alsoLeapDay = day.month() == 2 && day.day() == 28 && !QDate::isLeapYear(day.year());
+    return {QStringLiteral("(%1=:a or %1=:b)").arg(md),
+            {{"a", monthDayText(day.month(), day.day())},
+             {"b", alsoLeapDay ? QStringLiteral("02-29") : monthDayText(day.month(), day.day())}}};
 }
 
 } // namespace
@@ -169,17 +195,18 @@ Statement period(Kind kind, const QDate &from, const QDate &to)
 
 Statement today(Kind kind, const QDate &today)
 {
-    if (!isAnniversary(kind)) {
-        return build(kind, QStringLiteral("b.Rmdt_Date between :a and :b"),
-                     {{"a", QDateTime(today, QTime(0, 0))}, {"b", QDateTime(today, QTime(23, 59, 59))}});
-    }
-    const QString md = monthDay(dateColumn(kind));
-    // In a year without 29 February, those born (or married, or photographed)
-    // on that day are reminded on 28 February.
-    const bool alsoLeapDay = today.month() == 2 && today.day() == 28 && !QDate::isLeapYear(today.year());
-    return build(kind, QStringLiteral("(%1=:a or %1=:b)").arg(md),
-                 {{"a", monthDayText(today.month(), today.day())},
-                  {"b", alsoLeapDay ? QStringLiteral("02-29") : monthDayText(today.month(), today.day())}});
+    const Condition c = onDay(kind, today);
+    return build(kind, c.sql, c.params);
+}
+
+Statement due(Kind kind, const QDate &day)
+{
+    const Condition c = onDay(kind, day);
+    return build(kind, c.sql, c.params,
+                 QStringLiteral("SELECT a.Psnl_ID,a.Cstm_ID,a.Cstm_Name,a.Cstm_Sex,a.Cstm_MobilePhone,a.Cstm_MobilePhone1,"
+                                "a.Cstm_NoSms,")
+                     + dateColumn(kind) + QStringLiteral(" AS occasion "),
+                 QStringLiteral(" order by a.Psnl_ID,") + dateColumn(kind));
 }
 
 int count(const Statement &statement)

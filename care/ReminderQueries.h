@@ -54,6 +54,13 @@ struct Statement
 Statement period(Kind kind, const QDate &from, const QDate &to);
 // Today's list of a kind (birthdays, the two anniversaries, bridal make-up).
 Statement today(Kind kind, const QDate &today);
+// The people the day's list of a kind finds on `day` (the same rule as
+// today()), with what a message to them needs, in this order: Psnl_ID,
+// Cstm_ID, Cstm_Name, Cstm_Sex, Cstm_MobilePhone, Cstm_MobilePhone1,
+// Cstm_NoSms, and the occasion (the birthday, the wedding date, the
+// schedule entry's start). A schedule entry gives one row per person; a
+// person with several entries that day has several rows, by person.
+Statement due(Kind kind, const QDate &day);
 
 // The number of rows a statement lists.
 int count(const Statement &statement);

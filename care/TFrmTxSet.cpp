@@ -4,6 +4,8 @@
 #include "Database.h"
 #include "DbError.h"
 #include "ReminderQueries.h"
+#include "ReminderSender.h"
+#include "ReminderText.h"
 #include "UiServices.h"
 
 #include <QCheckBox>
@@ -17,35 +19,6 @@
 #include <QTabBar>
 #include <QTimeEdit>
 #include <QVBoxLayout>
-
-namespace {
-const QString keyEnabled = QStringLiteral("启用提醒");
-const QString keyTime = QStringLiteral("提醒时间");
-const QString keyDays = QStringLiteral("提前发送天数");
-const QString keyText = QStringLiteral("提醒内容");
-} // namespace
-
-ReminderSetting ReminderSetting::read(const QString &section)
-{
-    const IniFile ini = AppConfig::file();
-    ReminderSetting s;
-    s.enabled = ini.readBool(section, keyEnabled, false);
-    const QTime t = QTime::fromString(ini.readString(section, keyTime, QStringLiteral("12:00")).trimmed(), QStringLiteral("H:mm"));
-    s.time = t.isValid() ? t : QTime(12, 0);
-    s.daysAhead = ini.readInteger(section, keyDays, 7);
-    s.text = ini.readString(section, keyText);
-    return s;
-}
-
-bool ReminderSetting::write(const QString &section) const
-{
-    IniFile ini = AppConfig::file();
-    bool ok = ini.writeBool(section, keyEnabled, enabled);
-    ok = ini.writeString(section, keyTime, time.toString(QStringLiteral("HH:mm"))) && ok;
-    ok = ini.writeInteger(section, keyDays, daysAhead) && ok;
-    ok = ini.writeString(section, keyText, text) && ok;
-    return ok;
-}
 
 QStringList ReminderTemplates::names()
 {
@@ -91,6 +64,30 @@ TFrmTxSet::TFrmTxSet(QWidget *parent) : QDialog(parent)
     right->addWidget(new QLabel(QStringLiteral("短信内容"), this));
     m_text = new QPlainTextEdit(this);
     right->addWidget(m_text, 1);
+    // What the text may hold, what it gives for one customer, and who is
+    // reminded tomorrow.
+    m_placeholders = new QLabel(this);
+    m_placeholders->setObjectName(QStringLiteral("placeholders"));
+    m_placeholders->setWordWrap(true);
+    m_placeholders->setTextFormat(Qt::PlainText);
+    right->addWidget(m_placeholders);
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("problem"));
+    m_problem->setWordWrap(true);
+    m_problem->setStyleSheet(QStringLiteral("color: #c00000"));
+    right->addWidget(m_problem);
+    m_preview = new QLabel(this);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_preview->setWordWrap(true);
+    m_preview->setTextFormat(Qt::PlainText);
+    m_preview->setFrameShape(QFrame::StyledPanel);
+    m_preview->setMinimumHeight(m_preview->fontMetrics().height() * 3 + 8);
+    m_preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    right->addWidget(new QLabel(QStringLiteral("预览"), this));
+    right->addWidget(m_preview);
+    m_dueTomorrow = new QLabel(this);
+    m_dueTomorrow->setObjectName(QStringLiteral("dueTomorrow"));
+    right->addWidget(m_dueTomorrow);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     m_save = new QPushButton(QStringLiteral("保存"), this);
@@ -99,7 +96,9 @@ TFrmTxSet::TFrmTxSet(QWidget *parent) : QDialog(parent)
     buttons->addWidget(m_close);
     right->addLayout(buttons);
     outer->addLayout(right, 1);
-    setFixedSize(sizeHint().expandedTo(QSize(560, 400)));
+    m_placeholders->setText(placeholderHelp(ReminderQueries::Birthday)
+                                + QLatin1Char('\n')); // room for the longest list before the size is fixed
+    setFixedSize(sizeHint().expandedTo(QSize(640, 560)));
 
     try {
         m_templates->addItems(ReminderTemplates::names());
@@ -117,6 +116,61 @@ TFrmTxSet::TFrmTxSet(QWidget *parent) : QDialog(parent)
     connect(m_save, &QPushButton::clicked, this, &TFrmTxSet::saveCurrent);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_templates, &QComboBox::activated, this, &TFrmTxSet::chooseTemplate);
+    connect(m_text, &QPlainTextEdit::textChanged, this, &TFrmTxSet::updatePreview);
+    connect(m_enabled, &QCheckBox::toggled, this, &TFrmTxSet::updatePreview);
+    connect(m_days, &QSpinBox::valueChanged, this, [this] {
+        readSample();
+        updatePreview();
+    });
+    readSample();
+    updatePreview();
+}
+
+QString TFrmTxSet::placeholderHelp(ReminderQueries::Kind kind)
+{
+    QStringList parts;
+    for (const ReminderText::Placeholder &p : ReminderText::placeholders(kind))
+        parts << QLatin1Char('{') + p.name + QStringLiteral("} ") + p.meaning;
+    return QStringLiteral("可用占位符：") + parts.join(QStringLiteral("；"));
+}
+
+ReminderQueries::Kind TFrmTxSet::shownKind() const
+{
+    return ReminderQueries::Kind(m_current < 0 ? 0 : m_current);
+}
+
+void TFrmTxSet::readSample()
+{
+    // Who tomorrow's run reaches: the occasion day tomorrow + days ahead.
+    const QDate day = ReminderSender::now().date().addDays(1 + m_days->value());
+    try {
+        m_sample = ReminderRun::sample(shownKind(), day);
+        m_due = ReminderRun::peopleDue(shownKind(), day);
+    } catch (const DbError &e) {
+        m_due = -1;
+        m_sample = {QStringLiteral("张三"), QStringLiteral("男"), day, QTime(10, 0), ReminderSender::studioName()};
+    }
+}
+
+void TFrmTxSet::updatePreview()
+{
+    const ReminderQueries::Kind kind = shownKind();
+    m_placeholders->setText(placeholderHelp(kind));
+    const QString text = m_text->toPlainText();
+    QString problem = ReminderText::problem(text, kind);
+    if (text.trimmed().isEmpty() && !m_enabled->isChecked())
+        problem.clear(); // a kind not in use needs no text
+    if (problem.isEmpty()) {
+        m_problem->clear();
+        m_preview->setText(ReminderText::fill(text, m_sample));
+    } else {
+        m_problem->setText(problem + QStringLiteral("：此内容不会发送"));
+        m_preview->clear();
+    }
+    m_dueTomorrow->setText(m_due < 0 ? QStringLiteral("明天需提醒的人数无法读取")
+                                     : QStringLiteral("明天的提醒：%1人（%2的%3）")
+                                           .arg(m_due)
+                                           .arg(ReminderText::dayText(m_sample.date), ReminderQueries::dateCaption(kind)));
 }
 
 ReminderSetting TFrmTxSet::shown() const
@@ -151,6 +205,8 @@ void TFrmTxSet::kindChanged(int index)
     saveCurrent();
     m_current = index;
     showSetting(ReminderSetting::read(m_kinds->tabText(index)));
+    readSample();
+    updatePreview();
 }
 
 void TFrmTxSet::chooseTemplate(int index)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "ReminderQueries.h"
+#include "ReminderSetting.h"
+#include "ReminderText.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -7,27 +11,12 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabBar;
 class QTimeEdit;
-
-// The reminder settings of one kind, kept in Config.ini in a section named
-// by the kind's tab caption ("客户生日提醒" ...): whether reminding is on,
-// the sending time, how many days ahead and the message text (several lines).
-struct ReminderSetting
-{
-    bool enabled = false;
-    QTime time = QTime(12, 0);
-    int daysAhead = 7;
-    QString text;
-
-    static ReminderSetting read(const QString &section);
-    // False when Config.ini could not be written.
-    bool write(const QString &section) const;
-    bool operator==(const ReminderSetting &) const = default;
-};
 
 // Message templates (T_NoteCommUse) offered by the settings dialog.
 namespace ReminderTemplates {
@@ -55,6 +44,15 @@ public:
 
     ReminderSetting shown() const;
 
+    // Under the text: the placeholders the shown kind offers, what is wrong
+    // with the text (an unknown placeholder), the text filled for a sample
+    // customer, and how many people tomorrow's run reminds.
+    QLabel *placeholderLabel() const { return m_placeholders; }
+    QLabel *problemLabel() const { return m_problem; }
+    QLabel *previewLabel() const { return m_preview; }
+    QLabel *dueTomorrowLabel() const { return m_dueTomorrow; }
+    static QString placeholderHelp(ReminderQueries::Kind kind);
+
 public slots:
     void saveCurrent();
     void chooseTemplate(int index);
@@ -62,6 +60,9 @@ public slots:
 private:
     void showSetting(const ReminderSetting &s);
     void kindChanged(int index);
+    ReminderQueries::Kind shownKind() const;
+    void readSample();
+    void updatePreview();
 
     QTabBar *m_kinds;
     QCheckBox *m_enabled;
@@ -71,5 +72,11 @@ private:
     QComboBox *m_templates;
     QPushButton *m_save;
     QPushButton *m_close;
+    QLabel *m_placeholders;
+    QLabel *m_problem;
+    QLabel *m_preview;
+    QLabel *m_dueTomorrow;
+    ReminderText::Values m_sample;
+    int m_due = 0;
     int m_current = -1;
 };

@@ -1,5 +1,7 @@
 #include "TFrm_setdate.h"
 
+#include "ReminderSender.h"
+#include "TFrmAutoRemind.h"
 #include "TFrmRemind.h"
 #include "TFrmTxSet.h"
 #include "UiServices.h"
@@ -156,6 +158,10 @@ void registerCareWindows()
         const ReminderQueries::Kind k = kind;
         WindowRegistry::addOpener(command, [k](QWidget *mainWindow) { TFrmRemind::openToday(mainWindow, k); });
     }
+    WindowRegistry::addOpener(QStringLiteral("今日自动提醒"), [](QWidget *parent) {
+        TFrmAutoRemind list(parent, ReminderSender::now().date());
+        list.exec();
+    });
     WindowRegistry::addOpener(QStringLiteral("提醒设置"), [](QWidget *mainWindow) {
         TFrmTxSet settings(mainWindow);
         settings.exec();

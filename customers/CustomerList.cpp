@@ -23,6 +23,7 @@ QList<CustomerColumn> buildColumns()
         {"客户等级", "Cstm_Grade"},     {"客户类别", "Cstm_Kind"},     {"工作单位", "Cstm_Employer"},
         {"住址", "Cstm_Address"},       {"介绍人", "Cstm_Introducer"}, {"介绍人编号", "Cstm_IntroID"},
         {"消息来源", "Cstm_Origin"},    {"相片", "Cstm_pic"},          {"备注", "Cstm_Remark"},
+        {"不接收短信", "Cstm_NoSms"},
     };
     QList<CustomerColumn> out;
     for (const auto &[caption, column] : columns)
@@ -329,6 +330,8 @@ QVariant CustomerList::storedValue(const CustomerColumn &column, const QVariant 
 {
     if (column.type == ColumnType::Text || column.type == ColumnType::Memo)
         return value.isNull() ? QVariant(QString()) : QVariant(value.toString());
+    if (column.type == ColumnType::YesNo && value.isNull()) // a flag is never unset
+        return false;
     return ColumnTypes::storable(column.type, value).value_or(QVariant());
 }
 

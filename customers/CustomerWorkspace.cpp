@@ -559,6 +559,19 @@ QStringList CustomerWorkspace::smsRecipients() const
     return numbers;
 }
 
+QStringList CustomerWorkspace::smsOptedOut() const
+{
+    QStringList numbers;
+    const int mobile = CustomerList::columnIndex(QStringLiteral("手机"));
+    const int noSms = CustomerList::columnIndex(QStringLiteral("不接收短信"));
+    for (int row : m_selectionOrder) {
+        const QSqlRecord r = m_customers.record(row);
+        if (r.value(noSms).toBool() && !r.value(mobile).toString().isEmpty())
+            numbers << r.value(mobile).toString();
+    }
+    return numbers;
+}
+
 // ---- customer list commands -----------------------------------------------
 
 void CustomerWorkspace::addCustomer()
@@ -623,7 +636,8 @@ void CustomerWorkspace::exportCustomers()
 
 void CustomerWorkspace::sendSms()
 {
-    WindowRegistry::open(QStringLiteral("发送短信"), window(), {{QStringLiteral("recipients"), smsRecipients()}});
+    WindowRegistry::open(QStringLiteral("发送短信"), window(),
+                         {{QStringLiteral("recipients"), smsRecipients()}, {QStringLiteral("optedOut"), smsOptedOut()}});
 }
 
 void CustomerWorkspace::sendMail()

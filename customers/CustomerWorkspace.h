@@ -105,6 +105,8 @@ public:
     void selectCustomerRows(const QList<int> &rows);
     // 手机 of the selected rows in selection order, rows without one left out.
     QStringList smsRecipients() const;
+    // The numbers among them whose customer is marked 不接收短信.
+    QStringList smsOptedOut() const;
 
 public slots:
     // Customer list.

@@ -9,6 +9,7 @@
 #include "UiServices.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include "DateBox.h"
 #include <QFormLayout>
@@ -63,6 +64,11 @@ TFrmCustomEdit::TFrmCustomEdit(CustomerList &list, int currentRow, QWidget *pare
     text("电话");
     text("手机");
     text("小灵通");
+    // The customer asked not to get SMS: the automatic reminders pass them
+    // by and the SMS window leaves their number unticked.
+    m_noSms = new QCheckBox(QStringLiteral("不接收短信"), this);
+    m_noSms->setObjectName(QStringLiteral("noSms"));
+    place(QString(), m_noSms);
     text("电子邮件");
     text("工作单位");
     choice("客户等级");
@@ -128,6 +134,10 @@ TFrmCustomEdit::TFrmCustomEdit(CustomerList &list, int currentRow, QWidget *pare
         if (!m_showing)
             m_editor.setValue(QStringLiteral("生日"), m_birthday->value());
     });
+    connect(m_noSms, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_showing)
+            m_editor.setValue(QStringLiteral("不接收短信"), on);
+    });
     connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_showing)
             m_editor.setValue(QStringLiteral("备注"), m_remark->toPlainText());
@@ -170,6 +180,7 @@ void TFrmCustomEdit::showValues()
     for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it)
         it.value()->setCurrentIndex(qMax(0, choiceIndexOf(it.value(), v.value(it.key()))));
     m_birthday->setValue(v.value(QStringLiteral("生日")));
+    m_noSms->setChecked(v.value(QStringLiteral("不接收短信")).toBool());
     m_remark->setPlainText(v.value(QStringLiteral("备注")).toString());
     QPixmap photo;
     photo.loadFromData(m_editor.photo(), "JPG");
@@ -190,6 +201,7 @@ void TFrmCustomEdit::showState()
     for (QComboBox *c : std::as_const(m_choices))
         c->setEnabled(writable);
     m_birthday->setReadOnly(!writable);
+    m_noSms->setEnabled(writable);
     m_remark->setReadOnly(!writable);
 }
 
@@ -200,6 +212,7 @@ void TFrmCustomEdit::collect()
     for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
         m_editor.setValue(it.key(), it.value()->text());
     m_editor.setValue(QStringLiteral("生日"), m_birthday->value());
+    m_editor.setValue(QStringLiteral("不接收短信"), m_noSms->isChecked());
     m_editor.setValue(QStringLiteral("备注"), m_remark->toPlainText());
 }
 

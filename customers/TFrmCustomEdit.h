@@ -6,6 +6,7 @@
 #include <QHash>
 
 class CustomerList;
+class QCheckBox;
 class QComboBox;
 class DateBox;
 class QLabel;
@@ -29,6 +30,7 @@ public:
     QComboBox *choiceBox(const QString &caption) const { return m_choices.value(caption); }
     DateBox *birthdayBox() const { return m_birthday; }
     QPlainTextEdit *remarkBox() const { return m_remark; }
+    QCheckBox *noSmsBox() const { return m_noSms; }
     QLabel *photoBox() const { return m_photo; }
 
     // Loads a picture file into 相片 as JPEG data (the photo box's right-click menu).
@@ -56,6 +58,7 @@ private:
     QHash<QString, QComboBox *> m_choices;
     QHash<QString, QPushButton *> m_buttons;
     DateBox *m_birthday = nullptr;
+    QCheckBox *m_noSms = nullptr;
     QPlainTextEdit *m_remark = nullptr;
     QLabel *m_photo = nullptr;
     bool m_showing = false;

@@ -495,11 +495,14 @@ void Database::upgradeSchema(int fromVersion)
                         run(Schema::createIndex(i));
             }
         }
+        // Version 7: customers may refuse SMS (false for everyone before).
+        if (!hasColumn(QStringLiteral("T_Customer"), QStringLiteral("Cstm_NoSms")))
+            run(QStringLiteral("ALTER TABLE T_Customer ADD COLUMN Cstm_NoSms ") + m_dialect->columnType(ColumnType::YesNo));
         // Version 10: deposit refunds name the deposit they give back.
         if (!hasColumn(QStringLiteral("T_ChargeTotal"), QStringLiteral("Chtl_RefundOf")))
             run(QStringLiteral("ALTER TABLE T_ChargeTotal ADD COLUMN Chtl_RefundOf ") + m_dialect->columnType(ColumnType::Integer));
-        // Then the steps written as plain statements (indexes, data).
-        for (const QString &stmt : Schema::upgradeStatements(fromVersion))
+        // Then the steps written as plain statements (tables, indexes, data).
+        for (const QString &stmt : Schema::upgradeStatements(fromVersion, *m_dialect))
             run(stmt);
         run(QStringLiteral("UPDATE %1 SET version=%2").arg(QLatin1String(Schema::VersionTable)).arg(Schema::CurrentVersion));
     });

@@ -17,7 +17,9 @@ QList<TableDef> buildTables()
           {"Cstm_MobilePhone1", T::Text}, {"Cstm_EMail", T::Text},       {"Cstm_Grade", T::Integer},
           {"Cstm_Kind", T::Integer},      {"Cstm_Employer", T::Text},    {"Cstm_Address", T::Text},
           {"Cstm_Introducer", T::Text},   {"Cstm_IntroID", T::Text},     {"Cstm_Area", T::Integer},
-          {"Cstm_Origin", T::Integer},    {"Cstm_pic", T::Picture},      {"Cstm_Remark", T::Memo}}},
+          {"Cstm_Origin", T::Integer},    {"Cstm_pic", T::Picture},      {"Cstm_Remark", T::Memo},
+          // 不接收短信: the customer asked not to get SMS (added in version 7).
+          {"Cstm_NoSms", T::YesNo}}},
         {"T_LatencyClient",
          {{"Id", T::AutoNumber},          {"Cstm_id", T::Text},          {"Cstm_name", T::Text},
           {"Cstm_sex", T::Text},          {"Cstm_phone", T::Text},       {"Cstm_mobilephone", T::Text},
@@ -63,6 +65,21 @@ QList<TableDef> buildTables()
         {"T_NoteCommUse", {{"Ncus_Style", T::Text}, {"Ncus_Content", T::Memo}}},
         {"T_PhoneRecord", {{"PhRc_InfoID", T::AutoNumber}, {"Cstm_ID", T::Text}}},
         {"T_Log", {{"Empe_ID", T::Text}, {"Oper_Date", T::Date}, {"Oper_Action", T::Text}}},
+
+        // Automatic reminders (added in version 7). The ledger holds one row
+        // per kind, person (T_Customer.Psnl_ID) and occasion date: what the
+        // reminder sender did for it (State 0 queued as sms row Sn; a skip
+        // reason otherwise), written in the transaction that queued the SMS.
+        {"T_ReminderSent",
+         {{"Rmsn_ID", T::AutoNumber},     {"Rmsn_Kind", T::Integer},     {"Psnl_ID", T::Integer},
+          {"Rmsn_Date", T::Date},         {"Rmsn_RunDate", T::Date},     {"Rmsn_Time", T::Date},
+          {"Rmsn_State", T::Integer},     {"Sn", T::Integer},            {"Rmsn_Phone", T::Text},
+          {"Rmsn_Desk", T::Text}}},
+        // One row per finished run of a kind: the day it ran for and its counts.
+        {"T_ReminderRun",
+         {{"Rmrn_ID", T::AutoNumber},     {"Rmrn_Kind", T::Integer},     {"Rmrn_Date", T::Date},
+          {"Rmrn_Time", T::Date},         {"Rmrn_Queued", T::Integer},   {"Rmrn_Skipped", T::Integer},
+          {"Rmrn_Already", T::Integer},   {"Rmrn_Desk", T::Text}}},
 
         // Orders and packages
         {"T_Order",
@@ -162,6 +179,12 @@ QList<IndexDef> buildIndexes()
         {"ix_sms_state", "sms", {"State", "Sn"}}, // also hands the link the first queued row
         {"ix_sms_phone", "sms", {"Telephone"}},
         {"ix_log_date", "T_Log", {"Oper_Date"}},
+        // The day's automatic reminders ("今日自动提醒") and each kind's last run.
+        {"ix_remindsent_run", "T_ReminderSent", {"Rmsn_RunDate"}},
+        {"ix_reminderrun_kind", "T_ReminderRun", {"Rmrn_Kind", "Rmrn_Date"}},
+        // One automatic reminder per kind, person and occasion, whatever
+        // several desks running the same day do at once.
+        {"ux_remindsent_key", "T_ReminderSent", {"Rmsn_Kind", "Psnl_ID", "Rmsn_Date"}, true},
         {"ix_order_card", "T_Order", {"Cstm_ID"}},
         {"ix_order_regdate", "T_Order", {"Oder_RegDate"}},
         {"ix_details_order", "T_OrderDetails", {"Oder_ID"}},
@@ -243,9 +266,21 @@ QStringList Schema::createStatements(const Dialect &dialect)
     return out;
 }
 
-QStringList Schema::upgradeStatements(int fromVersion)
+QStringList Schema::upgradeStatements(int fromVersion, const Dialect &dialect)
 {
     QStringList out;
+    if (fromVersion < 7) {
+        // Version 7: the automatic reminders' ledger and runs. New tables
+        // come first, so that every step below that lays out indexes finds
+        // their tables. (The customers' 不接收短信 column is added by the
+        // database, which looks at the table first.)
+        for (const char *name : {"T_ReminderSent", "T_ReminderRun"})
+            out << createTable(*table(QLatin1String(name)), dialect)
+                       .replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "));
+        for (const IndexDef &i : indexes())
+            if (!i.unique && (i.table == QLatin1String("T_ReminderSent") || i.table == QLatin1String("T_ReminderRun")))
+                out << createIndex(i).replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+    }
     if (fromVersion < 2) {
         // Version 2: the order number became unique.
         out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_order_id ON T_Order (Oder_ID)")

@@ -18,11 +18,14 @@ public:
     {
         QString text;
         bool checked = false;
+        bool optedOut = false; // the customer's 不接收短信: never ticked
     };
     QList<Recipient> recipients;
 
     // Appends a number, unchecked; an empty text adds nothing.
-    void add(const QString &number);
+    void add(const QString &number, bool optedOut = false);
+    // Ticks the unticked and unticks the ticked; a number whose customer
+    // refuses SMS stays unticked.
     void invertChecks();
     void clear() { recipients.clear(); }
 

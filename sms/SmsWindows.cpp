@@ -3,8 +3,10 @@
 #include "NetSmsSender.h"
 #include "OpenDialPad.h"
 #include "ReminderPanel.h"
+#include "ReminderSender.h"
 #include "SmsComposer.h"
 #include "SmsPlatformLink.h"
+#include "SmsQueue.h"
 #include "SmsSettings.h"
 #include "SystemMessage.h"
 #include "TFrmMsgList.h"
@@ -12,13 +14,22 @@
 #include "TFrm_setdate.h"
 #include "WindowRegistry.h"
 
+void connectReminderOutbox()
+{
+    ReminderSender::setOutbox({[](const QString &number, const QString &text) { return SmsQueue::enqueue(number, text); },
+                               [] { armSmsSendTimer(); }});
+}
+
 void registerSmsWindows()
 {
+    // The automatic reminders queue their SMS here, and the link sends them.
+    connectReminderOutbox();
     // Every message the SMS window queues counts on the reminder panel.
     SmsComposer::setQueuedHook([] { ReminderPanel::countQueuedMessages(1); });
     WindowRegistry::addOpener(QStringLiteral("发送短信"), [](QWidget *parent, const QVariantMap &args) {
         TFrmSendMsg window(parent);
-        window.addRecipients(args.value(QStringLiteral("recipients")).toStringList());
+        window.addRecipients(args.value(QStringLiteral("recipients")).toStringList(),
+                             args.value(QStringLiteral("optedOut")).toStringList());
         window.exec();
     });
     auto dialPad = [](QWidget *parent, const QString &number) {

@@ -11,6 +11,11 @@ class SmsPlatformLink;
 // app/main.cpp.
 void registerSmsWindows();
 
+// The automatic reminders' messages go into the queue table sms and the
+// link's send timer is armed after a run (registerSmsWindows does this; a
+// desk without windows calls it alone).
+void connectReminderOutbox();
+
 // Creates the link to the companion SMS program, owned by `owner` (the main
 // window) and listening on `port` from then on, with the internet sender of
 // mode "外网" attached.

@@ -21,8 +21,11 @@ class TFrmSendMsg : public QDialog
 public:
     explicit TFrmSendMsg(QWidget *parent = nullptr);
 
-    // Appends numbers to the list, unchecked, in order.
-    void addRecipients(const QStringList &numbers);
+    // Appends numbers to the list, unchecked, in order. Those also in
+    // `optedOut` (customers marked 不接收短信) are shown greyed and cannot be
+    // ticked, by hand or by 反选.
+    void addRecipients(const QStringList &numbers, const QStringList &optedOut = {});
+    static constexpr int OptedOutRole = Qt::UserRole + 1;
 
     QListWidget *phoneList() const { return m_list; }
     QLineEdit *numberBox() const { return m_number; }

@@ -14,6 +14,7 @@
 // SQLite: without --sqlite it lays out a fresh studio of N customers
 // (default 100000) in a temporary folder. PostgreSQL (optional): an existing
 // database the admin tool seeded (lumenta-admin seed URL --customers 100000).
+#include "CareBench.h"
 #include "Database.h"
 #include "DateText.h"
 #include "LookupLists.h"
@@ -21,7 +22,6 @@
 #include "ReminderQueries.h"
 #include "Session.h"
 #include "TFrmMain.h"
-#include "admin/StudioData.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,20 +30,12 @@
 #include <QTimer>
 #include <cstdio>
 
+using CareBench::median;
+using CareBench::msSince;
+
 namespace {
 
 int runs = 7;
-
-double median(QList<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times.isEmpty() ? 0 : times.at(times.size() / 2);
-}
-
-double msSince(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
 
 // Runs a statement and reads every row; median time of the runs.
 double queryMs(const ReminderQueries::Statement &st, int *rows)
@@ -160,43 +152,18 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    int customers = 100000;
-    QString sqlite, pg;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == "--customers")
-            customers = args[i + 1].toInt();
-        else if (args[i] == "--sqlite")
-            sqlite = args[i + 1];
-        else if (args[i] == "--pg")
-            pg = args[i + 1];
-        else if (args[i] == "--runs")
-            runs = args[i + 1].toInt();
-    }
+    const CareBench::Args args = CareBench::parse(app.arguments(), 7);
+    runs = args.runs;
     QTemporaryDir dir;
-    if (sqlite.isEmpty()) {
-        sqlite = dir.filePath("studio.db");
-        std::printf("laying out a studio of %d customers on SQLite ...\n", customers);
-        std::fflush(stdout);
-        QElapsedTimer t;
-        t.start();
-        StudioData::seed(Database::open(DbSettings::fromLocation(sqlite)), customers);
-        std::printf("  done in %.0f s\n", t.elapsed() / 1000.0);
-        Database::close();
-    }
+    const QString sqlite = CareBench::sqliteStudio(args, dir);
     Session::current().operatorName = QStringLiteral("测试");
-    Database::open(DbSettings::fromLocation(sqlite));
-    std::printf("SQLite: %d customers, %d schedule entries\n",
-                Database::con1().value("select count(*) from T_Customer").toInt(),
-                Database::con1().value("select count(*) from T_RemindData").toInt());
+    CareBench::open(sqlite, "SQLite");
     reminderQueries("SQLite");
     startupFigures("SQLite");
     Database::close();
-    if (!pg.isEmpty()) {
-        Database::open(DbSettings::fromLocation(pg));
-        std::printf("\nPostgreSQL: %d customers, %d schedule entries\n",
-                    Database::con1().value("select count(*) from T_Customer").toInt(),
-                    Database::con1().value("select count(*) from T_RemindData").toInt());
+    if (!args.pg.isEmpty()) {
+        std::printf("\n");
+        CareBench::open(args.pg, "PostgreSQL");
         reminderQueries("PostgreSQL");
         startupFigures("PostgreSQL");
         Database::close();

@@ -17,6 +17,7 @@
 
 #include "DateText.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -76,6 +77,8 @@ private slots:
     void saveRefusesEmptyCardOrName();
     void addAndEditAreSavedWithQuotes_data() { TestDb::addEngineRows(); }
     void addAndEditAreSavedWithQuotes();
+    void noSmsFlagIsEditedAndKept_data() { TestDb::addEngineRows(); }
+    void noSmsFlagIsEditedAndKept();
     void newRowFromTheListOpensInBrowsingState_data() { TestDb::addEngineRows(); }
     void newRowFromTheListOpensInBrowsingState();
     void addSpouseCopiesTheCouple_data() { TestDb::addEngineRows(); }
@@ -228,6 +231,41 @@ void TestCustomers::addAndEditAreSavedWithQuotes()
     edit.button("保存")->click();
     QCOMPARE(Database::con1().value("select Cstm_MobilePhone from T_Customer where Cstm_Name=:n", {{"n", "O'Brien"}}).toString(),
              QStringLiteral("139'00"));
+}
+
+// 不接收短信: ticked in the window it is stored and shown again; a new
+// customer is off without anyone touching it.
+void TestCustomers::noSmsFlagIsEditedAndKept()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    auto flagOf = [](const QString &name) {
+        return Database::con1().value("select Cstm_NoSms from T_Customer where Cstm_Name=:n", {{"n", name}}).toBool();
+    };
+    {
+        TFrmCustomEdit window(*m_list, Wang);
+        QVERIFY(!window.noSmsBox()->isChecked());
+        QVERIFY(!window.noSmsBox()->isEnabled()); // browsing
+        window.button("修改")->click();
+        QVERIFY(window.noSmsBox()->isEnabled());
+        window.noSmsBox()->click();
+        window.button("保存")->click();
+        QVERIFY(m_ui->messages.isEmpty());
+    }
+    QVERIFY(flagOf(m_list->record(Wang).value("客户姓名").toString()));
+    QCOMPARE(m_list->record(Wang).value("不接收短信").toBool(), true);
+    {
+        TFrmCustomEdit again(*m_list, Wang);
+        QVERIFY(again.noSmsBox()->isChecked());
+        again.button("添加")->click();
+        QVERIFY(!again.noSmsBox()->isChecked());
+        type(again.textBox("客户卡号"), "888");
+        type(again.textBox("客户姓名"), "新客户");
+        again.button("保存")->click();
+        QVERIFY(m_ui->messages.isEmpty());
+    }
+    QVERIFY(!flagOf(QStringLiteral("新客户")));
 }
 
 void TestCustomers::newRowFromTheListOpensInBrowsingState()

@@ -92,6 +92,8 @@ private slots:
     void upgradeGivesTheListItsOrderingIndex();
     void upgradeLinksDepositRefundsToTheirDeposits_data() { TestDb::addEngineRows(); }
     void upgradeLinksDepositRefundsToTheirDeposits();
+    void upgradeAddsTheReminderLedger_data() { TestDb::addEngineRows(); }
+    void upgradeAddsTheReminderLedger();
     void cleanupTestCase() { Database::close(); }
 };
 
@@ -299,6 +301,37 @@ void TestAdmin::upgradeLinksDepositRefundsToTheirDeposits()
         QCOMPARE(db.value("select Chtl_RefundOf from T_ChargeTotal where Chtl_ID=:id", {{"id", refund}}).toLongLong(), deposit);
         QCOMPARE(db.value("select count(*) from T_ChargeTotal where Chtl_RefundOf is not null").toInt(), 1);
         QVERIFY(db.value("select Chtl_RefundOf from T_ChargeTotal where Chtl_ID=:id", {{"id", payment}}).isNull());
+        Database::close();
+    }
+}
+
+// A studio of version 4: opening it adds the automatic reminders' tables with
+// their one-row-per-occasion key and the customers' 不接收短信 flag (off for
+// everyone), once.
+void TestAdmin::upgradeAddsTheReminderLedger()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &fresh = TestDb::openFresh(engine);
+    const DbSettings settings = fresh.settings();
+    fresh.exec("DROP TABLE T_ReminderSent");
+    fresh.exec("DROP TABLE T_ReminderRun");
+    fresh.exec("ALTER TABLE T_Customer DROP COLUMN Cstm_NoSms");
+    fresh.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values ('1001','王伟','男')");
+    fresh.exec(QStringLiteral("UPDATE %1 SET version=4").arg(QLatin1String(Schema::VersionTable)));
+    Database::close();
+    for (int opening = 0; opening < 2; ++opening) {
+        Database &db = Database::open(settings);
+        QCOMPARE(db.schemaVersion(), Schema::CurrentVersion);
+        QVERIFY(db.hasTable("T_ReminderRun"));
+        QCOMPARE(db.value("select Cstm_NoSms from T_Customer where Cstm_ID='1001'").toBool(), false);
+        if (opening == 0) {
+            const QString row = "insert into T_ReminderSent (Rmsn_Kind,Psnl_ID,Rmsn_Date,Rmsn_State) values (0,1,:d,0)";
+            db.exec(row, {{"d", QDate(2026, 3, 15)}});
+            QVERIFY_THROWS_EXCEPTION(DbError, db.exec(row, {{"d", QDate(2026, 3, 15)}}));
+            db.exec(row, {{"d", QDate(2027, 3, 15)}});
+        }
+        QCOMPARE(db.value("select count(*) from T_ReminderSent").toInt(), 2);
         Database::close();
     }
 }

@@ -152,18 +152,24 @@ void TestSmsWindows::sendQueuesCheckedEntries_data()
     QTest::addColumn<QStringList>("numbers");
     QTest::addColumn<QList<int>>("checked");
     QTest::addColumn<bool>("invert");
+    QTest::addColumn<QStringList>("optedOut");
     QTest::addColumn<QStringList>("queued");
     const QStringList three{"13800000001", "13800000002", "13800000003"};
     for (const QString &e : TestDb::engines()) {
         const QByteArray name = e.toLatin1();
         const char *n = name.constData();
-        QTest::addRow("%s unchecked entries are discarded", n) << e << three << QList<int>{} << false << QStringList{};
-        QTest::addRow("%s inverted: all three", n) << e << three << QList<int>{} << true << three;
-        QTest::addRow("%s only the checked one", n) << e << three << QList<int>{1} << false << QStringList{"13800000002"};
-        QTest::addRow("%s inverting the checked one", n) << e << three << QList<int>{1} << true
+        QTest::addRow("%s unchecked entries are discarded", n) << e << three << QList<int>{} << false << QStringList{} << QStringList{};
+        QTest::addRow("%s inverted: all three", n) << e << three << QList<int>{} << true << QStringList{} << three;
+        QTest::addRow("%s only the checked one", n) << e << three << QList<int>{1} << false << QStringList{} << QStringList{"13800000002"};
+        QTest::addRow("%s inverting the checked one", n) << e << three << QList<int>{1} << true << QStringList{}
                                                           << QStringList{"13800000001", "13800000003"};
         QTest::addRow("%s only spaces discarded, trailing space kept", n)
-            << e << QStringList{"   ", "13900000001 ", ""} << QList<int>{0, 1} << false << QStringList{"13900000001 "};
+            << e << QStringList{"   ", "13900000001 ", ""} << QList<int>{0, 1} << false << QStringList{} << QStringList{"13900000001 "};
+        // A customer marked 不接收短信 stays unticked and is never queued.
+        QTest::addRow("%s refusing customer left out of 反选", n)
+            << e << three << QList<int>{} << true << QStringList{"13800000002"} << QStringList{"13800000001", "13800000003"};
+        QTest::addRow("%s refusing customer ticked anyway", n)
+            << e << three << QList<int>{1} << false << QStringList{"13800000002"} << QStringList{};
     }
 }
 
@@ -173,11 +179,16 @@ void TestSmsWindows::sendQueuesCheckedEntries()
     QFETCH(QStringList, numbers);
     QFETCH(QList<int>, checked);
     QFETCH(bool, invert);
+    QFETCH(QStringList, optedOut);
     QFETCH(QStringList, queued);
     TestDb::openFresh(engine);
     SmsPlatformLink link(0);
     TFrmSendMsg w;
-    w.addRecipients(numbers);
+    w.addRecipients(numbers, optedOut);
+    for (int r = 0; r < w.phoneList()->count(); ++r) {
+        const bool refused = optedOut.contains(w.phoneList()->item(r)->text());
+        QCOMPARE(bool(w.phoneList()->item(r)->flags() & Qt::ItemIsUserCheckable), !refused);
+    }
     const int added = int(numbers.size() - numbers.count(QString()));
     QCOMPARE(w.phoneList()->count(), added); // an empty text adds nothing
     for (int r : checked)

@@ -74,13 +74,13 @@ const QStringList &WindowRegistry::knownCommands()
         "今日客户生日提醒", "今日新娘妆提醒", "拍照周年提醒", "结婚周年提醒", "摄控表", "磁卡写入",
         "门市部全体业绩目标设定", "接单查询",
         "套系设定", "套系明细设定", "收费项目设定", "客户区域设定", "客户等级设定", "等级服务区设定",
-        "提醒设置", "部门信息", "工种维护", "员工资料",
+        "提醒设置", "今日自动提醒", "部门信息", "工种维护", "员工资料",
         "短信平台运作情况显示", "短信发送方式状态显示", "读写卡设备运作状况", "网络短信余额查询",
         "设置", "员工考勤",
         // Windows opened from other windows, with their arguments.
         "订单套系明细", // {"cardId", "orderId"}: the package details of one order
         "服务安排",     // {"orderId", "cardId"}: the service arrangement of an order
-        "发送短信",     // {"recipients": QStringList}: the SMS window
+        "发送短信",     // {"recipients", "optedOut": QStringList}: the SMS window
         "外拨",         // {"number"}: the dial pad
         "订单登记",     // order registration, from the order list and a lead's "订单"
         "摄控添加",     // the schedule dock's new entry
