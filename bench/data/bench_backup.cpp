@@ -1,6 +1,6 @@
-// Backup figures: how long a verified backup of the large studio takes, and
-// how long the other desks' saves wait while it runs, on SQLite and (when a
-// server is given) on PostgreSQL.
+// Backup figures: how long a verified backup of the large studio with a year
+// of business takes, and how long the other desks' saves wait while it runs,
+// on SQLite and (when a server is given) on PostgreSQL.
 //
 //   bench_backup [--customers N] [--pg URL]
 //
@@ -13,6 +13,7 @@
 #include "Database.h"
 #include "FreshPostgres.h"
 #include "StudioBackup.h"
+#include "admin/BusinessData.h"
 #include "admin/StudioData.h"
 
 #include <QCoreApplication>
@@ -67,7 +68,9 @@ void measure(const QString &engine, const DbSettings &settings, int customers, c
     QElapsedTimer t;
     t.start();
     StudioData::seed(db, customers);
-    out << engine << ": seeded " << customers << " customers in " << t.elapsed() << " ms\n";
+    const auto year = BusinessData::seedYear(db, 2025);
+    out << engine << ": seeded " << customers << " customers and a year of business (" << year.orders << " orders, "
+        << year.receipts << " receipts, " << year.scheduleEntries << " schedule entries) in " << t.elapsed() << " ms\n";
     out.flush();
 
     Saves quiet;
