@@ -2,6 +2,7 @@
 
 #include "CustomerList.h"
 #include "DbError.h"
+#include "EnterKey.h"
 #include "UiServices.h"
 
 #include <QComboBox>
@@ -20,7 +21,7 @@ TFrm_finddate::TFrm_finddate(CustomerList &list, QWidget *parent)
     m_field->setCurrentText(QStringLiteral("客户姓名"));
     m_text = new QLineEdit(this);
     m_find = new QPushButton(QStringLiteral("开始查找"), this);
-    m_find->setDefault(true);
+    EnterKey::presses(m_find); // Enter searches: the window has no other purpose
     connect(m_find, &QPushButton::clicked, this, &TFrm_finddate::find);
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(m_field);

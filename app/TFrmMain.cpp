@@ -123,6 +123,11 @@ TFrmMain::TFrmMain(bool runStartupOnShow, QWidget *parent)
         statusBar()->addWidget(l);
         m_panels << l;
     }
+    // What was just done (an order saved, money taken, SMS queued), for a few seconds.
+    auto *notice = new QLabel(statusBar());
+    notice->setObjectName(QStringLiteral("NoticePanel"));
+    notice->setStyleSheet(QStringLiteral("color: #006400;"));
+    statusBar()->addWidget(notice, 1);
     m_panels[0]->setText(Session::productName());
     m_panels[1]->setText(QStringLiteral("操作员"));
     m_panels[2]->setText(Session::current().operatorName);

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -52,7 +53,7 @@ TFrm_setdate::TFrm_setdate(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_setdate"));
     setWindowTitle(QStringLiteral("设置"));
-    resize(720, 500);
+    resize(860, 560);
 
     struct Item
     {
@@ -119,12 +120,18 @@ void TFrm_setdate::itemClicked(QTreeWidgetItem *item)
     }
     QWidget *page = m_pages.value(text);
     if (!page) {
-        page = it->page(m_area);
+        // Each page scrolls inside the window's own size, so choosing a page
+        // never makes the window wider or taller.
+        auto *frame = new QScrollArea(m_area);
+        frame->setFrameShape(QFrame::NoFrame);
+        frame->setWidgetResizable(true);
+        page = it->page(frame);
         page->setObjectName(page->objectName().isEmpty() ? text : page->objectName());
-        m_area->addWidget(page);
+        frame->setWidget(page);
+        m_area->addWidget(frame);
         m_pages.insert(text, page);
     }
-    m_area->setCurrentWidget(page);
+    m_area->setCurrentWidget(page->parentWidget()->parentWidget());
 }
 
 bool TFrm_setdate::chooseItem(const QString &item)
@@ -139,7 +146,8 @@ bool TFrm_setdate::chooseItem(const QString &item)
 
 QWidget *TFrm_setdate::currentPage() const
 {
-    return m_area->count() ? m_area->currentWidget() : nullptr;
+    auto *frame = qobject_cast<QScrollArea *>(m_area->currentWidget());
+    return frame ? frame->widget() : nullptr;
 }
 
 void registerCareWindows()

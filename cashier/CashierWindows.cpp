@@ -32,7 +32,12 @@ void registerCashierWindows()
     WindowRegistry::addOpener(QStringLiteral("其他消费"), [](QWidget *parent, const QVariantMap &args) {
         const bool carriedOver = args.value("carriedOver").toBool();
         const QString card = args.contains("cardId") ? args.value("cardId").toString() : currentCustomer(QStringLiteral("客户卡号"));
-        const QString name = args.contains("cardId") ? OtherConsumption::customerName(card) : currentCustomer(QStringLiteral("客户姓名"));
+        // Both partners of a couple: after an order as the order names them.
+        const QString couple = args.contains("groomName") || args.contains("brideName")
+                                   ? args.value("groomName").toString().trimmed() + QLatin1Char(',')
+                                         + args.value("brideName").toString().trimmed()
+                                   : QString();
+        const QString name = !couple.isEmpty() ? couple : OtherConsumption::customerName(card);
         TFrm_ElseConsume window(carriedOver ? TFrm_ElseConsume::Page::CarriedOver : TFrm_ElseConsume::Page::AddConsumption, card,
                                 name, parent);
         if (carriedOver)

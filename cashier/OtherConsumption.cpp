@@ -171,7 +171,18 @@ bool OtherConsumption::saveCarriedOver(const CarriedOverOrder &order, const Carr
 
 QString OtherConsumption::customerName(const QString &card)
 {
-    return Database::con1().value(QStringLiteral("select Cstm_Name from T_customer where Cstm_ID=:a order by Psnl_ID"), {{"a", card}}).toString();
+    QString first, groom, bride;
+    for (const QSqlRecord &r : Database::con1().records(
+             QStringLiteral("select Cstm_Name,Cstm_Sex from T_customer where Cstm_ID=:a order by Psnl_ID"), {{"a", card}})) {
+        const QString name = r.value(0).toString().trimmed();
+        if (first.isEmpty())
+            first = name;
+        QString &partner = r.value(1).toString() == QStringLiteral("男") ? groom : bride;
+        if (partner.isEmpty())
+            partner = name;
+    }
+    // A couple is named as its orders name it.
+    return !groom.isEmpty() && !bride.isEmpty() ? groom + QLatin1Char(',') + bride : first;
 }
 
 QStringList OtherConsumption::ordersOf(const QString &card)

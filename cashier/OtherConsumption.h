@@ -46,7 +46,9 @@ struct CarriedOverInput
 bool saveCarriedOver(const CarriedOverOrder &order, const CarriedOverInput &in, QWidget *parent = nullptr);
 
 // Lists the page offers.
-QString customerName(const QString &card); // empty when no customer has the card
+// The customer of a card: a couple as its orders name it ("groom,bride"),
+// else the card's one customer; empty when no customer has the card.
+QString customerName(const QString &card);
 QStringList ordersOf(const QString &card);
 QStringList chargeItemNames();
 QStringList employeeNames();

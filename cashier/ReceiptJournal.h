@@ -8,5 +8,7 @@
 namespace ReceiptJournal {
 
 QString statement();
+// The same columns and no row: the grid shows its headings before 过滤.
+QString headings();
 
 } // namespace ReceiptJournal

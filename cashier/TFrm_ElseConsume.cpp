@@ -1,6 +1,7 @@
 #include "TFrm_ElseConsume.h"
 
 #include "Database.h"
+#include "EnterKey.h"
 #include "MoneyBox.h"
 #include "UiServices.h"
 #include "WindowRegistry.h"
@@ -210,6 +211,7 @@ TFrm_ElseConsume::TFrm_ElseConsume(Page page, const QString &card, const QString
     connect(m_buttons.value("选择"), &QPushButton::clicked, this, &TFrm_ElseConsume::pickStaff);
     connect(m_buttons.value("老客户添加"), &QPushButton::clicked, this, &TFrm_ElseConsume::addOrSaveOld);
     connect(m_fields.value("刷卡处"), &QLineEdit::returnPressed, this, &TFrm_ElseConsume::swipe);
+    EnterKey::doesJob(m_fields.value("刷卡处"));
 
     try {
         const QStringList items = OtherConsumption::chargeItemNames();
@@ -255,6 +257,32 @@ void TFrm_ElseConsume::setEditing(bool editing)
     for (QWidget *w : std::initializer_list<QWidget *>{m_item, m_buttons.value("..."), m_buttons.value("选择"), m_buttons.value("保存")})
         w->setEnabled(editing);
     m_buttons.value("添加")->setText(editing ? QStringLiteral("取消") : QStringLiteral("添加"));
+}
+
+bool TFrm_ElseConsume::hasUnsavedEntry() const
+{
+    if (m_editing) {
+        for (const char *f : {"收费金额", "折扣", "实收金额", "其他服务人员"})
+            if (!m_fields.value(QString::fromUtf8(f))->text().trimmed().isEmpty())
+                return true;
+        if (m_item->currentIndex() >= 0)
+            return true;
+    }
+    if (m_oldEditing) {
+        for (const QLineEdit *e : m_oldFields)
+            if (!e->text().trimmed().isEmpty())
+                return true;
+        if (m_oldItem->currentIndex() >= 0)
+            return true;
+    }
+    return false;
+}
+
+void TFrm_ElseConsume::reject()
+{
+    if (hasUnsavedEntry() && !UiServices::instance().confirmDiscard(this))
+        return;
+    QDialog::reject();
 }
 
 void TFrm_ElseConsume::addOrCancel()

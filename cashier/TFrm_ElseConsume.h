@@ -44,6 +44,11 @@ public:
     using StaffPicker = std::function<std::optional<QStringList>(QWidget *, const QStringList &names)>;
     static void setPickers(CustomerPicker customers, StaffPicker staff);
 
+    // Money or an item typed after 添加 and not saved: closing asks first
+    // (否, the default, keeps the window open).
+    bool hasUnsavedEntry() const;
+    void reject() override;
+
 public slots:
     void addOrCancel();     // 添加 / 取消
     void save();            // 保存

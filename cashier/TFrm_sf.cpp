@@ -1,5 +1,6 @@
 #include "TFrm_sf.h"
 
+#include "EnterKey.h"
 #include "MoneyBox.h"
 #include "ReceiptReport.h"
 #include "RecordGridModel.h"
@@ -127,6 +128,7 @@ TFrm_sf::TFrm_sf(const QString &card, QWidget *parent)
     header->setColumnStretch(3, 1);
     header->setColumnStretch(5, 1);
     connect(m_swipe, &QLineEdit::returnPressed, this, &TFrm_sf::swipe);
+    EnterKey::doesJob(m_swipe);
 
     m_owedGrid = grid(new RedColumn(m_owed->columnOf(QStringLiteral("余额")), m_owed.get()), this);
     m_owedGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -316,8 +318,9 @@ void TFrm_sf::clearBoxes()
     m_points->setChecked(false);
 }
 
-void TFrm_sf::afterWrite(bool clear)
+void TFrm_sf::afterWrite(bool clear, const QString &done)
 {
+    UiServices::instance().notice(this, done);
     if (clear)
         clearBoxes();
     // The rows listed stay listed with their new amounts (a row paid in full
@@ -343,32 +346,32 @@ void TFrm_sf::swipe()
 void TFrm_sf::charge()
 {
     if (const auto row = currentRow(); row && m_cashier.pay(row->id, input()))
-        afterWrite(true);
+        afterWrite(true, QStringLiteral("已收费：%1 %2。").arg(row->orderId, row->item));
 }
 
 void TFrm_sf::advanceDeposit()
 {
     if (const auto row = currentRow(); row && m_cashier.takeAdvanceDeposit(row->id, input()))
-        afterWrite(true);
+        afterWrite(true, QStringLiteral("已收取定金：%1 %2。").arg(row->orderId, row->item));
 }
 
 void TFrm_sf::securityDeposit()
 {
     if (const auto row = currentRow(); row && m_cashier.takeSecurityDeposit(row->id, input()))
-        afterWrite(true);
+        afterWrite(true, QStringLiteral("已收押金：%1 %2。").arg(row->orderId, row->item));
 }
 
 void TFrm_sf::payInFull()
 {
     if (const auto row = currentRow(); row && m_cashier.payInFull(row->id))
-        afterWrite(false);
+        afterWrite(false, QStringLiteral("已一次付清：%1 %2。").arg(row->orderId, row->item));
 }
 
 void TFrm_sf::refundDeposit()
 {
     const auto row = currentRow();
     if (m_cashier.refundDeposit(row ? row->id : 0, currentReceiptId()))
-        afterWrite(false);
+        afterWrite(false, QStringLiteral("押金已返还。"));
 }
 
 void TFrm_sf::showOrderDetails()
@@ -420,14 +423,25 @@ ReceiptReport::Data TFrm_sf::reportData() const
     return d;
 }
 
+bool TFrm_sf::receiptsTicked()
+{
+    if (!tickedRows().isEmpty())
+        return true;
+    // An empty receipt with 合计 0 is no receipt.
+    UiServices::instance().information(this, QStringLiteral("请先在“已收费用”的“打印”一列勾选要打印的收费记录！"));
+    return false;
+}
+
 void TFrm_sf::printReceipts()
 {
-    ReceiptReport::print(this, reportData());
+    if (receiptsTicked())
+        ReceiptReport::print(this, reportData());
 }
 
 void TFrm_sf::previewReceipts()
 {
-    ReceiptReport::preview(this, reportData());
+    if (receiptsTicked())
+        ReceiptReport::preview(this, reportData());
 }
 
 void TFrm_sf::designReport()

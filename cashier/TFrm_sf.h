@@ -64,12 +64,15 @@ private:
     void load(bool onlyOwing);
     void reload(const QString &condition, const QVariantMap &params, qint64 keepRow);
     void currentRowChanged();
-    void afterWrite(bool clearBoxes);
+    // After money was written: the status-bar note `done`, the boxes cleared or not, the rows reloaded.
+    void afterWrite(bool clearBoxes, const QString &done);
     void clearBoxes();
     std::optional<OwedRow> currentRow() const;
     qint64 currentReceiptId() const;
     PaymentInput input() const;
     void updateFooters();
+    // False, and staff told, when no receipt is ticked for printing.
+    bool receiptsTicked();
 
     QString m_card;
     bool m_onlyOwing = false;

@@ -83,6 +83,13 @@ TFrm_sfjl::TFrm_sfjl(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(box, 1);
     layout->addLayout(buttons);
+    // The headings are there before 过滤 fills the grid.
+    try {
+        Database::con1().setQuery(m_model, ReceiptJournal::headings());
+        m_grid->resizeColumnsToContents();
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(this, e);
+    }
     updateFooter();
 }
 

@@ -1,6 +1,7 @@
 #include "TFrm_sfxm.h"
 
 #include "DbError.h"
+#include "EnterKey.h"
 #include "UiServices.h"
 
 #include <QGroupBox>
@@ -44,6 +45,7 @@ TFrm_sfxm::TFrm_sfxm(QWidget *parent)
     connect(m_add, &QPushButton::clicked, this, &TFrm_sfxm::addOrSave);
     connect(m_delete, &QPushButton::clicked, this, &TFrm_sfxm::remove);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    EnterKey::doesJob(m_name);
     connect(m_name, &QLineEdit::returnPressed, this, [this] {
         if (m_adding)
             addOrSave();

@@ -177,9 +177,11 @@ void CustomerEditor::addSpouse()
         if (!v.isNull() && !v.toString().isEmpty())
             spouse.insert(QString::fromUtf8(c), v);
     }
+    // The couple's wedding date when it is known; a date nobody gave stays
+    // empty (today's would put them in today's anniversary reminders).
     const QVariant married = from.value(QStringLiteral("结婚日期"));
-    spouse.insert(QStringLiteral("结婚日期"),
-                  married.isNull() || married.toString().isEmpty() ? QVariant(QDateTime::currentDateTime()) : married);
+    if (!married.isNull() && !married.toString().isEmpty())
+        spouse.insert(QStringLiteral("结婚日期"), married);
     m_values = spouse;
     m_rowState = RowState::Insert;
     emit valuesChanged();
@@ -209,6 +211,13 @@ bool CustomerEditor::requestClose()
 {
     if (m_rowState == RowState::Browse)
         return true;
+    // A new record nothing was typed into is no unsaved work.
+    if (untouchedNewRow()) {
+        m_rowState = RowState::Browse;
+        m_editing = false;
+        loadCurrent();
+        return true;
+    }
     if (!UiServices::instance().ask(m_parent, QStringLiteral("记录未保存，是否退出?"), UiServices::Buttons::OkCancel, true, QStringLiteral("提示")))
         return false;
     m_rowState = RowState::Browse;

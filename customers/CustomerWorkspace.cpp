@@ -1,4 +1,5 @@
 #include "CustomerWorkspace.h"
+#include "EnterKey.h"
 #include "GridFit.h"
 
 #include <QSqlField>
@@ -226,6 +227,7 @@ void CustomerWorkspace::buildCustomerDock()
     m_swipe->setPlaceholderText(QStringLiteral("在此处进行刷卡"));
     m_swipe->setToolTip(QStringLiteral("在此处进行刷卡"));
     connect(m_swipe, &QLineEdit::returnPressed, this, &CustomerWorkspace::swipe);
+    EnterKey::doesJob(m_swipe);
     bar->addWidget(m_swipe);
     auto button = [&](const char *caption, void (CustomerWorkspace::*slot)()) {
         auto *b = new QPushButton(QString::fromUtf8(caption), page);
@@ -577,7 +579,8 @@ QStringList CustomerWorkspace::smsOptedOut() const
 void CustomerWorkspace::addCustomer()
 {
     TFrmCustomEdit dialog(m_customers, currentCustomerRow(), this);
-    dialog.editor().startNewRow();
+    // The new record can be typed into and saved at once.
+    dialog.editor().add();
     runDialog(dialog);
     selectCustomerRow(dialog.editor().currentRow());
 }

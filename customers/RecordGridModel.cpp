@@ -1,5 +1,6 @@
 #include "RecordGridModel.h"
 
+#include "CustomerList.h"
 #include "Database.h"
 #include "DateText.h"
 #include "DbError.h"
@@ -87,10 +88,7 @@ QVariant RecordGridModel::data(const QModelIndex &index, int role) const
     switch (c.kind) {
     case GridColumn::Employee: return LookupLists::instance().employeeName(v);
     case GridColumn::ServiceArea: return LookupLists::nameOf(LookupLists::instance().serviceAreas(), v);
-    case GridColumn::Date: {
-        const QDateTime dt = DateText::toDateTime(v);
-        return dt.isValid() ? DateText::dateTime(dt) : QString();
-    }
+    case GridColumn::Date: return customerDateText(v); // a date alone without "00:00:00"
     case GridColumn::Number: return v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 15);
     default: return v;
     }

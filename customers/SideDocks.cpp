@@ -23,6 +23,17 @@ QList<SideDocks::Kind> SideDocks::all()
     return {Kind::Orders, Kind::Schedule, Kind::SubCards, Kind::Charges, Kind::Sms, Kind::Points, Kind::SmsQueue};
 }
 
+namespace {
+
+// What an order's deposit column shows: a deposit recorded on the order (older
+// data) and every advance deposit the cashier took for it (those exist only as
+// receipts of the item 定金); blank when there is none.
+const QString EarnestTaken = QStringLiteral(
+    "nullif(coalesce(Oder_Earnest,0)+coalesce((select sum(d.Chtl_MoneyFact) from T_ChargeTotal d "
+    "where d.Oder_ID=T_Order.Oder_ID and d.Chtl_Item='定金'),0),0)");
+
+} // namespace
+
 std::unique_ptr<RecordGridModel> SideDocks::makeModel(Kind kind)
 {
     std::unique_ptr<RecordGridModel> m;
@@ -32,7 +43,7 @@ std::unique_ptr<RecordGridModel> SideDocks::makeModel(Kind kind)
             "T_Order",
             QList<GC>{{"Oder_ID", "订单号"}, {"Cstm_ID", "客户编号"}, {"Cstm_Name", "客户名称"},
                       {"Phse_Name", "套系名称"}, {"Oder_Money", "订单金额", GC::Number}, {"Oder_Agio", "订单折扣", GC::Number},
-                      {"Oder_MoneyFact", "实收金额", GC::Number}, {"Oder_Earnest", "定金", GC::Number},
+                      {"Oder_MoneyFact", "实收金额", GC::Number}, {EarnestTaken, "定金", GC::Number},
                       {"Oder_RegDate", "登记日期", GC::Date}, {"Oder_PhyKind", "拍摄类型"}, {"Oder_Introducer", "介绍人"},
                       {"Oder_IntroID", "介绍人卡号"}, {"Oder_SalesManID", "接单员编号", GC::Employee, "接单员"},
                       {"Oder_OperatorID", "操作员编号"}, {"Oder_Sign", "Oder_Sign", GC::Bool, "完成否"},
@@ -65,7 +76,7 @@ std::unique_ptr<RecordGridModel> SideDocks::makeModel(Kind kind)
     case Kind::Charges:
         m = std::make_unique<RecordGridModel>(
             "T_ChargeTotal",
-            QList<GC>{{"Chtl_ID", "Chtl_ID"}, {"Chtl_Log", "收费流水号"}, {"Cstm_ID", "客户编号"}, {"Cstm_Name", "客户名称"},
+            QList<GC>{{"Chtl_ID", "Chtl_ID", GC::Plain, {}, true}, {"Chtl_Log", "收费流水号"}, {"Cstm_ID", "客户编号"}, {"Cstm_Name", "客户名称"},
                       {"Oder_ID", "订单号"}, {"Chtl_ItemID", "收费项目编号"}, {"Chtl_Item", "收费项目名称"},
                       {"Chtl_Money", "应收金额", GC::Number}, {"Chtl_Agio", "折扣", GC::Number},
                       {"Chtl_MoneyFact", "实收金额", GC::Number}, {"Chtl_OperatorID", "操作员编号", GC::Employee, "操作员"},

@@ -1,5 +1,6 @@
 #include "TFrm_zmkcx.h"
 
+#include "EnterKey.h"
 #include "UiServices.h"
 
 #include <QDateTime>
@@ -33,6 +34,7 @@ TFrm_zmkcx::TFrm_zmkcx(QWidget *parent)
         auto *search = new QPushButton(QStringLiteral("搜索"), group);
         connect(search, &QPushButton::clicked, this, slot);
         connect(box, &QLineEdit::returnPressed, this, slot);
+        EnterKey::doesJob(box);
         row->addWidget(new QLabel(caption, group));
         row->addWidget(box, 1);
         row->addWidget(search);

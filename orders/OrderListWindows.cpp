@@ -1,9 +1,11 @@
 #include "OrderListWindows.h"
 
 #include "DbError.h"
+#include "EnterKey.h"
 #include "ListViews.h"
 #include "TfrmRegister.h"
 #include "UiServices.h"
+#include "WindowRegistry.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -64,8 +66,12 @@ TFrm_ddlb::TFrm_ddlb(QWidget *parent)
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
 
+    // Typing into a filter box ticks its box; emptying it unticks it.
+    for (const auto &[box, tick] : {std::pair{m_card, m_byCard}, std::pair{m_name, m_byName}, std::pair{m_order, m_byOrder}})
+        connect(box, &QLineEdit::textEdited, tick, [tick](const QString &text) { tick->setChecked(!text.isEmpty()); });
     connect(find, &QPushButton::clicked, this, &TFrm_ddlb::search);
     connect(m_card, &QLineEdit::returnPressed, this, &TFrm_ddlb::search);
+    EnterKey::doesJob(m_card);
     connect(ok, &QPushButton::clicked, this, &TFrm_ddlb::choose);
     connect(m_list, &QTableView::doubleClicked, this, &TFrm_ddlb::choose);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -123,6 +129,7 @@ TFrm_czjsr::TFrm_czjsr(QWidget *parent)
     layout->addLayout(buttons);
     connect(find, &QPushButton::clicked, this, &TFrm_czjsr::search);
     connect(m_text, &QLineEdit::returnPressed, this, &TFrm_czjsr::search);
+    EnterKey::doesJob(m_text);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_list, &QTableView::doubleClicked, this, &QDialog::accept);
 }
@@ -156,6 +163,8 @@ TFrm_xzpslx::TFrm_xzpslx(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("选择拍摄类型"));
+    // Wide enough for its caption in the title bar.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) * 2 + 120);
     auto *group = new QGroupBox(QStringLiteral("拍摄类型"), this);
     auto *gl = new QVBoxLayout(group);
     for (const char *type : {"婚纱照", "艺术写真", "其他"}) {
@@ -172,6 +181,11 @@ TFrm_xzpslx::TFrm_xzpslx(QWidget *parent)
     openRegistration = [](QWidget *parent, const QString &type) {
         TfrmRegister w(parent);
         w.setShootType(type);
+        // A couple selected in the customer list is the order's couple.
+        const WindowRegistry::WorkspaceState &ws = WindowRegistry::workspace();
+        if (ws.customerDockOpen && ws.currentCustomer && (!ws.customerTabCurrent || ws.customerTabCurrent()))
+            if (const QString card = ws.currentCustomer().value(QStringLiteral("客户卡号")).toString(); !card.trimmed().isEmpty())
+                w.fillFromCustomer(card);
         w.exec();
     };
 }

@@ -357,7 +357,7 @@ QString OrderRecords::receiverId(const QString &receiverName)
 // ---------------------------------------------------------------------------
 
 OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm &form, const QList<DetailRow> &details,
-                                               bool packagePending, const QDate &openedOn)
+                                               bool packagePending, [[maybe_unused]] const QDate &openedOn)
 {
     if (packagePending) {
         ui().information(parent, QStringLiteral("请先保存套系。"));
@@ -429,8 +429,9 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
                            {"m", money(form.amount)}, {"a", discountValue(form.discount)}, {"f", money(form.charged)},
                            {"reg", DateText::date(form.regDate)}, {"kind", form.shootType}, {"intro", form.introducer},
                            {"introid", form.introducerId},
-                           {"marry", wedding ? QVariant(DateText::date(form.marryDate.isNull() ? openedOn : form.marryDate))
-                                             : QVariant(QMetaType::fromType<QString>())},
+                           // A wedding date nobody gave stays empty (no anniversary greeting on a day not theirs).
+                           {"marry", wedding && !form.marryDate.isNull() ? QVariant(DateText::date(form.marryDate))
+                                                                         : QVariant(QMetaType::fromType<QString>())},
                            {"service", form.service}, {"sales", salesId}, {"op", operatorId}, {"sign", false}, {"ls", false},
                            {"rem", form.secondReceiver}});
             });
@@ -466,6 +467,10 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
             step(QStringLiteral("保存客户资料时数据类型不匹配!"), [&] {
                 insertPartner(form, form.groom, QStringLiteral("男"));
                 insertPartner(form, form.bride, QStringLiteral("女"));
+                // A couple entered before its order has no grade yet: the order gives it, as to a new couple.
+                if (form.gradeId.isValid() && !form.gradeId.isNull() && !form.gradeId.toString().isEmpty())
+                    db().exec(QStringLiteral("update T_Customer set Cstm_Grade=:g where Cstm_ID=:c and Cstm_Grade is null"),
+                              {{"g", form.gradeId.toInt()}, {"c", form.cardId}});
             });
             if (!form.points.trimmed().isEmpty()) {
                 step(QStringLiteral("添加积分失败,数据类型不匹配!"), [&] {
@@ -787,6 +792,26 @@ void OrderRecords::fillFromLead(OrderForm &form, const QString &leadCard)
         p.mobile = r.value(3).toString();
         if (form.shootType.isEmpty())
             form.shootType = r.value(4).toString();
+    }
+}
+
+void OrderRecords::fillFromCustomer(OrderForm &form, const QString &card)
+{
+    form.cardId = card;
+    // The groom's row and the bride's; a third row of the card (a relative) is no partner.
+    bool groom = false, bride = false;
+    for (const QSqlRecord &r : db().records(QStringLiteral("select Cstm_Name,Cstm_Sex,Cstm_Phone,Cstm_MobilePhone,Cstm_MobilePhone1 "
+                                                           "from T_Customer where Cstm_ID=:c order by Psnl_ID"),
+                                            {{"c", card}})) {
+        const bool male = r.value(1).toString() == QStringLiteral("男");
+        if ((male && groom) || (!male && bride))
+            continue;
+        (male ? groom : bride) = true;
+        Partner &p = male ? form.groom : form.bride;
+        p.name = r.value(0).toString();
+        p.phone = r.value(2).toString();
+        p.mobile = r.value(3).toString();
+        p.mobile2 = r.value(4).toString();
     }
 }
 

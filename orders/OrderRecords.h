@@ -170,8 +170,9 @@ struct SaveResult
 // leaves nothing of the order in any table. Two desks saving the same order
 // number at once: one order is written, the other desk is told the number is
 // in use.
-// `openedOn` is the day the window opened: a wedding shoot saved without a
-// wedding date gets that day as the order's wedding date.
+// A wedding date left blank is stored as none (never the day the window
+// opened, `openedOn`): reminders greet couples on their own day only. The
+// couple's rows that exist without a grade get the order's grade.
 SaveResult saveNew(QWidget *parent, const OrderForm &form, const QList<DetailRow> &details, bool packagePending,
                    const QDate &openedOn);
 
@@ -205,6 +206,10 @@ QPair<QString, QString> introducerForSubCard(const QString &subCard);
 // A potential customer's rows fill the couple: a row of sex "男" the groom,
 // any other the bride (name, telephone, mobile).
 void fillFromLead(OrderForm &form, const QString &leadCard);
+// A couple already in the customer list fills card and partners: the first
+// row of sex "男" the groom, the first other row the bride (name, telephone,
+// mobile, second mobile).
+void fillFromCustomer(OrderForm &form, const QString &card);
 
 // The order list: orders with a package name, narrowed by the ticked filters
 // (exact card number, customer name, order number), read a page at a time. Columns Oder_ID 订单号,

@@ -10,7 +10,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -256,29 +255,6 @@ void TFrm_txmx::removeItem()
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// Enter in a box of the dialog moves to the next box.
-class EnterMovesOn : public QObject
-{
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                if (auto *w = qobject_cast<QWidget *>(watched))
-                    w->nextInFocusChain()->setFocus();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
-
 TFrm_txtj::TFrm_txtj(QWidget *parent)
     : QDialog(parent)
 {
@@ -286,16 +262,11 @@ TFrm_txtj::TFrm_txtj(QWidget *parent)
     m_name = new QLineEdit(this);
     m_price = new QLineEdit(this);
     m_price->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), m_price));
-    auto *enter = new EnterMovesOn(this);
-    m_name->installEventFilter(enter);
-    m_price->installEventFilter(enter);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("套系名称："), m_name);
     form->addRow(QStringLiteral("套系价格："), m_price);
     auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     auto *close = new QPushButton(QStringLiteral("关闭(&C)"), this);
-    ok->setAutoDefault(false);
-    close->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &TFrm_txtj::confirm);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;

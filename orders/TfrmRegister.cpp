@@ -6,6 +6,7 @@
 #include "DbError.h"
 #include "DateBox.h"
 #include "EditWidgets.h"
+#include "EnterKey.h"
 #include "MoneyBox.h"
 #include "OrderListWindows.h"
 #include "PackageRecords.h"
@@ -129,11 +130,7 @@ QLineEdit *TfrmRegister::addBox(const QString &name, int limit)
     if (limit > 0)
         box->setMaxLength(limit);
     m_boxes.insert(name, box);
-    // Enter moves to the next field, as everywhere in this window.
-    connect(box, &QLineEdit::returnPressed, this, [this, box] {
-        if (box != m_boxes.value(QStringLiteral("子卡号")))
-            box->nextInFocusChain()->setFocus();
-    });
+    connect(box, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     return box;
 }
 
@@ -269,8 +266,10 @@ void TfrmRegister::build()
     m_packages->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_packages->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(m_packages, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        if (!m_filling && item->column() == 0)
+        if (!m_filling && item->column() == 0) {
+            m_typed = true;
             packageClicked();
+        }
     });
     auto *packageBox = new QGroupBox(QStringLiteral("套系"), this);
     auto *pl = new QVBoxLayout(packageBox);
@@ -324,11 +323,26 @@ void TfrmRegister::build()
     layout->addLayout(panels, 1);
     layout->addLayout(foot);
 
-    // Behaviour.
+    // Behaviour. What staff change by hand makes the entry unsaved work.
+    for (DateBox *d : {m_regDate, m_marryDate})
+        connect(d, &DateBox::valueChanged, this, [this] {
+            if (!m_filling)
+                m_typed = true;
+        });
+    for (QComboBox *c : {m_receiver, m_second})
+        connect(c, &QComboBox::activated, this, [this] { m_typed = true; });
+    for (QRadioButton *r : {m_new, m_old})
+        connect(r, &QRadioButton::clicked, this, [this] { m_typed = true; });
+    connect(&m_details, &QAbstractItemModel::dataChanged, this, [this] {
+        if (!m_filling)
+            m_typed = true;
+    });
     connect(box(QStringLiteral("套系金额")), &QLineEdit::textChanged, this, &TfrmRegister::amountChanged);
     connect(box(QStringLiteral("折扣")), &QLineEdit::textChanged, this, &TfrmRegister::amountChanged);
     connect(box(QStringLiteral("实收金额")), &QLineEdit::textChanged, this, &TfrmRegister::chargedChanged);
+    // Enter in the sub-card box looks up its introducer; in every other box it moves on.
     connect(box(QStringLiteral("子卡号")), &QLineEdit::returnPressed, this, &TfrmRegister::subCardEntered);
+    EnterKey::doesJob(box(QStringLiteral("子卡号")));
     connect(apply, &QPushButton::clicked, this, &TfrmRegister::applyPackages);
     connect(button(QStringLiteral("添加套系")), &QPushButton::clicked, this, &TfrmRegister::addPackage);
     connect(button(QStringLiteral("删除套系")), &QPushButton::clicked, this, &TfrmRegister::deletePackages);
@@ -429,6 +443,33 @@ void TfrmRegister::fillFromLead(const QString &leadCard, const QString &shootTyp
     box(QStringLiteral("女手机"))->setText(f.bride.mobile);
 }
 
+void TfrmRegister::fillFromCustomer(const QString &card)
+{
+    OrderForm f;
+    OrderRecords::fillFromCustomer(f, card);
+    if (!m_edit->isEditing())
+        m_edit->add();
+    box(QStringLiteral("客户卡号"))->setText(f.cardId);
+    for (const auto &[p, side] : {std::pair{&f.groom, QStringLiteral("男")}, std::pair{&f.bride, QStringLiteral("女")}}) {
+        box(side == QStringLiteral("男") ? QStringLiteral("男宾") : QStringLiteral("女宾"))->setText(p->name);
+        box(side + QStringLiteral("电话"))->setText(p->phone);
+        box(side + QStringLiteral("手机"))->setText(p->mobile);
+        box(side + QStringLiteral("小灵通"))->setText(p->mobile2);
+    }
+}
+
+bool TfrmRegister::hasUnsavedEntry() const
+{
+    return m_packagePending || (m_edit->isEditing() && m_typed);
+}
+
+void TfrmRegister::reject()
+{
+    if (hasUnsavedEntry() && !UiServices::instance().confirmDiscard(this))
+        return;
+    QDialog::reject();
+}
+
 QString TfrmRegister::stateName() const
 {
     return m_edit->stateName();
@@ -505,6 +546,11 @@ void TfrmRegister::clearFields()
     m_marryDate->clearValue();
     m_receiver->setCurrentIndex(0);
     m_receiver->setEnabled(true);
+    m_second->setCurrentIndex(0);
+    m_typed = false;
+    // The lead an entry came from belongs to that entry only: 取消, a new
+    // entry or a loaded order must never delete it on a later save.
+    m_leadCard.clear();
     m_details.clear();
     m_service->clear();
     for (int r = 0; r < m_packages->rowCount(); ++r)
@@ -544,6 +590,9 @@ bool TfrmRegister::saveEntered(bool isNew)
 
 void TfrmRegister::afterSave(bool wasNew, const OrderForm &saved)
 {
+    UiServices::instance().notice(this, wasNew ? QStringLiteral("订单 %1 已保存。").arg(saved.orderId)
+                                               : QStringLiteral("订单 %1 的修改已保存。").arg(saved.orderId));
+    m_typed = false;
     if (!wasNew) {
         // The edit is the order as it now stands.
         try {
@@ -565,7 +614,7 @@ void TfrmRegister::afterSave(bool wasNew, const OrderForm &saved)
                 WindowRegistry::open(QStringLiteral("客户收银"), this, {{"cardId", saved.cardId}});
         } else if (WindowRegistry::hasOpener(QStringLiteral("其他消费"))) {
             WindowRegistry::open(QStringLiteral("其他消费"), this,
-                                 {{"cardId", saved.cardId}, {"carriedOver", true},
+                                 {{"cardId", saved.cardId}, {"orderId", saved.orderId}, {"carriedOver", true},
                                   {"groomName", saved.groom.name}, {"brideName", saved.bride.name},
                                   {"regDate", saved.regDate}});
         }

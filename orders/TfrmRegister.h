@@ -51,6 +51,9 @@ public:
     // Started from a potential customer: the card, the couple and the lead to
     // delete on save.
     void fillFromLead(const QString &leadCard, const QString &shootType);
+    // Started with a customer selected in the customer list: a new order of
+    // that couple, card and partners filled in.
+    void fillFromCustomer(const QString &card);
 
     // What the window holds, as OrderRecords reads it.
     OrderForm form() const;
@@ -77,6 +80,11 @@ public:
     EditButtonBar *toolbar() const { return m_bar; }
     QDate openedOn() const { return m_openedOn; }
     bool packagePending() const { return m_packagePending; }
+
+    // An entry (new order or edit) with something typed, or a package being
+    // made, that is not saved: closing asks first (否, the default, keeps it).
+    bool hasUnsavedEntry() const;
+    void reject() override;
 
     // Ticks or unticks a package of the list, as a click does.
     void setPackageChecked(const QString &name, bool checked);
@@ -146,6 +154,7 @@ private:
     QDate m_openedOn;
     bool m_packagePending = false;
     bool m_filling = false;
+    bool m_typed = false; // staff typed or chose something in the entry under way
     std::optional<LoadedOrder> m_loaded;
     OrderForm m_lastSaved;
 };

@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTimeEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -144,7 +143,7 @@ TfrmArrange::TfrmArrange(const Input &input, QWidget *parent)
 {
     setObjectName(QStringLiteral("TfrmArrange"));
     setWindowTitle(QStringLiteral("客户服务安排"));
-    resize(1300, 720);
+    resize(1300, 700);
     auto *outer = new QVBoxLayout(this);
 
     auto *bar = new QToolBar(this);
@@ -176,11 +175,13 @@ TfrmArrange::TfrmArrange(const Input &input, QWidget *parent)
         ig->addWidget(v, i / 3, (i % 3) * 2 + 1);
         m_headerLabels.insert(captions.at(i), v);
     }
-    ig->addWidget(new QLabel(QStringLiteral("客户服务区:"), info), 2, 0);
+    // The service area ends the first row: the window fits a 768-pixel screen.
+    ig->addWidget(new QLabel(QStringLiteral("客户服务区:"), info), 0, 6);
     m_area = new QComboBox(info);
     m_area->setObjectName(QStringLiteral("areaBox"));
     m_area->setMinimumWidth(150);
-    ig->addWidget(m_area, 2, 1);
+    ig->addWidget(m_area, 0, 7);
+    ig->setVerticalSpacing(2);
     outer->addWidget(info);
 
     auto *body = new QHBoxLayout;
@@ -241,6 +242,25 @@ TfrmArrange::TfrmArrange(const Input &input, QWidget *parent)
     } catch (const DbError &e) {
         UiServices::instance().databaseError(this, e);
     }
+    markSaved();
+}
+
+void TfrmArrange::markSaved()
+{
+    m_savedSections = sectionsShown();
+    m_savedArea = m_area->currentData();
+}
+
+bool TfrmArrange::hasUnsavedChanges() const
+{
+    return sectionsShown() != m_savedSections || m_area->currentData() != m_savedArea;
+}
+
+void TfrmArrange::reject()
+{
+    if (hasUnsavedChanges() && !UiServices::instance().confirmDiscard(this))
+        return;
+    QDialog::reject();
 }
 
 QWidget *TfrmArrange::buildSection(SA::Service s)
@@ -260,14 +280,18 @@ QWidget *TfrmArrange::buildSection(SA::Service s)
         w.endDate->lineEdit()->installEventFilter(this);
         when->addWidget(w.endDate);
     } else {
-        w.startTime = new QTimeEdit(w.box);
-        w.startTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        w.startTime = new TimeBox(w.box);
         when->addWidget(w.startTime);
         when->addWidget(new QLabel(QStringLiteral("至"), w.box));
-        w.endTime = new QTimeEdit(w.box);
-        w.endTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        w.endTime = new TimeBox(w.box);
         when->addWidget(w.endTime);
     }
+    // "相关摄控" closes the first row, beside the times, to keep the sections low.
+    w.related = new LinkLabel(QStringLiteral("相关摄控"), w.box);
+    w.related->setObjectName(QStringLiteral("related"));
+    when->addStretch();
+    when->addWidget(w.related);
+    form->setVerticalSpacing(3);
     form->addRow(QStringLiteral("预计开始时间:"), when);
     for (SA::Staff st : SA::staffOf(s)) {
         auto *c = new QComboBox(w.box);
@@ -276,9 +300,6 @@ QWidget *TfrmArrange::buildSection(SA::Service s)
         w.staff.insert(st, c);
         form->addRow(SA::staffLabel(st), c);
     }
-    w.related = new LinkLabel(QStringLiteral("相关摄控"), w.box);
-    w.related->setObjectName(QStringLiteral("related"));
-    form->addRow(QString(), w.related);
     connect(w.related, &LinkLabel::clicked, this, [this, s] { showRelated(s); });
     m_sections.insert(s, w);
     return w.box;
@@ -362,6 +383,7 @@ void TfrmArrange::loadEntries()
             m_area->setCurrentIndex(i);
     }
     m_currentService = m_arrangement.entries().isEmpty() ? -1 : m_arrangement.entries().last().service;
+    markSaved();
 }
 
 QMap<SA::Service, SA::Section> TfrmArrange::sectionsShown() const
@@ -393,6 +415,7 @@ void TfrmArrange::save()
         switch (m_arrangement.save(m_area->currentData(), sectionsShown())) {
         case SA::SaveResult::Saved:
             m_scheduleChanged = true;
+            markSaved();
             ui.information(this, QStringLiteral("恭喜!摄控添加完成"), captionArrange());
             break;
         case SA::SaveResult::NoArea:
@@ -466,6 +489,7 @@ void TfrmArrange::addClicked()
         return;
     }
     clearSections();
+    markSaved(); // an empty start is nothing typed yet
     setState(State::Insert);
 }
 

@@ -13,7 +13,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QStandardItemModel;
-class QTimeEdit;
+class TimeBox;
 class QToolButton;
 class QTreeView;
 
@@ -69,8 +69,8 @@ public:
     {
         QGroupBox *box = nullptr;
         DateBox *date = nullptr;
-        QTimeEdit *startTime = nullptr;
-        QTimeEdit *endTime = nullptr;
+        TimeBox *startTime = nullptr;
+        TimeBox *endTime = nullptr;
         DateBox *endDate = nullptr; // production
         QMap<ScheduleArrangement::Staff, QComboBox *> staff;
         LinkLabel *related = nullptr;
@@ -89,9 +89,14 @@ public:
 
     // The sections as the window shows them.
     QMap<ScheduleArrangement::Service, ScheduleArrangement::Section> sectionsShown() const;
+    // Sections or area changed since they were loaded or saved.
+    bool hasUnsavedChanges() const;
     // The section whose entry "删除" removes: the one the user last worked
     // in, else the order's last entry.
     int currentService() const { return m_currentService; }
+
+    // Closing with unsaved changes asks first (否, the default, keeps the window).
+    void reject() override;
 
 public slots:
     void save();              // "确定"
@@ -110,6 +115,8 @@ private:
     void clearSections();
     void setState(State s);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // What the sections and the area show now counts as saved.
+    void markSaved();
 
     Input m_input;
     ScheduleArrangement m_arrangement;
@@ -126,6 +133,8 @@ private:
     int m_currentService = -1;
     bool m_loaded = false;
     bool m_scheduleChanged = false;
+    QMap<ScheduleArrangement::Service, ScheduleArrangement::Section> m_savedSections;
+    QVariant m_savedArea;
 };
 
 // "详细摄控信息": the day list of the arrangement in a larger window.

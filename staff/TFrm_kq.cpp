@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DisplayProxy.h"
 #include "EditWidgets.h"
+#include "EnterKey.h"
 #include "GridReport.h"
 #include "LookupLists.h"
 #include "UiServices.h"
@@ -110,6 +111,7 @@ TFrm_kq::TFrm_kq(QWidget *parent)
 
     // Enter types into the swipe box only; it must not press a default button.
     connect(m_swipe, &QLineEdit::returnPressed, this, &TFrm_kq::swipe);
+    EnterKey::doesJob(m_swipe);
     for (QPushButton *b : {m_search, m_print, m_close})
         b->setAutoDefault(false);
 

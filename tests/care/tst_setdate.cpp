@@ -80,6 +80,30 @@ private slots:
         QVERIFY(ui.messages.isEmpty());
     }
 
+    // A wide or tall page scrolls inside the window: choosing pages never resizes it.
+    void pagesKeepTheWindowSize()
+    {
+        TestDb::openFresh("sqlite");
+        RecordingUiServices ui;
+        TFrm_setdate::addPage(QStringLiteral("测试"), QStringLiteral("宽页"), [](QWidget *parent) {
+            auto *page = new QWidget(parent);
+            page->setMinimumSize(1400, 900);
+            return page;
+        });
+        TFrm_setdate w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QSize first = w.size();
+        for (const char *item : {"操作日志", "宽页", "修改密码", "界面"}) {
+            QVERIFY2(w.chooseItem(QString::fromUtf8(item)), item);
+            QCoreApplication::processEvents();
+            QCOMPARE(w.size(), first);
+        }
+        QVERIFY(w.chooseItem("宽页"));
+        QCOMPARE(w.currentPage()->minimumWidth(), 1400);
+        TFrm_setdate::clearAddedPages();
+    }
+
     void itemsShowPagesOrAct()
     {
         TestDb::openFresh("sqlite");

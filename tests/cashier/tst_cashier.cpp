@@ -462,6 +462,11 @@ void TestCashier::otherConsumption()
     QVERIFY(r->value("Chtl_ItemID").isNull());
     QCOMPARE(r->value("Chtl_saleid").toString(), QString());
     QCOMPARE(OtherConsumption::customerName("C7"), QStringLiteral("孙七"));
+    // A couple by both names, groom first, as its orders name it (the bride entered first).
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values ('C8','林静','女')");
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values ('C8','陈刚','男')");
+    QCOMPARE(OtherConsumption::customerName("C8"), QStringLiteral("陈刚,林静"));
+    QCOMPARE(OtherConsumption::customerName("C9"), QString());
     // The cashier collects it like any owed row.
     RecordingUiServices quiet;
     QVERIFY(Cashier().pay(r->value("Octl_ID").toLongLong(), PaymentInput{true, "270"}));

@@ -1,6 +1,7 @@
 // The cashier, charge-item, receipt-journal and other-consumption windows,
 // driven offscreen as staff use them.
 #include "CashierWindows.h"
+#include "EnterWalk.h"
 #include "ChargeItems.h"
 #include "KingFilter.h"
 #include "MoneyFixture.h"
@@ -88,6 +89,8 @@ private slots:
     void openersAreRegistered();
     void cashierTakesMoney_data() { TestDb::addEngineRows(); }
     void cashierTakesMoney();
+    void returnInEveryBoxTakesNoMoney_data() { TestDb::addEngineRows(); }
+    void returnInEveryBoxTakesNoMoney();
     void cashierSwipeAndMenus_data() { TestDb::addEngineRows(); }
     void cashierSwipeAndMenus();
     void chargeItemWindow_data() { TestDb::addEngineRows(); }
@@ -96,6 +99,7 @@ private slots:
     void receiptJournal();
     void otherConsumptionWindow_data() { TestDb::addEngineRows(); }
     void otherConsumptionWindow();
+    void otherConsumptionAsksBeforeDroppingTypedMoney();
     void carriedOverPage_data() { TestDb::addEngineRows(); }
     void carriedOverPage();
     void receiptPrintsTickedReceipts_data() { TestDb::addEngineRows(); }
@@ -144,6 +148,7 @@ void TestCashierWindows::cashierTakesMoney()
     w.pointsCashField()->setText("200");
     w.button("收费")->click();
     QVERIFY(ui.messages.isEmpty());
+    QCOMPARE(ui.notices, QStringList{QStringLiteral("已收费：D1 全家福。")}); // said in the status bar, no box
     QCOMPARE(column(w.receipts(), "备注"), (QStringList{"现金支付", "消费积分200"}));
     QCOMPARE(column(w.receipts(), "收款金额"), (QStringList{"300", "200"}));
     QCOMPARE(w.label("已收合计")->text(), QStringLiteral("合计：  收款金额 500"));
@@ -160,6 +165,7 @@ void TestCashierWindows::cashierTakesMoney()
     w.button("收费")->click();
     QCOMPARE(ui.lastText(), QStringLiteral("收款金额大于未收金额 不能继续！"));
     QCOMPARE(w.cashField()->text(), QStringLiteral("1"));
+    QCOMPARE(ui.notices.size(), 1); // a refusal is no payment
 
     // The receipts ticked in the first column are the receipt's lines, with the operator and their total.
     QAbstractItemModel *m = w.receiptGrid()->model();
@@ -180,6 +186,43 @@ void TestCashierWindows::cashierTakesMoney()
     ui.clear();
     w.button("一次付清")->click();
     QCOMPARE(ui.lastText(), QStringLiteral("该项目已经结束!"));
+}
+
+void TestCashierWindows::returnInEveryBoxTakesNoMoney()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    RecordingUiServices ui;
+    const qint64 package = owe("C1", "D1", "全家福", 5000);
+    givePoints("C1", 250);
+
+    TFrm_sf w("C1");
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // 收取定金 pressed before the amount was typed, then the amount and Enter.
+    w.button("收取定金")->click();
+    ui.clear();
+    w.cashBox()->setChecked(true);
+    w.pointsBox()->setChecked(true);
+    w.cashField()->setFocus();
+    QTest::keyClicks(w.cashField(), "1000");
+    w.pointsField()->setText("100");
+    w.pointsCashField()->setText("100");
+    w.swipeBox()->setText("C1");
+    const auto before = EnterWalk::rowCounts(db);
+
+    const QStringList visited = EnterWalk::pressReturnInEveryBox(&w);
+    QVERIFY2(visited.contains("QCheckBox") && visited.contains("QLineEdit"), qPrintable(visited.join(',')));
+
+    QVERIFY2(EnterWalk::changed(before, EnterWalk::rowCounts(db)).isEmpty(),
+             qPrintable(EnterWalk::changed(before, EnterWalk::rowCounts(db)).join(", ")));
+    QCOMPARE(row(package).balance, Money::Cents(500000));
+    QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.lastText()));
+    // What was typed waits for its button.
+    QCOMPARE(w.cashField()->text(), QStringLiteral("1000"));
+    QVERIFY(w.isVisible());
 }
 
 void TestCashierWindows::cashierSwipeAndMenus()
@@ -300,6 +343,14 @@ void TestCashierWindows::receiptJournal()
     QCOMPARE(w.windowTitle(), QStringLiteral("收费记录"));
     QCOMPARE(w.list()->rowCount(), 0);
     QVERIFY(!w.button("打印")->isEnabled());
+    const QStringList journalHeads{"订单号", "客户名称", "收费流水号", "收费项目名称", "应收金额", "折扣", "实收金额", "收银员", "收款日期"};
+    {
+        // The headings show before 过滤.
+        QStringList heads;
+        for (int c = 0; c < w.list()->columnCount(); ++c)
+            heads << w.list()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(heads, journalHeads);
+    }
 
     TKingFilterDialog::setRunner([](TKingFilter &d) { return int(QDialog::Accepted); });
     w.button("过滤")->click();
@@ -307,7 +358,7 @@ void TestCashierWindows::receiptJournal()
     QStringList heads;
     for (int c = 0; c < w.list()->columnCount(); ++c)
         heads << w.list()->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(heads, (QStringList{"订单号", "客户名称", "收费流水号", "收费项目名称", "应收金额", "折扣", "实收金额", "收银员", "收款日期"}));
+    QCOMPARE(heads, journalHeads);
     QCOMPARE(column(*w.list(), 7), (QStringList{"收银甲", "收银甲"}));
     QCOMPARE(w.footer()->text(), QStringLiteral("合计:  应收金额 1400    实收金额 300.75"));
     shoot(w, "journal");
@@ -398,6 +449,38 @@ void TestCashierWindows::otherConsumptionWindow()
     w.button("收银")->click();
     QCOMPARE(ui.lastText(), QStringLiteral("请输入完整的用户信息！"));
     QVERIFY(cashier.isEmpty());
+}
+
+void TestCashierWindows::otherConsumptionAsksBeforeDroppingTypedMoney()
+{
+    TestDb::openFresh("sqlite");
+    RecordingUiServices ui;
+    ChargeItems::ensureBuiltIns();
+    const QString question = QStringLiteral("录入的内容还没有保存，确实要关闭窗口吗？");
+    TFrm_ElseConsume w(TFrm_ElseConsume::Page::AddConsumption, "C1", "张三,李四");
+    w.show();
+    w.button("添加")->click(); // started, nothing typed: closes without a word
+    w.reject();
+    QVERIFY(!w.isVisible());
+    QVERIFY(ui.messages.isEmpty());
+    w.show(); // still entering
+    QCOMPARE(w.button("添加")->text(), QStringLiteral("取消"));
+    w.field("收费金额")->setText("60");
+    ui.answers.enqueue(UiServices::Answer::No);
+    w.reject();
+    QVERIFY(w.isVisible());
+    QCOMPARE(ui.lastText(), question);
+    QVERIFY(!ui.last().defaultYes);
+    QCOMPARE(w.field("收费金额")->text(), QStringLiteral("60"));
+
+    TFrm_ElseConsume old(TFrm_ElseConsume::Page::CarriedOver, "C1", QString());
+    old.show();
+    old.button("老客户添加")->click();
+    old.oldField("实收金额")->setText("60");
+    old.reject(); // 是: closes, nothing written
+    QVERIFY(!old.isVisible());
+    QCOMPARE(ui.lastText(), question);
+    QCOMPARE(Database::con1().value("select count(*) from T_ChargeTotal").toInt(), 0);
 }
 
 void TestCashierWindows::carriedOverPage()
@@ -501,15 +584,22 @@ void TestCashierWindows::receiptPrintsTickedReceipts()
     if (!shots.isEmpty())
         run("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", ui.pdfPath, shots + "/receipt"});
 
-    // 预览 shows the same receipt; nothing ticked prints an empty receipt with a total of 0.
+    // 预览 shows the same receipt; with nothing ticked neither prints an
+    // empty receipt with a total of 0: staff are told what to tick.
     w.printMenu()->actions().at(1)->trigger();
     QCOMPARE(ui.previewTitles, (QStringList{"收银单"}));
     QVERIFY(ui.previewTexts.last().contains("合计: 450.5"));
     QVERIFY(m->setData(m->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
     QVERIFY(m->setData(m->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
-    w.printMenu()->actions().at(1)->trigger();
-    QVERIFY(ui.previewTexts.last().contains("合计: 0"));
-    QVERIFY(!ui.previewTexts.last().contains("2026-05-01"));
+    ui.clear();
+    for (int action : {0, 1}) {
+        w.printMenu()->actions().at(action)->trigger();
+        QCOMPARE(ui.lastText(), QStringLiteral("请先在“已收费用”的“打印”一列勾选要打印的收费记录！"));
+        QCOMPARE(ui.last().caption, QStringLiteral("提示"));
+    }
+    QVERIFY(ui.previewTitles.isEmpty());
+    QCOMPARE(ui.printedTitles, (QStringList{"收银单"}));
+    QVERIFY(m->setData(m->index(0, 0), Qt::Checked, Qt::CheckStateRole));
 
     // A template the studio broke is named, and nothing prints.
     QVERIFY(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -536,11 +626,15 @@ void TestCashierWindows::receiptDesigner()
     ReportDesigner d(ReceiptReport::templateFile(), ReceiptReport::defaultTemplate(), ReceiptReport::reportData(data));
     QCOMPARE(d.editor()->toPlainText(), ReceiptReport::defaultTemplate());
     QCOMPARE(d.status()->text(), QStringLiteral("模板正确"));
+    // What staff read and edit is Chinese: no English key in the shipped template.
+    for (const QString &line : d.editor()->toPlainText().split('\n'))
+        if (!line.startsWith('#'))
+            QVERIFY2(!line.contains(QRegularExpression("[A-Za-z]{3,}")), qPrintable(line));
     QVERIFY(d.previewText().contains("合计: 123.45"));
     shoot(d, "designer");
 
     // The preview follows the text.
-    d.editor()->setPlainText(d.editor()->toPlainText().replace("text = 收银单", "text = 收银凭条"));
+    d.editor()->setPlainText(d.editor()->toPlainText().replace("标题 = 收银单", "标题 = 收银凭条"));
     d.refresh();
     QVERIFY(d.previewText().contains("收银凭条"));
     // A line that does not read is named; the preview keeps the last good layout; it is not saved.
@@ -552,7 +646,7 @@ void TestCashierWindows::receiptDesigner()
     QVERIFY(ui.lastText().startsWith(QStringLiteral("模板有误，不能保存：")));
 
     d.restoreDefault();
-    d.editor()->setPlainText(d.editor()->toPlainText().replace("text = 收银单", "text = 收银凭条"));
+    d.editor()->setPlainText(d.editor()->toPlainText().replace("标题 = 收银单", "标题 = 收银凭条"));
     QVERIFY(d.isModified());
     QVERIFY(d.save());
     ReportTemplate saved;

@@ -322,13 +322,11 @@ void TestCustomers::addSpouseCopiesTheCouple()
     QVERIFY(wang.save());
     QCOMPARE(Database::con1().value("select count(*) from T_Customer where Cstm_ID='1001'").toInt(), 2);
 
-    // Without a wedding date the new row gets now; empty grade stays out.
+    // Without a wedding date the new row has none either (no invented date); empty grade stays out.
     const int row = m_list->rowOfPersonalId(Database::con1().value("select Psnl_ID from T_Customer where Cstm_Name=:n", {{"n", "O'Brien"}}));
     CustomerEditor obrien(*m_list, row);
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     obrien.addSpouse();
-    const QDateTime married = DateText::toDateTime(obrien.value("结婚日期"));
-    QVERIFY(married >= before && married <= QDateTime::currentDateTime().addSecs(1));
+    QVERIFY(obrien.value("结婚日期").isNull());
     QVERIFY(!obrien.values().contains("客户等级"));
     QCOMPARE(obrien.value("客户卡号").toString(), QStringLiteral("12'3"));
     obrien.setValue("客户姓名", "Mrs O'Brien");
@@ -336,7 +334,7 @@ void TestCustomers::addSpouseCopiesTheCouple()
     const auto saved = Database::con1().first("select * from T_Customer where Cstm_Name=:n", {{"n", "Mrs O'Brien"}});
     QVERIFY(saved);
     QCOMPARE(saved->value("Cstm_ID").toString(), QStringLiteral("12'3"));
-    QVERIFY(DateText::toDateTime(saved->value("Cstm_MarryDate")).isValid());
+    QVERIFY(saved->value("Cstm_MarryDate").isNull());
 }
 
 void TestCustomers::choosingARegionOverwritesTheAddress()

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QFile>
 #include <QSignalSpy>
@@ -61,6 +62,8 @@ private slots:
     void smsOfACustomerWithoutMobileShowsEmptyNumberMessages();
     void sideDocksLoadForTheQuotedCard_data();
     void sideDocksLoadForTheQuotedCard();
+    void orderListShowsTheDepositTaken_data() { TestDb::addEngineRows(); }
+    void orderListShowsTheDepositTaken();
     void onlyOneSideDockAndChangingCustomerHidesIt_data() { TestDb::addEngineRows(); }
     void onlyOneSideDockAndChangingCustomerHidesIt();
     void publishedRowsAndRefreshKeepingThem_data() { TestDb::addEngineRows(); }
@@ -73,6 +76,8 @@ private slots:
     void deleteRemovesWithoutAsking();
     void swipeFiltersAndOpensTheEditWindow_data() { TestDb::addEngineRows(); }
     void swipeFiltersAndOpensTheEditWindow();
+    void addOpensANewRecordReadyToType_data() { TestDb::addEngineRows(); }
+    void addOpensANewRecordReadyToType();
     void printShowsThePreviewWithTheTitle_data() { TestDb::addEngineRows(); }
     void printShowsThePreviewWithTheTitle();
     void subCardsAndPointsAreIssuedAndSaved_data() { TestDb::addEngineRows(); }
@@ -247,6 +252,33 @@ void TestWorkspace::sideDocksLoadForTheQuotedCard()
         QCOMPARE(dock->model().headerData(dock->model().columnOf("Oder_Sign"), Qt::Horizontal).toString(), QStringLiteral("完成否"));
 }
 
+void TestWorkspace::orderListShowsTheDepositTaken()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = open();
+    db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name,Oder_RegDate) values ('D1','12''3','O''Brien','2026-05-01')");
+    db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name,Oder_RegDate) values ('D2','12''3','O''Brien','2026-05-02')");
+    db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name,Oder_RegDate,Oder_Earnest) values ('D3','12''3','O''Brien','2026-05-03',100)");
+    db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name) values ('X1','1001','王伟')");
+    const QString receipt = "insert into T_ChargeTotal (Cstm_ID,Oder_ID,Chtl_Item,Chtl_MoneyFact) values (:c,:o,:i,:m)";
+    // Two advance deposits on D1; a security deposit and a payment are no deposit; another card's order has its own.
+    db.exec(receipt, {{"c", "12'3"}, {"o", "D1"}, {"i", "定金"}, {"m", 300}});
+    db.exec(receipt, {{"c", "12'3"}, {"o", "D1"}, {"i", "定金"}, {"m", 200.5}});
+    db.exec(receipt, {{"c", "12'3"}, {"o", "D1"}, {"i", "押金"}, {"m", 50}});
+    db.exec(receipt, {{"c", "12'3"}, {"o", "D2"}, {"i", "全家福"}, {"m", 1000}});
+    db.exec(receipt, {{"c", "1001"}, {"o", "X1"}, {"i", "定金"}, {"m", 999}});
+
+    m_ws->customerGrid()->setCurrentIndex(m_ws->customerGrid()->model()->index(m_obrien, 1));
+    QVERIFY(m_ws->showSideDock(SideDocks::Kind::Orders));
+    RecordGridModel &orders = m_ws->sideDock(SideDocks::Kind::Orders)->model();
+    QMap<QString, QString> shown;
+    for (int r = 0; r < orders.rowCount(); ++r)
+        shown.insert(orders.value(r, "订单号").toString(),
+                     orders.index(r, orders.columnOf("定金")).data().toString());
+    QCOMPARE(shown, (QMap<QString, QString>{{"D1", "500.5"}, {"D2", ""}, {"D3", "100"}}));
+}
+
 void TestWorkspace::onlyOneSideDockAndChangingCustomerHidesIt()
 {
     QFETCH(QString, engine);
@@ -374,6 +406,43 @@ void TestWorkspace::deleteRemovesWithoutAsking()
     QVERIFY(m_ui->messages.isEmpty());
     QCOMPARE(m_ws->customers().loadedRows(), 2);
     QCOMPARE(db.value("select count(*) from T_Customer where Cstm_ID=:c", {{"c", "12'3"}}).toInt(), 0);
+}
+
+void TestWorkspace::addOpensANewRecordReadyToType()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = open();
+    const int before = db.value("select count(*) from T_Customer").toInt();
+    int round = 0;
+    CustomerWorkspace::setDialogRunner([&](QDialog &d) {
+        auto *edit = qobject_cast<TFrmCustomEdit *>(&d);
+        if (!edit)
+            return 0;
+        // Typed into at once and saved by 保存, no 修改 first.
+        [&] {
+            QVERIFY(edit->button("保存")->isEnabled());
+            QVERIFY(!edit->textBox("客户姓名")->isReadOnly());
+            QVERIFY(!edit->button("添加")->isEnabled());
+        }();
+        if (round++ == 0) {
+            for (const auto &[box, text] : {std::pair{"客户卡号", "5005"}, std::pair{"客户姓名", "新客人"}}) {
+                edit->textBox(box)->setText(text);
+                emit edit->textBox(box)->textEdited(text);
+            }
+            edit->button("保存")->click();
+        }
+        // Closing an untouched new record asks nothing.
+        edit->reject();
+        return 0;
+    });
+    m_ws->customerMenu()->actions().at(0)->trigger();
+    QCOMPARE(db.value("select count(*) from T_Customer").toInt(), before + 1);
+    m_ui->clear();
+    m_ws->customerMenu()->actions().at(0)->trigger();
+    QCOMPARE(round, 2);
+    QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->lastText()));
+    QCOMPARE(db.value("select count(*) from T_Customer").toInt(), before + 1);
 }
 
 void TestWorkspace::swipeFiltersAndOpensTheEditWindow()

@@ -58,6 +58,8 @@ private slots:
     void weddingDateByShootType();
     void coupleNamesAndRepeatedCouple_data() { TestDb::addEngineRows(); }
     void coupleNamesAndRepeatedCouple();
+    void coupleEnteredBeforeTheOrderGetsItsGrade_data() { TestDb::addEngineRows(); }
+    void coupleEnteredBeforeTheOrderGetsItsGrade();
     void failingStepLeavesNoRowOfTheOrder_data();
     void failingStepLeavesNoRowOfTheOrder();
     void editChecksAndWritesOnlyChanges_data() { TestDb::addEngineRows(); }
@@ -358,7 +360,7 @@ void TestOrders::weddingDateByShootType_data()
     perEngine([](const QString &e) {
         const char *en = qPrintable(e);
         QTest::addRow("wedding, picked@%s", en) << e << "婚纱照" << true << "2026-10-01" << "2026-10-01";
-        QTest::addRow("wedding, not picked@%s", en) << e << "婚纱照" << false << "opened" << "";
+        QTest::addRow("wedding, not picked@%s", en) << e << "婚纱照" << false << "" << "";
         QTest::addRow("portrait, picked@%s", en) << e << "艺术写真" << true << "" << "2026-10-01";
         QTest::addRow("other, picked@%s", en) << e << "其他" << true << "" << "2026-10-01";
         QTest::addRow("other, not picked@%s", en) << e << "其他" << false << "" << "";
@@ -411,6 +413,34 @@ void TestOrders::coupleNamesAndRepeatedCouple()
     QCOMPARE(count(db, "T_OughtChargeTotal", "Cstm_ID='C001'"), 2);
     // An order not started from a potential customer deletes none.
     QCOMPARE(count(db, "T_LatencyClient"), 3);
+}
+
+void TestOrders::coupleEnteredBeforeTheOrderGetsItsGrade()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    seed(db);
+    // The bride was entered in the customer window before the order; another
+    // card's customer has a grade of their own.
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values ('C001','林静','女')");
+    const int vip = db.value("select Argd_ID from T_AreaGrade where Argd_Name='VIP'").toInt();
+    const int plain = db.value("select Argd_ID from T_AreaGrade where Argd_Name='普通'").toInt();
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex,Cstm_Grade) values ('C002','别家','女',:g)", {{"g", plain}});
+    OrderForm f = form();
+    f.gradeId = vip;
+    f.gradeName = QStringLiteral("VIP");
+    QVERIFY(OrderRecords::saveNew(nullptr, f, details(), false, QDate::currentDate()).saved);
+    QCOMPARE(count(db, "T_Customer", "Cstm_ID='C001'"), 2);
+    QCOMPARE(db.value("select Cstm_Grade from T_Customer where Cstm_ID='C001' and Cstm_Name='林静'").toInt(), vip);
+    QCOMPARE(count(db, "T_Customer", "Cstm_ID='C001' and Cstm_Grade is null"), 0);
+    QCOMPARE(db.value("select Cstm_Grade from T_Customer where Cstm_ID='C002'").toInt(), plain);
+
+    // A couple that has a grade keeps it when a later order's amount gives another.
+    OrderForm later = form("A002");
+    later.gradeId = plain;
+    QVERIFY(OrderRecords::saveNew(nullptr, later, details(), false, QDate::currentDate()).saved);
+    QCOMPARE(count(db, "T_Customer", "Cstm_ID='C001' and Cstm_Grade=:g", {{"g", vip}}), 2);
 }
 
 void TestOrders::failingStepLeavesNoRowOfTheOrder_data()

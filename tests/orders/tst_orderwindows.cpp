@@ -5,6 +5,7 @@
 #include "DateBox.h"
 #include "EditController.h"
 #include "EditWidgets.h"
+#include "EnterWalk.h"
 #include "OrderFixture.h"
 #include "OrderListWindows.h"
 #include "OrderWindows.h"
@@ -15,6 +16,7 @@
 #include "TfrmRegister.h"
 #include "WindowRegistry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -25,6 +27,9 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QSqlRecord>
+#include <QSqlField>
 #include <QTextEdit>
 
 using namespace OrderFixture;
@@ -91,8 +96,15 @@ private slots:
 
     void registrationTypedAndSaved_data() { TestDb::addEngineRows(); }
     void registrationTypedAndSaved();
+    void returnInEveryBoxSavesNothing_data() { TestDb::addEngineRows(); }
+    void returnInEveryBoxSavesNothing();
     void carriedOverOpensOtherConsumption_data() { TestDb::addEngineRows(); }
     void carriedOverOpensOtherConsumption();
+    void closingAsksOnlyAboutTypedEntries();
+    void cancelForgetsTheLeadAndEveryBox_data() { TestDb::addEngineRows(); }
+    void cancelForgetsTheLeadAndEveryBox();
+    void selectedCoupleStartsTheOrder_data() { TestDb::addEngineRows(); }
+    void selectedCoupleStartsTheOrder();
     void leadOrderDeletesTheLead_data() { TestDb::addEngineRows(); }
     void leadOrderDeletesTheLead();
     void loadEditAndDelete_data() { TestDb::addEngineRows(); }
@@ -207,6 +219,7 @@ void TestOrderWindows::registrationTypedAndSaved()
     m_ui->clear();
     toolbarButton(w, Role::Add)->click();
     QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->lastText()));
+    QCOMPARE(m_ui->notices, QStringList{QStringLiteral("订单 W001 已保存。")});
     QCOMPARE(w.stateName(), QStringLiteral("Normal"));
     QVERIFY(!w.box("单号")->isEnabled());
     QCOMPARE(cashierArgs.value("cardId").toString(), QStringLiteral("C100"));
@@ -226,6 +239,59 @@ void TestOrderWindows::registrationTypedAndSaved()
     QCOMPARE(count(db, "T_OrderDetails", "Oder_ID='W001'"), 4);
     QCOMPARE(count(db, "T_Customer", "Cstm_ID='C100' and Cstm_Grade is not null"), 2);
     QCOMPARE(db.value("select Chtl_Balance from T_OughtChargeTotal where Oder_ID='W001'").toDouble(), 1500.0);
+}
+
+void TestOrderWindows::returnInEveryBoxSavesNothing()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    seed(db);
+    int cashier = 0;
+    WindowRegistry::addOpener("客户收银", [&](QWidget *, const QVariantMap &) { ++cashier; });
+
+    TfrmRegister w;
+    w.setShootType("婚纱照");
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    toolbarButton(w, Role::Add)->click();
+    // Everything a save needs, except the receivers: a save would ask about them.
+    type(w.box("单号"), "E001");
+    type(w.box("客户卡号"), "C300");
+    type(w.box("男宾"), "陈刚");
+    type(w.box("女宾"), "林静");
+    w.setPackageChecked("豪华套系", true);
+    typeDate(w.regDateBox(), "2026-05-01");
+    auto before = EnterWalk::rowCounts(db);
+
+    QStringList visited = EnterWalk::pressReturnInEveryBox(&w);
+    QVERIFY2(visited.contains("单号") && visited.contains("实收金额") && visited.contains("QComboBox"),
+             qPrintable(visited.join(',')));
+    QVERIFY2(EnterWalk::changed(before, EnterWalk::rowCounts(db)).isEmpty(),
+             qPrintable(EnterWalk::changed(before, EnterWalk::rowCounts(db)).join(", ")));
+    QCOMPARE(w.stateName(), QStringLiteral("Insert"));
+    QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->lastText()));
+    QCOMPARE(cashier, 0);
+    QCOMPARE(w.box("单号")->text(), QStringLiteral("E001"));
+
+    // Saved by its button, the order is there; then Enter through the boxes of an edit.
+    w.receiverBox()->setCurrentText("张三");
+    toolbarButton(w, Role::Add)->click();
+    QCOMPARE(count(db, "T_Order", "Oder_ID='E001'"), 1);
+    w.loadOrder("E001");
+    toolbarButton(w, Role::Modify)->click();
+    QCOMPARE(w.stateName(), QStringLiteral("Modify"));
+    type(w.box("折扣"), "0.9");
+    before = EnterWalk::rowCounts(db);
+    const QVariant fact = db.value("select Oder_MoneyFact from T_Order where Oder_ID='E001'");
+    m_ui->clear();
+    visited = EnterWalk::pressReturnInEveryBox(&w);
+    QVERIFY2(visited.contains("折扣"), qPrintable(visited.join(',')));
+    QVERIFY(EnterWalk::changed(before, EnterWalk::rowCounts(db)).isEmpty());
+    QCOMPARE(db.value("select Oder_MoneyFact from T_Order where Oder_ID='E001'"), fact);
+    QCOMPARE(w.stateName(), QStringLiteral("Modify"));
+    QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->lastText()));
 }
 
 void TestOrderWindows::carriedOverOpensOtherConsumption()
@@ -252,6 +318,8 @@ void TestOrderWindows::carriedOverOpensOtherConsumption()
     QCOMPARE(m_ui->last().text, QStringLiteral("接单员没有填写,系统将默认操作员为接单员!请确认"));
     QVERIFY(!cashier);
     QCOMPARE(otherArgs.value("cardId").toString(), QStringLiteral("C200"));
+    // The consumption is booked on this order, whatever other orders the card has.
+    QCOMPARE(otherArgs.value("orderId").toString(), QStringLiteral("W002"));
     QVERIFY(otherArgs.value("carriedOver").toBool());
     QCOMPARE(count(db, "T_ChargeTotal", "Oder_ID='W002'"), 1);
     // "其他": the order has no wedding date; the bride's row has it.
@@ -287,6 +355,143 @@ void TestOrderWindows::leadOrderDeletesTheLead()
     QCOMPARE(count(db, "T_LatencyClient", "Cstm_id='L100'"), 0);
     QCOMPARE(count(db, "T_LatencyClient"), 1);
     QCOMPARE(db.value("select Oder_PhyKind from T_Order where Oder_ID='L-1'").toString(), QStringLiteral("艺术写真"));
+}
+
+void TestOrderWindows::closingAsksOnlyAboutTypedEntries()
+{
+    Database &db = TestDb::openFresh("sqlite");
+    seed(db);
+    const QString question = QStringLiteral("录入的内容还没有保存，确实要关闭窗口吗？");
+    {
+        // Nothing typed: closes at once, also with a lead's values filled in.
+        TfrmRegister w;
+        w.fillFromLead("L100", "艺术写真");
+        w.show();
+        w.reject();
+        QVERIFY(!w.isVisible());
+        QVERIFY(m_ui->messages.isEmpty());
+    }
+    TfrmRegister w;
+    w.show();
+    toolbarButton(w, Role::Add)->click();
+    QTest::keyClicks(w.box("单号"), "Z1");
+    m_ui->answers.enqueue(UiServices::Answer::No);
+    w.reject();
+    QVERIFY(w.isVisible());
+    QCOMPARE(m_ui->lastText(), question);
+    QCOMPARE(m_ui->last().buttons, QStringLiteral("YesNo"));
+    QVERIFY(!m_ui->last().defaultYes); // Enter keeps the entry
+    QCOMPARE(w.box("单号")->text(), QStringLiteral("Z1"));
+    // 取消 drops the entry: nothing left to ask about.
+    m_ui->clear();
+    toolbarButton(w, Role::Cancel)->click();
+    w.reject();
+    QVERIFY(!w.isVisible());
+    QVERIFY(m_ui->messages.isEmpty());
+    // A ticked package is typed work too; 是 closes.
+    w.show();
+    toolbarButton(w, Role::Add)->click();
+    w.setPackageChecked("经典套系", true);
+    w.reject();
+    QCOMPARE(m_ui->lastText(), question);
+    QVERIFY(!w.isVisible());
+}
+
+// A lead's order abandoned with 取消, then another couple's order: the lead stays.
+void TestOrderWindows::cancelForgetsTheLeadAndEveryBox()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    seed(db);
+    WindowRegistry::addOpener("客户收银", [](QWidget *, const QVariantMap &) {});
+    auto fillOrder = [&](TfrmRegister &w, const QString &id, const QString &card) {
+        type(w.box("单号"), id);
+        type(w.box("客户卡号"), card);
+        type(w.box("女宾"), "另一位");
+        w.setPackageChecked("经典套系", true);
+        typeDate(w.regDateBox(), "2026-05-04");
+        w.receiverBox()->setCurrentText("张三");
+    };
+
+    TfrmRegister w;
+    w.fillFromLead("L100", "艺术写真");
+    w.secondReceiverBox()->setCurrentText("李四");
+    type(w.box("子卡号"), "S01");
+    toolbarButton(w, Role::Cancel)->click();
+    // Every box is empty again, the second receiver included.
+    for (const char *name : {"单号", "客户卡号", "子卡号", "男宾", "女宾", "男手机", "女电话", "套系", "套系金额", "实收金额"})
+        QVERIFY2(w.box(QString::fromUtf8(name))->text().isEmpty(), name);
+    QCOMPARE(w.secondReceiverBox()->currentText(), QString());
+    QCOMPARE(w.receiverBox()->currentText(), QString());
+    QVERIFY(w.form().leadCard.isEmpty());
+
+    toolbarButton(w, Role::Add)->click();
+    fillOrder(w, "U-1", "C700");
+    toolbarButton(w, Role::Add)->click();
+    QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->lastText()));
+    QCOMPARE(count(db, "T_Order", "Oder_ID='U-1'"), 1);
+    QCOMPARE(count(db, "T_LatencyClient", "Cstm_id='L100'"), 2);
+
+    // A new entry started over a lead's entry forgets the lead too.
+    TfrmRegister again;
+    again.fillFromLead("L100", "艺术写真");
+    again.editController()->cancel();
+    again.editController()->add();
+    fillOrder(again, "U-2", "C701");
+    toolbarButton(again, Role::Add)->click();
+    QCOMPARE(count(db, "T_Order", "Oder_ID='U-2'"), 1);
+    QCOMPARE(count(db, "T_LatencyClient", "Cstm_id='L100'"), 2);
+}
+
+// 预约订单 with a couple selected in the customer list: their card and names are there.
+void TestOrderWindows::selectedCoupleStartsTheOrder()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    seed(db);
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex,Cstm_MobilePhone) values ('K9','周新娘','女','13700000002')");
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex,Cstm_Phone,Cstm_MobilePhone1) values ('K9','吴新郎','男','0571-9','13700000003')");
+    TfrmRegister w;
+    w.setShootType("婚纱照");
+    w.fillFromCustomer("K9");
+    QCOMPARE(w.stateName(), QStringLiteral("Insert"));
+    QCOMPARE(w.box("客户卡号")->text(), QStringLiteral("K9"));
+    QCOMPARE(w.box("男宾")->text(), QStringLiteral("吴新郎"));
+    QCOMPARE(w.box("男电话")->text(), QStringLiteral("0571-9"));
+    QCOMPARE(w.box("男小灵通")->text(), QStringLiteral("13700000003"));
+    QCOMPARE(w.box("女宾")->text(), QStringLiteral("周新娘"));
+    QCOMPARE(w.box("女手机")->text(), QStringLiteral("13700000002"));
+    QVERIFY(w.form().leadCard.isEmpty());
+    QVERIFY(w.box("单号")->text().isEmpty());
+
+    // Through the chooser, as 预约订单 opens it, with the couple selected.
+    registerOrderWindows();
+    WindowRegistry::WorkspaceState &ws = WindowRegistry::workspace();
+    ws.customerDockOpen = true;
+    ws.customerTabCurrent = [] { return true; };
+    ws.currentCustomer = [] {
+        QSqlRecord r;
+        r.append(QSqlField("客户卡号", QMetaType(QMetaType::QString)));
+        r.setValue(0, "K9");
+        return r;
+    };
+    QString opened;
+    TFrm_xzpslx chooser;
+    const auto real = chooser.openRegistration;
+    chooser.openRegistration = [&](QWidget *parent, const QString &type) {
+        QTimer::singleShot(0, [&opened] {
+            if (auto *reg = qobject_cast<TfrmRegister *>(QApplication::activeModalWidget())) {
+                opened = reg->box("客户卡号")->text() + "/" + reg->box("男宾")->text() + "/" + reg->box("女宾")->text();
+                reg->reject();
+            }
+        });
+        real(parent, type);
+    };
+    chooser.start();
+    QCOMPARE(opened, QStringLiteral("K9/吴新郎/周新娘"));
+    ws = WindowRegistry::WorkspaceState{};
 }
 
 void TestOrderWindows::loadEditAndDelete()
@@ -572,8 +777,14 @@ void TestOrderWindows::smallWindowsHandBack()
     {
         TFrm_ddlb list;
         QCOMPARE(list.model().rowCount(), 0); // empty until searched
-        list.cardFilter()->setChecked(true);
-        list.cardBox()->setText("C8");
+        // Typing into a filter box ticks its box.
+        QTest::keyClicks(list.cardBox(), "C8");
+        QVERIFY(list.cardFilter()->isChecked());
+        QVERIFY(!list.nameFilter()->isChecked() && !list.orderFilter()->isChecked());
+        QTest::keyClicks(list.orderBox(), "Q");
+        QVERIFY(list.orderFilter()->isChecked());
+        QTest::keyClick(list.orderBox(), Qt::Key_Backspace);
+        QVERIFY(!list.orderFilter()->isChecked());
         QTest::keyClick(list.cardBox(), Qt::Key_Return);
         QCOMPARE(list.model().rowCount(), 1);
         list.choose();

@@ -2,6 +2,7 @@
 // pickers, saving through "确定" with its messages, the day list, the toolbar
 // states; "摄控添加" and "摄控表".
 #include "DateBox.h"
+#include "EnterWalk.h"
 #include "LinkLabel.h"
 #include "RecordingUiServices.h"
 #include "ScheduleFixture.h"
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -93,6 +93,70 @@ private slots:
         QVERIFY(!w.section(SA::Production).startTime);
         QVERIFY(ui.messages.isEmpty());
         QCOMPARE(w.toolButton("取消")->isEnabled(), false);
+    }
+
+    // Enter after typing a date, in every box: the schedule is saved only by 确定.
+    void returnInEveryBoxSavesNothing_data() { TestDb::addEngineRows(); }
+    void returnInEveryBoxSavesNothing()
+    {
+        QFETCH(QString, engine);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        openStudio(engine);
+        Database &db = Database::con1();
+        RecordingUiServices ui;
+        TfrmArrange w(TfrmArrange::inputFor("D001", "K001"));
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        chooseArea(w, "一号棚");
+        DateBox *selection = w.section(SA::Selection).date;
+        selection->lineEdit()->setFocus();
+        QTest::keyClicks(selection->lineEdit(), "2026-06-01");
+        QTest::keyClick(selection->lineEdit(), Qt::Key_Return);
+        QCOMPARE(selection->date(), QDate(2026, 6, 1));
+        w.section(SA::Production).endDate->setDate(QDate(2026, 6, 20));
+        const auto before = EnterWalk::rowCounts(db);
+
+        const QStringList visited = EnterWalk::pressReturnInEveryBox(&w);
+        QVERIFY2(visited.contains("TimeBox") && visited.contains("DateBox") && visited.contains("areaBox"),
+                 qPrintable(visited.join(',')));
+
+        QVERIFY2(EnterWalk::changed(before, EnterWalk::rowCounts(db)).isEmpty(),
+                 qPrintable(EnterWalk::changed(before, EnterWalk::rowCounts(db)).join(", ")));
+        QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.lastText()));
+        QVERIFY(w.isVisible());
+        QCOMPARE(selection->date(), QDate(2026, 6, 1));
+    }
+
+    // Changes not saved with 确定 are asked about before the window closes.
+    void closingAsksAboutUnsavedChanges()
+    {
+        openStudio("sqlite");
+        RecordingUiServices ui;
+        const QString question = QStringLiteral("录入的内容还没有保存，确实要关闭窗口吗？");
+        {
+            TfrmArrange w(TfrmArrange::inputFor("D001", "K001"));
+            w.show();
+            w.closeButton()->click();
+            QVERIFY(!w.isVisible());
+            QVERIFY(ui.messages.isEmpty());
+        }
+        TfrmArrange w(TfrmArrange::inputFor("D001", "K001"));
+        w.show();
+        chooseArea(w, "一号棚");
+        w.section(SA::Selection).date->setDate(QDate(2026, 6, 1));
+        ui.answers.enqueue(UiServices::Answer::No);
+        w.closeButton()->click();
+        QVERIFY(w.isVisible());
+        QCOMPARE(ui.lastText(), question);
+        QVERIFY(!ui.last().defaultYes);
+        // Saved: closing asks nothing more.
+        QTest::mouseClick(w.okButton(), Qt::LeftButton);
+        QCOMPARE(ui.lastText(), QStringLiteral("恭喜!摄控添加完成"));
+        ui.clear();
+        w.toolButton("返回")->click();
+        QVERIFY(!w.isVisible());
+        QVERIFY(ui.messages.isEmpty());
     }
 
     // A grade that is not a number: the window says so, opens without

@@ -3,6 +3,7 @@
 // and the SMS settings pages, on both engines where they touch the database.
 #include "AppConfig.h"
 #include "Database.h"
+#include "EnterWalk.h"
 #include "RecordingUiServices.h"
 #include "ReminderPanel.h"
 #include "Session.h"
@@ -97,6 +98,8 @@ private slots:
     void typingLimit();
     void numberBoxAndListMenu_data() { TestDb::addEngineRows(); }
     void numberBoxAndListMenu();
+    void returnInEveryBoxSendsNothing_data() { TestDb::addEngineRows(); }
+    void returnInEveryBoxSendsNothing();
     void templatesReplaceText_data() { TestDb::addEngineRows(); }
     void templatesReplaceText();
     void generator_data();
@@ -292,6 +295,38 @@ void TestSmsWindows::numberBoxAndListMenu()
     QCOMPARE(w.addButton()->toolTip(), QStringLiteral("添加号码"));
     w.clearList();
     QCOMPARE(w.phoneList()->count(), 0);
+}
+
+void TestSmsWindows::returnInEveryBoxSendsNothing()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    SmsTemplates::add(QStringLiteral("取件"), QStringLiteral("您的相册已完成，请到店取件。"));
+    m_ui.clear();
+    TFrmSendMsg w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.addRecipients({"13800000001", "13800000002"});
+    check(w.phoneList(), 0);
+    w.textBox()->setPlainText(QStringLiteral("明天十点选片"));
+    w.numberBox()->setFocus();
+    QTest::keyClicks(w.numberBox(), QStringLiteral("13800000003"));
+    const auto before = EnterWalk::rowCounts(db);
+
+    const QStringList visited = EnterWalk::pressReturnInEveryBox(&w);
+    QVERIFY2(visited.contains("QLineEdit") && visited.contains("QComboBox"), qPrintable(visited.join(',')));
+
+    QVERIFY2(EnterWalk::changed(before, EnterWalk::rowCounts(db)).isEmpty(),
+             qPrintable(EnterWalk::changed(before, EnterWalk::rowCounts(db)).join(", ")));
+    // The typed number was added (Enter's job in that box); no tick flipped.
+    QCOMPARE(listTexts(w.phoneList()), (QStringList{"13800000001", "13800000002", "13800000003"}));
+    QCOMPARE(w.phoneList()->item(0)->checkState(), Qt::Checked);
+    QCOMPARE(w.phoneList()->item(1)->checkState(), Qt::Unchecked);
+    QCOMPARE(w.textBox()->toPlainText(), QStringLiteral("明天十点选片"));
+    QVERIFY(w.isVisible());
+    QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
 }
 
 void TestSmsWindows::templatesReplaceText()

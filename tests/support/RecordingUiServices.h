@@ -29,6 +29,7 @@ public:
     QQueue<Answer> answers;        // next answers to questions; Yes when empty
     QQueue<QString> fileNames;     // next file-dialog results; "" (cancel) when empty
     QQueue<QString> selectedFilters;
+    QStringList notices;           // status-bar notes, in order
     QStringList previewTitles;
     QStringList previewTexts;      // plain text of each previewed document or report
     QStringList printedTitles;     // reports sent to the printer
@@ -37,7 +38,7 @@ public:
 
     Message last() const { return messages.isEmpty() ? Message{} : messages.last(); }
     QString lastText() const { return last().text; }
-    void clear() { messages.clear(); previewTitles.clear(); previewTexts.clear(); }
+    void clear() { messages.clear(); notices.clear(); previewTitles.clear(); previewTexts.clear(); }
 
     void information(QWidget *, const QString &text, const QString &caption) override { messages << Message{"information", caption, text}; }
     void warning(QWidget *, const QString &text, const QString &caption) override { messages << Message{"warning", caption, text}; }
@@ -52,6 +53,7 @@ public:
         messages << Message{"question", caption, text, "YesNoCancel"};
         return nextAnswer();
     }
+    void notice(QWidget *, const QString &text) override { notices << text; }
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &, QString *selectedFilter) override
     {
         if (selectedFilter && !selectedFilters.isEmpty())

@@ -21,6 +21,8 @@ private slots:
     void typedDateTime_data();
     void typedDateTime();
     void refusedTextKeepsThePreviousValue();
+    void timeTyped_data();
+    void timeTyped();
     void blankIsTheStartAndCanBeTypedOrPicked();
     void calendarStartsOnTodayWhenBlankAndSpeaksChinese();
     void setValueReadsWhatTheDatabaseGives_data();
@@ -91,7 +93,9 @@ void TestDateBox::typedDate()
     QCOMPARE(box->date(), date);
     QCOMPARE(box->value(), date.isValid() ? QVariant(date) : QVariant());
     QCOMPARE(box->isBlank(), !date.isValid());
-    QCOMPARE(box->lineEdit()->text(), shown);
+    // A refused text stays in the box, marked, for correction.
+    QCOMPARE(box->lineEdit()->text(), refused ? typed : shown);
+    QCOMPARE(box->isRefused(), refused);
     QCOMPARE(changed.count(), date.isValid() ? 1 : 0);
     if (refused) {
         QCOMPARE(ui.messages.size(), 1);
@@ -137,8 +141,9 @@ void TestDateBox::typedDateTime()
 
     QCOMPARE(box->dateTime(), value);
     QCOMPARE(box->value(), value.isValid() ? QVariant(value) : QVariant());
-    QCOMPARE(box->lineEdit()->text(), shown);
     const bool refused = !value.isValid() && !typed.isEmpty();
+    QCOMPARE(box->lineEdit()->text(), refused ? typed : shown);
+    QCOMPARE(box->isRefused(), refused);
     QCOMPARE(ui.messages.size(), refused ? 1 : 0);
     if (refused)
         QVERIFY(ui.lastText().startsWith(QStringLiteral("“%1”不是有效的日期时间。").arg(typed)));
@@ -164,7 +169,75 @@ void TestDateBox::refusedTextKeepsThePreviousValue()
 
     QCOMPARE(ui.messages.size(), 1);
     QCOMPARE(box->date(), QDate(2020, 1, 2));
-    QCOMPARE(box->lineEdit()->text(), QStringLiteral("2020-01-02"));
+    QCOMPARE(box->lineEdit()->text(), QStringLiteral("2020-02-31"));
+    QVERIFY(box->isRefused());
+
+    // Enter on the refused text leaves the caret there; corrected, it moves on.
+    box->lineEdit()->setFocus();
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QVERIFY(box->lineEdit()->hasFocus());
+    QCOMPARE(ui.messages.size(), 2);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("28"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(box->date(), QDate(2020, 2, 28));
+    QVERIFY(!box->isRefused());
+    QVERIFY(next->hasFocus());
+    QCOMPARE(ui.messages.size(), 2);
+}
+
+void TestDateBox::timeTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QTime>("time"); // invalid: refused, the box keeps 08:15
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("hours and minutes") << "09:00" << QTime(9, 0) << "09:00";
+    QTest::newRow("no leading zero") << "9:00" << QTime(9, 0) << "09:00";
+    QTest::newRow("hour alone") << "9" << QTime(9, 0) << "09:00";
+    QTest::newRow("four digits") << "0930" << QTime(9, 30) << "09:30";
+    QTest::newRow("three digits") << "930" << QTime(9, 30) << "09:30";
+    QTest::newRow("seconds kept") << "9:05:30" << QTime(9, 5, 30) << "09:05:30";
+    QTest::newRow("chinese") << "14点30" << QTime(14, 30) << "14:30";
+    QTest::newRow("full-width colon") << "14：30" << QTime(14, 30) << "14:30";
+    QTest::newRow("blank is midnight") << "" << QTime(0, 0) << "00:00";
+    QTest::newRow("hour 25") << "25:00" << QTime() << "25:00";
+    QTest::newRow("minute 60") << "9:60" << QTime() << "9:60";
+    QTest::newRow("letters") << "nine" << QTime() << "nine";
+}
+
+void TestDateBox::timeTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QTime, time);
+    QFETCH(QString, shown);
+
+    RecordingUiServices ui;
+    QWidget window;
+    auto *box = new TimeBox(&window);
+    auto *next = new QLineEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box->setTime(QTime(8, 15));
+    // As staff do: select everything, type over it, Enter.
+    box->setFocus();
+    box->selectAll();
+    if (typed.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+    for (const QChar c : typed)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(box, Qt::Key_Return);
+
+    QCOMPARE(box->time(), time.isValid() ? time : QTime(8, 15));
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(box->isRefused(), !time.isValid());
+    QCOMPARE(ui.messages.size(), time.isValid() ? 0 : 1);
+    // Enter moves on from a good time and stays on a refused one.
+    QCOMPARE(next->hasFocus(), time.isValid());
+    if (!time.isValid())
+        QCOMPARE(ui.lastText(), QStringLiteral("“%1”不是有效的时间。\n请按“时:分”输入，例如 09:00、9:30 或 0930。").arg(typed));
 }
 
 void TestDateBox::blankIsTheStartAndCanBeTypedOrPicked()

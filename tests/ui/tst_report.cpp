@@ -30,6 +30,7 @@ private slots:
     void templateFaultsNameTheLine_data();
     void templateFaultsNameTheLine();
     void templateSettings();
+    void templateInChinese();
     void studioTemplateFolder();
     void gridReportThroughThePreview();
     void valuesAsPrinted_data();
@@ -227,15 +228,17 @@ void TestReport::templateFaultsNameTheLine_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("unknown section") << "[title]\ntext = x\n[tail]\n" << "第 3 行：不认识的段落 [tail]";
-    QTest::newRow("no section") << "text = x" << "第 1 行：内容前面缺少段落（例如 [title]）";
+    QTest::newRow("no section") << "text = x" << "第 1 行：内容前面缺少段落（例如 [标题]）";
     QTest::newRow("no equals sign") << "[title]\n收款收据" << "第 2 行：应当是“名称 = 内容”";
     QTest::newRow("unknown key") << "[page]\npaper = A4" << "第 2 行：段落 [page] 中没有“paper”这一项";
     QTest::newRow("paper size") << "[page]\nsize = A9x" << "第 2 行：纸张大小应当是 A4、A5、B5、Letter 或“宽x高”（毫米）";
     QTest::newRow("margins") << "[page]\nmargins = 1 2" << "第 2 行：页边距应当是一个或四个毫米数（上 右 下 左）";
     QTest::newRow("font size") << "[page]\nfont = 200" << "第 2 行：字号应当在 4 到 72 之间";
-    QTest::newRow("column without field") << "[columns]\ncolumn = 金额" << "第 2 行：列应当写成“标题 | 字段 | 宽度 | left/center/right | sum/count”";
-    QTest::newRow("column alignment") << "[columns]\ncolumn = 金额 | 金额 | 1 | middle" << "第 2 行：列应当写成“标题 | 字段 | 宽度 | left/center/right | sum/count”";
-    QTest::newRow("column width") << "[columns]\ncolumn = 金额 | 金额 | -1" << "第 2 行：列应当写成“标题 | 字段 | 宽度 | left/center/right | sum/count”";
+    QTest::newRow("orientation") << "[纸张]\n方向 = 斜向" << "第 2 行：方向应当是“纵向”或“横向”";
+    QTest::newRow("unknown key, Chinese") << "[纸张]\n颜色 = 红" << "第 2 行：段落 [纸张] 中没有“颜色”这一项";
+    QTest::newRow("column without field") << "[columns]\ncolumn = 金额" << "第 2 行：列应当写成“标题 | 字段 | 宽度 | 左/中/右 | 求和/计数”";
+    QTest::newRow("column alignment") << "[columns]\ncolumn = 金额 | 金额 | 1 | middle" << "第 2 行：列应当写成“标题 | 字段 | 宽度 | 左/中/右 | 求和/计数”";
+    QTest::newRow("column width") << "[columns]\ncolumn = 金额 | 金额 | -1" << "第 2 行：列应当写成“标题 | 字段 | 宽度 | 左/中/右 | 求和/计数”";
 }
 
 void TestReport::templateFaultsNameTheLine()
@@ -270,6 +273,51 @@ column = 金额 | amount | 2 | center | count | decimals=1
     QCOMPARE(t.columns[0].align, Qt::AlignHCenter);
     QCOMPARE(t.columns[0].total, ReportColumn::Total::Count);
     QCOMPARE(t.columns[0].decimals, 1);
+}
+
+void TestReport::templateInChinese()
+{
+    // The same settings written with the Chinese names staff read in 设计报表.
+    const ReportTemplate t = parsed(R"(
+[纸张]
+纸张 = A5
+方向 = 横向
+边距 = 1 2 3 4
+字号 = 12
+[标题]
+标题 = 收银单
+行 = 贵宾: {贵宾}
+[表格]
+列 = 金额 | amount | 2 | 右 | 求和 | 小数=2
+列 = 项目 | item | 3 | 居中 | 计数
+[分组]
+按 = item
+组头 = 项目：{item}
+组尾 = 小计
+[表尾]
+合计行 = 总计
+行 = 共 {行数} 笔，合计 {求和:amount}
+[页脚]
+行 = 第 {页码} 页 / 共 {总页数} 页
+)");
+    QCOMPARE(t.pageSize.id(), QPageSize::A5);
+    QCOMPARE(t.orientation, QPageLayout::Landscape);
+    QCOMPARE(t.marginsMm, QMarginsF(4, 1, 2, 3));
+    QCOMPARE(t.fontPoints, 12.0);
+    QCOMPARE(t.title, QStringLiteral("收银单"));
+    QCOMPARE(t.titleLines, QStringList{QStringLiteral("贵宾: {贵宾}")});
+    QCOMPARE(t.columns.size(), 2);
+    QCOMPARE(t.columns[0].align, Qt::AlignRight);
+    QCOMPARE(t.columns[0].total, ReportColumn::Total::Sum);
+    QCOMPARE(t.columns[0].decimals, 2);
+    QCOMPARE(t.columns[1].align, Qt::AlignHCenter);
+    QCOMPARE(t.columns[1].total, ReportColumn::Total::Count);
+    QCOMPARE(t.groupBy, QStringLiteral("item"));
+    QCOMPARE(t.groupHeader, QStringLiteral("项目：{item}"));
+    QCOMPARE(t.groupFooter, QStringLiteral("小计"));
+    QCOMPARE(t.totalCaption, QStringLiteral("总计"));
+    QCOMPARE(t.footerLines, QStringList{QStringLiteral("共 {count} 笔，合计 {sum:amount}")});
+    QCOMPARE(t.pageFooterLines, QStringList{QStringLiteral("第 {page} 页 / 共 {pages} 页")});
 }
 
 void TestReport::studioTemplateFolder()

@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -69,24 +70,24 @@ bool parseColumn(const QString &value, ReportColumn *column)
     }
     if (parts.size() > 3 && !parts[3].isEmpty()) {
         const QString a = parts[3].toLower();
-        if (a == QLatin1String("left"))
+        if (a == QLatin1String("left") || a == QStringLiteral("左") || a == QStringLiteral("居左"))
             column->align = Qt::AlignLeft;
-        else if (a == QLatin1String("center") || a == QLatin1String("centre"))
+        else if (a == QLatin1String("center") || a == QLatin1String("centre") || a == QStringLiteral("中") || a == QStringLiteral("居中"))
             column->align = Qt::AlignHCenter;
-        else if (a == QLatin1String("right"))
+        else if (a == QLatin1String("right") || a == QStringLiteral("右") || a == QStringLiteral("居右"))
             column->align = Qt::AlignRight;
         else
             return false;
     }
     for (int i = 4; i < parts.size(); ++i) {
-        const QString t = parts[i].toLower();
-        if (t == QLatin1String("sum"))
+        const QString t = parts[i].toLower().replace(QStringLiteral("小数"), QStringLiteral("decimals"));
+        if (t == QLatin1String("sum") || t == QStringLiteral("求和"))
             column->total = ReportColumn::Total::Sum;
-        else if (t == QLatin1String("count"))
+        else if (t == QLatin1String("count") || t == QStringLiteral("计数"))
             column->total = ReportColumn::Total::Count;
         else if (t.startsWith(QLatin1String("decimals="))) {
             bool ok = false;
-            column->decimals = t.mid(9).toInt(&ok);
+            column->decimals = t.mid(9).trimmed().toInt(&ok);
             if (!ok || column->decimals < 0 || column->decimals > 6)
                 return false;
         } else if (!t.isEmpty()) {
@@ -96,12 +97,45 @@ bool parseColumn(const QString &value, ReportColumn *column)
     return true;
 }
 
+// A template may be written with Chinese names (纸张, 方向 = 横向, 列 = ... |
+// 右 | 求和, {页码}); they are read as the English ones.
+QString sectionName(const QString &name)
+{
+    static const QHash<QString, QString> chinese = {
+        {QStringLiteral("纸张"), QStringLiteral("page")},   {QStringLiteral("标题"), QStringLiteral("title")},
+        {QStringLiteral("表格"), QStringLiteral("columns")}, {QStringLiteral("分组"), QStringLiteral("group")},
+        {QStringLiteral("表尾"), QStringLiteral("footer")},  {QStringLiteral("页脚"), QStringLiteral("pagefooter")}};
+    return chinese.value(name, name);
+}
+
+QString keyName(const QString &section, const QString &key)
+{
+    static const QHash<QString, QHash<QString, QString>> chinese = {
+        {QStringLiteral("page"), {{QStringLiteral("纸张"), QStringLiteral("size")}, {QStringLiteral("方向"), QStringLiteral("orientation")},
+                                  {QStringLiteral("边距"), QStringLiteral("margins")}, {QStringLiteral("字号"), QStringLiteral("font")}}},
+        {QStringLiteral("title"), {{QStringLiteral("标题"), QStringLiteral("text")}, {QStringLiteral("行"), QStringLiteral("line")}}},
+        {QStringLiteral("columns"), {{QStringLiteral("列"), QStringLiteral("column")}}},
+        {QStringLiteral("group"), {{QStringLiteral("按"), QStringLiteral("by")}, {QStringLiteral("组头"), QStringLiteral("header")},
+                                   {QStringLiteral("组尾"), QStringLiteral("footer")}}},
+        {QStringLiteral("footer"), {{QStringLiteral("合计行"), QStringLiteral("total")}, {QStringLiteral("行"), QStringLiteral("line")}}},
+        {QStringLiteral("pagefooter"), {{QStringLiteral("行"), QStringLiteral("line")}}}};
+    return chinese.value(section).value(key, key);
+}
+
+QString placeholderNames(QString value)
+{
+    return value.replace(QStringLiteral("{页码}"), QStringLiteral("{page}"))
+        .replace(QStringLiteral("{总页数}"), QStringLiteral("{pages}"))
+        .replace(QStringLiteral("{行数}"), QStringLiteral("{count}"))
+        .replace(QStringLiteral("{求和:"), QStringLiteral("{sum:"));
+}
+
 } // namespace
 
 bool ReportTemplate::parse(const QString &text, QString *error)
 {
     *this = ReportTemplate();
-    QString section;
+    QString section, sectionTyped;
     int lineNo = 0;
     const auto fail = [&](const QString &why) {
         if (error)
@@ -114,7 +148,8 @@ bool ReportTemplate::parse(const QString &text, QString *error)
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            section = line.mid(1, line.size() - 2).trimmed().toLower();
+            sectionTyped = line.mid(1, line.size() - 2).trimmed();
+            section = sectionName(sectionTyped.toLower());
             static const QStringList known = {QStringLiteral("page"), QStringLiteral("title"), QStringLiteral("columns"),
                                               QStringLiteral("group"), QStringLiteral("footer"), QStringLiteral("pagefooter")};
             if (!known.contains(section))
@@ -124,21 +159,22 @@ bool ReportTemplate::parse(const QString &text, QString *error)
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             return fail(QStringLiteral("应当是“名称 = 内容”"));
-        const QString key = line.left(eq).trimmed().toLower();
-        const QString value = line.mid(eq + 1).trimmed();
-        const auto unknownKey = [&] { return fail(QStringLiteral("段落 [%1] 中没有“%2”这一项").arg(section, key)); };
+        const QString typedKey = line.left(eq).trimmed().toLower();
+        const QString key = keyName(section, typedKey);
+        const QString value = placeholderNames(line.mid(eq + 1).trimmed());
+        const auto unknownKey = [&] { return fail(QStringLiteral("段落 [%1] 中没有“%2”这一项").arg(sectionTyped, typedKey)); };
 
         if (section == QLatin1String("page")) {
             if (key == QLatin1String("size")) {
                 if (!parsePageSize(value, &pageSize))
                     return fail(QStringLiteral("纸张大小应当是 A4、A5、B5、Letter 或“宽x高”（毫米）"));
             } else if (key == QLatin1String("orientation")) {
-                if (value.compare(QLatin1String("portrait"), Qt::CaseInsensitive) == 0)
+                if (value.compare(QLatin1String("portrait"), Qt::CaseInsensitive) == 0 || value == QStringLiteral("纵向"))
                     orientation = QPageLayout::Portrait;
-                else if (value.compare(QLatin1String("landscape"), Qt::CaseInsensitive) == 0)
+                else if (value.compare(QLatin1String("landscape"), Qt::CaseInsensitive) == 0 || value == QStringLiteral("横向"))
                     orientation = QPageLayout::Landscape;
                 else
-                    return fail(QStringLiteral("方向应当是 portrait 或 landscape"));
+                    return fail(QStringLiteral("方向应当是“纵向”或“横向”"));
             } else if (key == QLatin1String("margins")) {
                 const QStringList parts = value.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
                 QList<double> mm;
@@ -174,7 +210,7 @@ bool ReportTemplate::parse(const QString &text, QString *error)
                 return unknownKey();
             ReportColumn c;
             if (!parseColumn(value, &c))
-                return fail(QStringLiteral("列应当写成“标题 | 字段 | 宽度 | left/center/right | sum/count”"));
+                return fail(QStringLiteral("列应当写成“标题 | 字段 | 宽度 | 左/中/右 | 求和/计数”"));
             columns << c;
         } else if (section == QLatin1String("group")) {
             if (key == QLatin1String("by"))
@@ -197,7 +233,7 @@ bool ReportTemplate::parse(const QString &text, QString *error)
                 return unknownKey();
             pageFooterLines << value;
         } else {
-            return fail(QStringLiteral("内容前面缺少段落（例如 [title]）"));
+            return fail(QStringLiteral("内容前面缺少段落（例如 [标题]）"));
         }
     }
     return true;

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "DbError.h"
+#include "EnterKey.h"
 #include "UiServices.h"
 
 #include <QDir>
@@ -132,6 +133,7 @@ Application::Application(int &argc, char **argv)
         useUtf8Characters();
     setStyle(new ShellStyle);
     speakChinese(this);
+    EnterKey::install();
 }
 
 bool Application::speakChinese(QCoreApplication *app)

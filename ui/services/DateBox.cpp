@@ -1,6 +1,7 @@
 #include "DateBox.h"
 
 #include "DateText.h"
+#include "EnterKey.h"
 #include "UiServices.h"
 
 #include <QApplication>
@@ -128,6 +129,18 @@ void TypedDateBox::showValue()
 {
     m_edit->setText(m_value.isValid() ? m_value.toString(format()) : QString());
     m_edit->setModified(false);
+    markRefused(false);
+}
+
+void TypedDateBox::markRefused(bool refused)
+{
+    if (m_edit->property("refused").toBool() == refused)
+        return;
+    m_edit->setProperty("refused", refused);
+    m_edit->setStyleSheet(refused ? QStringLiteral("QLineEdit { background-color: #ffe4e4; border: 1px solid #d40000; }")
+                                  : QString());
+    // Enter leaves the caret on the text to correct.
+    EnterKey::stays(m_edit, refused);
 }
 
 QVariant TypedDateBox::value() const
@@ -179,11 +192,12 @@ bool TypedDateBox::commitTyped()
     case Parse::Invalid:
         break;
     }
-    // Said once, then the box shows what it held before; the message box may
-    // take the focus, which must not bring this back.
+    // The text stays, marked, for correction, and the value is still the
+    // one the box held before; the message box may take the focus, which
+    // must not bring this back.
     m_committing = true;
     const QString text = m_edit->text().trimmed();
-    showValue();
+    markRefused(true);
     UiServices::instance().warning(
         this,
         m_withTime ? QStringLiteral("“%1”不是有效的日期时间。\n请按“年-月-日 时:分”输入，例如 2012-05-03 14:30，或者留空。").arg(text)
@@ -197,6 +211,11 @@ void TypedDateBox::setReadOnly(bool readOnly)
 {
     m_edit->setReadOnly(readOnly);
     m_button->setEnabled(!readOnly);
+}
+
+bool TypedDateBox::isRefused() const
+{
+    return m_edit->property("refused").toBool();
 }
 
 bool TypedDateBox::isReadOnly() const
@@ -289,3 +308,77 @@ DateTimeBox::DateTimeBox(QWidget *parent)
     : TypedDateBox(true, parent)
 {
 }
+
+TimeBox::TimeBox(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setPlaceholderText(QStringLiteral("时:分"));
+    setToolTip(QStringLiteral("输入时间，例如 09:00、9:30 或 0930"));
+    setMaxLength(12);
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 16);
+    connect(this, &QLineEdit::editingFinished, this, [this] { commitTyped(); });
+    showTime(false);
+}
+
+QTime TimeBox::parse(const QString &typed)
+{
+    QString t = typed.trimmed();
+    t.replace(QStringLiteral("："), QStringLiteral(":")).replace(QStringLiteral("点"), QStringLiteral(":"))
+        .replace(QStringLiteral("时"), QStringLiteral(":")).remove(QStringLiteral("分"));
+    if (t.endsWith(QLatin1Char(':')))
+        t.chop(1);
+    static const QRegularExpression parts(QStringLiteral("^(\\d{1,2})(?::(\\d{1,2}))?(?::(\\d{1,2}))?$"));
+    static const QRegularExpression digits(QStringLiteral("^(\\d{1,2})(\\d{2})(\\d{2})?$"));
+    QRegularExpressionMatch m = parts.match(t);
+    if (!m.hasMatch())
+        m = digits.match(t);
+    if (!m.hasMatch())
+        return {};
+    const int h = m.captured(1).toInt(), min = m.captured(2).toInt(), sec = m.captured(3).toInt();
+    return QTime::isValid(h, min, sec) ? QTime(h, min, sec) : QTime();
+}
+
+void TimeBox::setTime(const QTime &time)
+{
+    const QTime t = time.isValid() ? QTime(time.hour(), time.minute(), time.second()) : QTime(0, 0);
+    const bool changed = t != m_time;
+    m_time = t;
+    showTime(false);
+    if (changed)
+        emit timeChanged(m_time);
+}
+
+void TimeBox::showTime(bool refused)
+{
+    if (!refused)
+        setText(m_time.toString(m_time.second() ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm")));
+    setModified(false);
+    if (refused == m_refused)
+        return;
+    m_refused = refused;
+    setStyleSheet(refused ? QStringLiteral("QLineEdit { background-color: #ffe4e4; border: 1px solid #d40000; }") : QString());
+    EnterKey::stays(this, refused);
+}
+
+bool TimeBox::commitTyped()
+{
+    if (m_committing)
+        return true;
+    if (text().trimmed().isEmpty()) {
+        setTime(QTime(0, 0));
+        return true;
+    }
+    const QTime t = parse(text());
+    if (t.isValid()) {
+        setTime(t);
+        return true;
+    }
+    m_committing = true;
+    const QString typed = text().trimmed();
+    showTime(true);
+    UiServices::instance().warning(
+        this, QStringLiteral("“%1”不是有效的时间。\n请按“时:分”输入，例如 09:00、9:30 或 0930。").arg(typed), UiServices::captionInfo());
+    m_committing = false;
+    return false;
+}
+

@@ -3,9 +3,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QVariant>
+#include <QLineEdit>
+#include <QTime>
 #include <QWidget>
 
-class QLineEdit;
 class QToolButton;
 class QCalendarWidget;
 
@@ -14,8 +15,9 @@ class QCalendarWidget;
 // pick it from a calendar that opens on the box's date, or on today when the
 // box is blank. A box may be blank: that is its starting state and it reads
 // as "no date" (a null QVariant). A typed date that cannot exist (2026-02-30)
-// is refused with a message when the typing ends (Enter or leaving the box),
-// and the box goes back to the value it had.
+// is refused with a message when the typing ends (Enter or leaving the box):
+// the text stays in the box, marked, for correction (Enter does not move on
+// from it), and the box's value is still the one it had.
 //
 //   auto *birthday = new DateBox(this);            // blank
 //   birthday->setValue(row.value("Cstm_Birthday")); // date, date-time or text; null blanks it
@@ -57,6 +59,8 @@ public:
     // Accepts what is typed now, as leaving the box would; false (and the
     // message shown) when the text is not a date.
     bool commitTyped();
+    // The typed text was refused and waits for correction.
+    bool isRefused() const;
 
 Q_SIGNALS:
     // After every change of the value (typed, picked or set); invalid when blanked.
@@ -71,6 +75,7 @@ protected:
 private:
     QString format() const;
     void showValue();
+    void markRefused(bool refused);
 
     bool m_withTime;
     QString m_displayFormat;
@@ -112,3 +117,37 @@ public:
 Q_SIGNALS:
     void dateTimeChanged(const QDateTime &value);
 };
+
+// A time of day typed as staff write it: "9", "9:00", "09:00", "0930",
+// "9:05:30", "9点", "9点30". Select-all and typing replaces the whole time
+// (no sections to step through). A time that cannot exist ("25:00") is
+// refused with a message when the typing ends: the text stays, marked, for
+// correction, and the box keeps the time it had. Never blank: 00:00 when set
+// to nothing.
+class TimeBox : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TimeBox(QWidget *parent = nullptr);
+
+    // An invalid time for text that is not a time of day.
+    static QTime parse(const QString &text);
+
+    QTime time() const { return m_time; }
+    void setTime(const QTime &time);
+    // Accepts what is typed now; false (and the message shown) when it is not a time.
+    bool commitTyped();
+    bool isRefused() const { return m_refused; }
+
+Q_SIGNALS:
+    void timeChanged(const QTime &time);
+
+private:
+    void showTime(bool refused);
+
+    QTime m_time{0, 0};
+    bool m_refused = false;
+    bool m_committing = false;
+};
+

@@ -1,15 +1,34 @@
 #include "UiServices.h"
 
 #include "DbError.h"
+#include "EnterKey.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTextDocument>
+#include <QTimer>
+#include <QToolBar>
 
 namespace {
+
+// Every window of the program shows boxes through this file, so every
+// application object that shows them gets the program's Enter rule as it
+// starts (the program, the tests and the helper desks alike).
+void installEnterRule()
+{
+    EnterKey::install();
+}
+Q_COREAPP_STARTUP_FUNCTION(installEnterRule)
 
 UiServices *&current()
 {
@@ -84,6 +103,28 @@ void UiServices::databaseError(QWidget *parent, const DbError &e)
         error(parent, databaseErrorText(e.message()));
 }
 
+void UiServices::notice(QWidget *, const QString &text)
+{
+    // The program's main window is the one top-level window with a status bar.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *main = qobject_cast<QMainWindow *>(w);
+        if (!main || main->isHidden())
+            continue;
+        // The main window keeps a panel of its status bar for these notes, so
+        // the panels it shows always (operator, clock) stay in view.
+        if (auto *panel = main->statusBar()->findChild<QLabel *>(QStringLiteral("NoticePanel"))) {
+            panel->setText(text);
+            QTimer::singleShot(8000, panel, [panel, text] {
+                if (panel->text() == text)
+                    panel->clear();
+            });
+        } else {
+            main->statusBar()->showMessage(text, 8000);
+        }
+        return;
+    }
+}
+
 void ScreenUiServices::information(QWidget *parent, const QString &text, const QString &caption)
 {
     QMessageBox::information(parent, caption, text);
@@ -128,6 +169,26 @@ QString ScreenUiServices::openFileName(QWidget *parent, const QString &caption, 
     return QFileDialog::getOpenFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontUseNativeDialog);
 }
 
+namespace {
+
+// The preview opens wide enough for its whole toolbar (打印 is its last
+// button and would otherwise hide behind the overflow arrow) and as tall as
+// the screen allows.
+void fitPreview(QPrintPreviewDialog &dialog, QWidget *parent)
+{
+    QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
+    int width = 900;
+    if (auto *bar = dialog.findChild<QToolBar *>()) {
+        bar->ensurePolished();
+        width = qMax(width, bar->sizeHint().width() + 40);
+    }
+    dialog.resize(qMin(width, area.width() - 20), area.height() - 60);
+    dialog.move(area.left() + (area.width() - dialog.width()) / 2, area.top() + 10);
+}
+
+} // namespace
+
 void ScreenUiServices::printPreview(QWidget *parent, const QString &title, QTextDocument &document)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -135,6 +196,7 @@ void ScreenUiServices::printPreview(QWidget *parent, const QString &title, QText
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(title);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&document](QPrinter *p) { document.print(p); });
+    fitPreview(dialog, parent);
     dialog.exec();
 }
 
@@ -145,6 +207,7 @@ void ScreenUiServices::previewPages(QWidget *parent, const QString &title, const
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(title);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter *p) { paint(p); });
+    fitPreview(dialog, parent);
     dialog.exec();
 }
 

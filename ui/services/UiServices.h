@@ -43,6 +43,17 @@ public:
     }
     virtual Answer questionYesNoCancel(QWidget *parent, const QString &text, const QString &caption = captionQuestion()) = 0;
 
+    // A short note that something was done (an order saved, money taken, SMS
+    // queued): a few seconds in the main window's status bar, nothing to
+    // dismiss. Without a main window (a tool, a test) it goes nowhere.
+    virtual void notice(QWidget *parent, const QString &text);
+    // Before a window with typed, unsaved entries closes: 是 closes and drops
+    // them; 否, the default, keeps the window open for editing.
+    bool confirmDiscard(QWidget *parent)
+    {
+        return ask(parent, QStringLiteral("录入的内容还没有保存，确实要关闭窗口吗？"), Buttons::YesNo, false);
+    }
+
     // Empty when the user cancels. `selectedFilter` receives the chosen filter.
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                                  QString *selectedFilter = nullptr) = 0;

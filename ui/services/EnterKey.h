@@ -1,0 +1,45 @@
+#pragma once
+
+class QPushButton;
+class QWidget;
+
+// What Enter does in every window of the program, in one place.
+//
+// Enter moves to the next box of the window (a text box, a drop-down, a date,
+// a tick box), skipping buttons, read-only boxes and what is switched off. It
+// never presses a button the user did not choose: no push button of our
+// windows is a default button, so Enter in 本次收费 takes no payment, Enter
+// in a box of order registration saves nothing and Enter in the SMS number
+// box sends and flips nothing. Money, saves and sends happen only by their
+// own button (a click, Space on the focused button, or Enter on it).
+//
+// A box whose design gives Enter a job of its own (a swiped card is looked
+// up, a typed number is added to the list) says so with doesJob(); Enter then
+// does that job and the caret stays in the box. A multi-line text box keeps
+// Enter for new lines, a grid for its cells, a drop-down's open list for the
+// choice. Qt's own dialogs (message boxes, file and print dialogs) keep their
+// default button: there Enter answers with the safe choice the box offers.
+//
+// The rule is installed on every QApplication as it starts (nothing to call);
+// install() is there for a program that makes its application object before
+// this library is loaded.
+namespace EnterKey {
+
+void install();
+
+// Enter in this box does the box's own job (connected to returnPressed);
+// focus stays in the box and no button is pressed.
+void doesJob(QWidget *box);
+
+// While `stay` holds, Enter leaves the caret in the box: what was typed
+// there was refused and is shown for correction (a date that cannot exist).
+void stays(QWidget *box, bool stay);
+
+// The design makes this button what Enter presses in its window (a search
+// window whose only purpose is 开始查找). The one exception to the rule.
+void presses(QPushButton *button);
+
+// Whether Enter moves on from this widget: the kinds of boxes staff type into or choose in.
+bool isBox(const QWidget *widget);
+
+} // namespace EnterKey
