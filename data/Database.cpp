@@ -7,6 +7,7 @@
 #include "Schema.h"
 #include "SqliteDialect.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <climits>
@@ -95,6 +96,8 @@ Database &Database::open(const DbSettings &settings)
                               .arg(settings.database, share));
         SqliteDialect::guardFiles(settings.database);
     }
+    const QFileInfo log(settings.database + QStringLiteral("-wal"));
+    const bool leftOverLog = settings.engine == DbSettings::Engine::Sqlite && log.exists() && log.size() > 0;
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.qtDriverName(), QLatin1String(ConnectionName));
     db.setDatabaseName(settings.database);
     if (settings.engine == DbSettings::Engine::Postgres) {
@@ -120,6 +123,7 @@ Database &Database::open(const DbSettings &settings)
 
     instance().reset(new Database(settings));
     Database &self = *instance();
+    self.m_leftOverLog = leftOverLog;
     try {
         self.m_dialect->prepareConnection(db);
         self.ensureSchema();

@@ -65,6 +65,11 @@ public:
     // admin tool to lay out demo and benchmark studios.
     void insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows);
 
+    // The embedded file's write-ahead log was there, not empty, before the
+    // file was opened: the program that used it last did not close it (or
+    // another program has it open now).
+    bool leftOverLogAtOpen() const { return m_leftOverLog; }
+
     bool hasTable(const QString &table) const;
     bool hasColumn(const QString &table, const QString &column) const;
     int schemaVersion() const;
@@ -123,4 +128,5 @@ private:
 
     DbSettings m_settings;
     std::unique_ptr<Dialect> m_dialect;
+    bool m_leftOverLog = false;
 };
