@@ -116,7 +116,7 @@ private:
     enum class FilterKind { None, Card, Field };
     void run();
     // The list's select and the filter's condition (with its parameters).
-    QString filterCondition(SqlParams &params) const;
+    QString filterCondition(SqlParams &params, const QString &alias = QStringLiteral("a")) const;
 
     PagedQueryModel m_model; // reads the list a page at a time as the grid scrolls
     class GridModel : public QIdentityProxyModel

@@ -49,7 +49,8 @@ namespace Schema {
 // 2: T_SubCard has the key SubC_ID; the order number is unique.
 // 3: indexes added after the first layouts.
 // 4: the customer list's order has an index of its own (ix_customer_order).
-constexpr int CurrentVersion = 4;
+// 6: the month and day of birthdays, wedding dates and indoor shoots are indexed.
+constexpr int CurrentVersion = 6;
 constexpr const char *VersionTable = "lumenta_schema";
 
 const QList<TableDef> &tables();
@@ -71,7 +72,10 @@ QString createIndex(const IndexDef &index);
 
 // Statements that bring a database of an earlier version up to this one, in
 // order. Each can run again without harm.
-QStringList upgradeStatements(int fromVersion);
+QStringList upgradeStatements(int fromVersion, const Dialect &dialect);
+// The indexes over the month and day of a date column, spelt as the engine's
+// Dialect::monthDay (so a statement using that expression is served by them).
+QStringList monthDayIndexes(const Dialect &dialect);
 // Unique indexes later releases added, with the statement that makes each:
 // looked for at every opening (one that existing rows break is left for a
 // later opening).

@@ -90,6 +90,8 @@ private slots:
     void upgradeKeysSubCardsAndKeepsThem();
     void upgradeGivesTheListItsOrderingIndex_data() { TestDb::addEngineRows(); }
     void upgradeGivesTheListItsOrderingIndex();
+    void upgradeIndexesMonthAndDay_data() { TestDb::addEngineRows(); }
+    void upgradeIndexesMonthAndDay();
     void cleanupTestCase() { Database::close(); }
 };
 
@@ -266,6 +268,36 @@ void TestAdmin::upgradeGivesTheListItsOrderingIndex()
         QCOMPARE(db.value(index, {{"n", "ix_customer_order"}}).toInt(), 1);
         QCOMPARE(db.value(index, {{"n", "ix_customer_card"}}).toInt(), 0);
         QCOMPARE(db.value("select Cstm_Name from T_Customer where Cstm_ID='1001'").toString(), QString("王伟"));
+        Database::close();
+    }
+}
+
+// A studio of version 4 has no index over month and day: opening it adds
+// them (and the server's function they are made with), once.
+void TestAdmin::upgradeIndexesMonthAndDay()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &fresh = TestDb::openFresh(engine);
+    const DbSettings settings = fresh.settings();
+    const QStringList names = {"ix_customer_birthday_md", "ix_customer_marry_md", "ix_remind_action_md"};
+    for (const QString &n : names)
+        fresh.exec("DROP INDEX " + n);
+    if (engine == "postgres")
+        fresh.exec("DROP FUNCTION monthday(timestamp)");
+    fresh.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex,Cstm_Birthday) values ('1001','王伟','男',:b)",
+               {{"b", QDate(1990, 3, 7)}});
+    fresh.exec(QStringLiteral("UPDATE %1 SET version=4").arg(QLatin1String(Schema::VersionTable)));
+    Database::close();
+    const QString index = engine == "sqlite" ? "select count(*) from sqlite_master where type='index' and name=:n"
+                                             : "select count(*) from pg_indexes where indexname=:n";
+    for (int opening = 0; opening < 2; ++opening) {
+        Database &db = Database::open(settings);
+        QCOMPARE(db.schemaVersion(), Schema::CurrentVersion);
+        for (const QString &n : names)
+            QVERIFY2(db.value(index, {{"n", n}}).toInt() == 1, qPrintable(n));
+        QCOMPARE(db.value("select " + db.dialect().monthDay("Cstm_Birthday") + " from T_Customer where Cstm_ID='1001'").toString(),
+                 QString("03-07"));
         Database::close();
     }
 }
