@@ -21,6 +21,13 @@ struct Run
     QString err;
 };
 
+// How many indexes of the name :n the database has.
+QString indexCount(const QString &engine)
+{
+    return engine == "sqlite" ? "select count(*) from sqlite_master where type='index' and name=:n"
+                              : "select count(*) from pg_indexes where indexname=:n";
+}
+
 Run admin(const QStringList &args)
 {
     QProcess p;
@@ -260,8 +267,7 @@ void TestAdmin::upgradeGivesTheListItsOrderingIndex()
     fresh.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex) values ('1001','王伟','男')");
     fresh.exec(QStringLiteral("UPDATE %1 SET version=3").arg(QLatin1String(Schema::VersionTable)));
     Database::close();
-    const QString index = engine == "sqlite" ? "select count(*) from sqlite_master where type='index' and name=:n"
-                                             : "select count(*) from pg_indexes where indexname=:n";
+    const QString index = indexCount(engine);
     for (int opening = 0; opening < 2; ++opening) {
         Database &db = Database::open(settings);
         QCOMPARE(db.schemaVersion(), Schema::CurrentVersion);
@@ -289,8 +295,7 @@ void TestAdmin::upgradeIndexesMonthAndDay()
                {{"b", QDate(1990, 3, 7)}});
     fresh.exec(QStringLiteral("UPDATE %1 SET version=4").arg(QLatin1String(Schema::VersionTable)));
     Database::close();
-    const QString index = engine == "sqlite" ? "select count(*) from sqlite_master where type='index' and name=:n"
-                                             : "select count(*) from pg_indexes where indexname=:n";
+    const QString index = indexCount(engine);
     for (int opening = 0; opening < 2; ++opening) {
         Database &db = Database::open(settings);
         QCOMPARE(db.schemaVersion(), Schema::CurrentVersion);
