@@ -212,6 +212,7 @@ void attachBackupStatus(QStatusBar *bar)
         if (ok)
             bar->showMessage(QStringLiteral("数据备份完成"), 5000);
     });
+    QObject::connect(&service, &BackupService::restoreFinished, progress, [progress] { progress->setVisible(false); });
     showWarning();
     service.startIfDue();
 }
