@@ -40,6 +40,17 @@ bool LoginController::checkRequired(QWidget *parent, const QString &number, cons
     return false;
 }
 
+namespace {
+
+// Locks the rows a read of the operators finds until the transaction ends (on
+// SQLite the transaction already holds the database's write lock).
+QString rowLock(const Database &db)
+{
+    return db.engine() == DbSettings::Engine::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+} // namespace
+
 LoginController::Outcome LoginController::login(QWidget *parent, const QString &number, const QString &name,
                                                 const QString &password) const
 {
@@ -58,10 +69,19 @@ LoginController::Outcome LoginController::login(QWidget *parent, const QString &
     }
     if (!stored.isEmpty() && !PasswordHash::isHash(stored)) {
         // A password an older release kept in clear text: it was right, so
-        // keep it from now on as a salted hash.
+        // keep it from now on as a salted hash. The account is read again
+        // under the operators' lock and written by its number alone: the old
+        // password never travels in a statement (a server logging every
+        // statement would keep it).
         try {
-            db.exec(QStringLiteral("update T_Operator set Oper_Pwd=:p where Oper_ID=:id and Oper_Pwd=:old"),
-                    {{"p", PasswordHash::hash(password)}, {"id", number}, {"old", stored}});
+            db.lockedTransaction(QStringLiteral("T_Operator"), [&] {
+                const QString now = db.value(QStringLiteral("SELECT Oper_Pwd FROM T_Operator WHERE Oper_ID=:id") + rowLock(db),
+                                             {{"id", number}})
+                                        .toString();
+                if (now == stored)
+                    db.exec(QStringLiteral("update T_Operator set Oper_Pwd=:p where Oper_ID=:id"),
+                            {{"p", PasswordHash::hash(password)}, {"id", number}});
+            });
         } catch (const DbError &) {
             // The login stands; the value is upgraded at a later login.
         }
@@ -103,25 +123,39 @@ bool PasswordChange::change(QWidget *parent, const QString &operatorName, const 
                             const QString &newPassword, const QString &confirmation)
 {
     Database &db = Database::con1();
-    const auto row = db.first(QStringLiteral("SELECT * FROM [T_Operator] where Oper_Name =:name"), {{"name", operatorName}});
-    if (!row || !PasswordHash::matches(oldPassword, row->value(QStringLiteral("Oper_Pwd")).toString())) {
+    // The account is checked and changed in one transaction under the
+    // operators' lock (on the server its row is locked as it is read), so no
+    // other desk changes it in between, and it is written by its number
+    // alone: the stored hash never travels in a statement (a server logging
+    // every statement would keep it).
+    enum class Result { WrongOld, WrongNew, Gone, Changed } result = Result::WrongOld;
+    db.lockedTransaction(QStringLiteral("T_Operator"), [&] {
+        const auto row = db.first(QStringLiteral("SELECT * FROM [T_Operator] where Oper_Name =:name") + rowLock(db),
+                                  {{"name", operatorName}});
+        if (!row || !PasswordHash::matches(oldPassword, row->value(QStringLiteral("Oper_Pwd")).toString()))
+            return;
+        if (newPassword != confirmation) {
+            result = Result::WrongNew;
+            return;
+        }
+        const int changed = db.exec(QStringLiteral("update T_Operator set Oper_Pwd=:p where Oper_ID=:id and Oper_Name=:name"),
+                                    {{"p", newPassword.isEmpty() ? QString() : PasswordHash::hash(newPassword)},
+                                     {"id", row->value(QStringLiteral("Oper_ID"))},
+                                     {"name", operatorName}});
+        result = changed == 1 ? Result::Changed : Result::Gone;
+    });
+    switch (result) {
+    case Result::WrongOld:
         UiServices::instance().error(parent, QStringLiteral("请检查你的口令是否正确!"), QStringLiteral("错误"));
         return false;
-    }
-    if (newPassword != confirmation) {
+    case Result::WrongNew:
         UiServices::instance().error(parent, QStringLiteral("请检查你的新口令是否正确!"), QStringLiteral("错误"));
         return false;
-    }
-    // Only the account as checked: one changed or deleted at another desk
-    // meanwhile keeps its password, and that is no success.
-    const int changed = db.exec(QStringLiteral("update T_Operator set Oper_Pwd=:p where Oper_ID=:id and Oper_Name=:name and coalesce(Oper_Pwd,'')=:old"),
-                                {{"p", newPassword.isEmpty() ? QString() : PasswordHash::hash(newPassword)},
-                                 {"id", row->value(QStringLiteral("Oper_ID"))},
-                                 {"name", operatorName},
-                                 {"old", row->value(QStringLiteral("Oper_Pwd")).toString()}});
-    if (changed != 1) {
+    case Result::Gone:
         UiServices::instance().error(parent, RowConflict::defaultText(RowConflict::Changed), QStringLiteral("错误"));
         return false;
+    case Result::Changed:
+        break;
     }
     UiServices::instance().information(parent, QStringLiteral("修改口令成功!"), QStringLiteral("提示"));
     return true;

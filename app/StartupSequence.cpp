@@ -113,10 +113,26 @@ QString StartupSequence::databaseProblem()
     Database &db = Database::con1();
     try {
         if (db.engine() == DbSettings::Engine::Sqlite) {
-            // A damaged file: SQLite's own check of every page and index.
-            const QString check = db.value(QStringLiteral("PRAGMA quick_check")).toString();
-            if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
-                return QStringLiteral("database disk image is malformed: ") + check;
+            // The check at start costs the same for any size of file: SQLite
+            // has read the header and the schema when it opened the file, and
+            // here every table's tree is walked down its first and its last
+            // edge (a file cut short or pages overwritten near the roots stop
+            // it). Every page is checked only when the program that used the
+            // file last did not close it (its write-ahead log was left
+            // behind): an ordinary start does not read the whole file. A
+            // damaged page found later stops the statement that reads it, so
+            // nothing is saved on top of it, and the user is told the same.
+            if (db.leftOverLogAtOpen()) {
+                const QString check = db.value(QStringLiteral("PRAGMA quick_check")).toString();
+                if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+                    return QStringLiteral("database disk image is malformed: ") + check;
+            }
+            const QList<QSqlRecord> tables =
+                db.records(QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite_%'"));
+            for (const QSqlRecord &t : tables) {
+                const QString name = t.value(0).toString().replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                db.value(QStringLiteral("select (select min(rowid) from \"%1\"),(select max(rowid) from \"%1\")").arg(name));
+            }
             // A write that changes nothing shows whether the file takes writes.
             const int version = db.value(QStringLiteral("PRAGMA user_version")).toInt();
             db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));

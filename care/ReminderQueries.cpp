@@ -37,19 +37,18 @@ QString source(Kind kind)
                           "T_RemindData r where (o.Oder_ID=r.Oder_ID)and(r.Rmdt_Action=:act)) b on a.Cstm_ID=b.Cstm_ID ");
 }
 
-// The month and day of a date column as text, "MM-dd": the date's text form
-// on both engines starts with "yyyy-MM-dd" (the server's date style is set
-// to ISO on every connection). Anniversaries compare and sort by it; being
-// built from the engines' own text functions it costs little per row, so a
-// year's worth of customers is read in one pass.
+// The month and day of a date column as text, "MM-dd", as each engine
+// spells it for its index over birthdays, wedding dates and indoor shoots:
+// anniversaries seek and sort by it, so a day's list reads only that day's
+// rows however many customers the studio has.
 QString monthDay(const QString &column)
 {
-    return QStringLiteral("substr(cast(%1 as varchar(19)),6,5)").arg(column);
+    return Database::con1().dialect().monthDay(column);
 }
 
 QString dayOfMonth(const QString &column)
 {
-    return QStringLiteral("substr(cast(%1 as varchar(19)),9,2)").arg(column);
+    return QStringLiteral("substr(%1,4,2)").arg(monthDay(column));
 }
 
 QString twoDigits(int n)

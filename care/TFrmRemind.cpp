@@ -56,6 +56,9 @@ TFrmRemind::TFrmRemind(QWidget *parent) : QDialog(parent)
         t.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         t.grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         t.grid->verticalHeader()->hide();
+        // Columns take the width of the rows on the first screens, not of
+        // every row a long list holds.
+        t.grid->horizontalHeader()->setResizeContentsPrecision(ColumnSizingRows);
         t.grid->setModel(t.shown);
         l->addWidget(t.grid, 1);
         m_tabWidget->addTab(page, caption(kind));

@@ -21,6 +21,9 @@ class TFrmRemind : public QDialog
 public:
     explicit TFrmRemind(QWidget *parent = nullptr);
 
+    // Rows a column's width is taken from when a list comes in.
+    static constexpr int ColumnSizingRows = 100;
+
     struct Tab
     {
         DateBox *from = nullptr;

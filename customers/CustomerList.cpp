@@ -57,23 +57,29 @@ QString selectList()
     return QStringLiteral("select ") + parts.join(QLatin1Char(',')) + QStringLiteral(" from T_Customer a");
 }
 
-QString orderBy()
+// The list's order, card, groom before bride, person: the keys the index
+// ix_customer_order holds, which the list's pages seek by.
+QList<PagedQueryModel::SeekKey> orderKeys()
 {
-    return QStringLiteral(" order by a.Cstm_ID,%1,a.Psnl_ID").arg(sexRankExpression());
+    const int card = CustomerList::columnIndex(QStringLiteral("客户卡号"));
+    const int sex = CustomerList::columnIndex(QStringLiteral("性别"));
+    return {
+        {QStringLiteral("a.Cstm_ID"), [card](const PagedQueryModel::Row &r) { return r.value(card); }},
+        {sexRankExpression(), [sex](const PagedQueryModel::Row &r) { return QVariant(sexRank(r.value(sex))); }},
+        {QStringLiteral("a.Psnl_ID"), [](const PagedQueryModel::Row &r) { return r.value(0); }},
+    };
 }
 
-// Rows that sort before the row (card, rank, id) in the list's order. The
-// engines place rows without a card number differently: first (SQLite) or
-// last (PostgreSQL), as their ORDER BY does.
-QString sortsBefore(SqlParams &params, const QVariant &card, const QVariant &sex, const QVariant &id)
+// The row of `b` sorts before the row of `a` in the list's order (a's card
+// is not empty). The engines place rows without a card number first
+// (SQLite) or last (PostgreSQL), as their ORDER BY does.
+QString sortsBefore(const QString &b, const QString &a)
 {
-    params.insert(QStringLiteral("k0"), card);
-    params.insert(QStringLiteral("k1"), sexRank(sex));
-    params.insert(QStringLiteral("k2"), id);
-    const QString rank = sexRankExpression();
-    QString cond = QStringLiteral("(a.Cstm_ID<:k0 or (a.Cstm_ID=:k0 and (%1<:k1 or (%1=:k1 and a.Psnl_ID<:k2))))").arg(rank);
+    const QString rb = Schema::customerSexRank(b), ra = Schema::customerSexRank(a);
+    QString cond = QStringLiteral("(%1.Cstm_ID<%2.Cstm_ID or (%1.Cstm_ID=%2.Cstm_ID and (%3<%4 or (%3=%4 and %1.Psnl_ID<%2.Psnl_ID))))")
+                       .arg(b, a, rb, ra);
     if (Database::con1().engine() == DbSettings::Engine::Sqlite)
-        cond = QStringLiteral("(a.Cstm_ID is null or %1)").arg(cond);
+        cond = QStringLiteral("(%1.Cstm_ID is null or %2)").arg(b, cond);
     return cond;
 }
 
@@ -139,11 +145,11 @@ void CustomerList::refresh()
     run();
 }
 
-QString CustomerList::filterCondition(SqlParams &params) const
+QString CustomerList::filterCondition(SqlParams &params, const QString &alias) const
 {
     if (m_filterKind == FilterKind::Card) {
         params.insert(QStringLiteral("card"), m_filterValue);
-        return QStringLiteral("a.Cstm_ID=:card");
+        return alias + QStringLiteral(".Cstm_ID=:card");
     }
     if (m_filterKind != FilterKind::Field)
         return {};
@@ -165,10 +171,10 @@ QString CustomerList::filterCondition(SqlParams &params) const
             marks << QLatin1Char(':') + p;
             params.insert(p, e.id);
         }
-        return marks.isEmpty() ? QStringLiteral("1=0") : QStringLiteral("a.%1 in (%2)").arg(c->column, marks.join(QLatin1Char(',')));
+        return marks.isEmpty() ? QStringLiteral("1=0") : QStringLiteral("%1.%2 in (%3)").arg(alias, c->column, marks.join(QLatin1Char(',')));
     }
     const bool text = c->type == ColumnType::Text || c->type == ColumnType::Memo;
-    const QString field = text ? QStringLiteral("a.") + c->column : QStringLiteral("CAST(a.%1 AS TEXT)").arg(c->column);
+    const QString field = text ? alias + QLatin1Char('.') + c->column : QStringLiteral("CAST(%1.%2 AS TEXT)").arg(alias, c->column);
     params.insert(QStringLiteral("pattern"), QLatin1Char('%') + m_filterValue + QLatin1Char('%'));
     return field + QStringLiteral(" like :pattern");
 }
@@ -177,28 +183,51 @@ void CustomerList::run()
 {
     SqlParams params;
     const QString cond = filterCondition(params);
-    QString sql = selectList();
-    if (!cond.isEmpty())
-        sql += QStringLiteral(" where ") + cond;
-    m_model.setQuery(Database::con1(), sql + orderBy(), params);
+    m_model.setSeekQuery(Database::con1(), selectList(), cond, orderKeys(), params);
     emit reloaded();
 }
 
 int CustomerList::placeRow(const QVariant &psnlId)
 {
-    Database &db = Database::con1();
+    // One statement reads the row as it is now and, beside it, where it
+    // goes: whether the last row read sorts before it (it then goes after
+    // the rows read), else how many rows sort before it, and how many of
+    // the rows pinned after the rows read do.
     SqlParams params;
-    QString cond = filterCondition(params);
+    const QString cond = filterCondition(params);
     const QString filter = cond.isEmpty() ? QString() : QStringLiteral(" and ") + cond;
+    const QString otherFilter = cond.isEmpty() ? QString() : QStringLiteral(" and ") + filterCondition(params, QStringLiteral("b"));
     params.insert(QStringLiteral("id"), psnlId);
-    const QList<PagedQueryModel::Row> found =
-        m_model.readRows(selectList() + QStringLiteral(" where a.Psnl_ID=:id") + filter, params);
+    const int head = m_model.headRows();
+    QString beyond = QStringLiteral("1=0");
+    if (head > 0 && !m_model.isComplete()) {
+        params.insert(QStringLiteral("last"), m_model.record(head - 1).value(0));
+        beyond = QStringLiteral("exists (select 1 from T_Customer b where b.Psnl_ID=:last and %1)").arg(sortsBefore(QStringLiteral("b"), QStringLiteral("a")));
+    }
+    QString pinned = QStringLiteral("0");
+    if (m_model.pinnedRows() > 0) {
+        QStringList marks;
+        for (int r = head; r < m_model.rowCount(); ++r) {
+            const QString name = QStringLiteral("p%1").arg(marks.size());
+            marks << QLatin1Char(':') + name;
+            params.insert(name, m_model.record(r).value(0));
+        }
+        pinned = QStringLiteral("(select count(*) from T_Customer b where b.Psnl_ID in (%1) and %2)")
+                     .arg(marks.join(QLatin1Char(',')), sortsBefore(QStringLiteral("b"), QStringLiteral("a")));
+    }
+    const QString place = QStringLiteral(",case when %1 then -1 else (select count(*) from T_Customer b where %2%3) end AS place_in_head,%4 AS place_in_pinned")
+                              .arg(beyond, sortsBefore(QStringLiteral("b"), QStringLiteral("a")), otherFilter, pinned);
+    QString select = selectList();
+    select.replace(QStringLiteral(" from T_Customer a"), place + QStringLiteral(" from T_Customer a"));
+    QList<PagedQueryModel::Row> found = m_model.readRows(select + QStringLiteral(" where a.Psnl_ID=:id") + filter, params);
     int row = m_model.rowOfKey(psnlId);
     if (found.isEmpty()) {
         m_model.removeLoadedRow(row);
         return -1;
     }
-    const PagedQueryModel::Row &values = found.first();
+    PagedQueryModel::Row values = found.first();
+    const int inPinned = values.takeLast().toInt();
+    const int inHead = values.takeLast().toInt();
     const int card = columnIndex(QStringLiteral("客户卡号")), sex = columnIndex(QStringLiteral("性别"));
     if (row >= 0) {
         const QSqlRecord was = m_model.record(row);
@@ -206,56 +235,21 @@ int CustomerList::placeRow(const QVariant &psnlId)
             m_model.replaceRow(row, values);
             return row;
         }
+        // It moves: where it goes is worked out again without it.
         m_model.removeLoadedRow(row);
+        return placeRow(psnlId);
     }
     if (values.value(card).isNull()) {
         // No card number to place it by: read the list again.
         run();
         return rowOfPersonalId(psnlId);
     }
-    // How many rows sort before it, counted only as far as the rows read.
-    SqlParams before;
-    filterCondition(before);
-    const QString precedes = sortsBefore(before, values.value(card), values.value(sex), psnlId);
-    const int head = m_model.headRows();
-    // The usual new card sorts after every row read so far: one lookup of the
-    // last row read says so, without counting the rows before it.
-    bool beyondHead = false;
-    if (head > 0 && !m_model.isComplete()) {
-        SqlParams last;
-        const QString lastPrecedes = sortsBefore(last, values.value(card), values.value(sex), psnlId);
-        last.insert(QStringLiteral("last"), m_model.record(head - 1).value(0));
-        beyondHead = db.value(QStringLiteral("select count(*) from T_Customer a where a.Psnl_ID=:last and ") + lastPrecedes, last)
-                         .toInt()
-                     > 0;
-    }
-    if (!beyondHead) {
-        const int position = db.value(QStringLiteral("select count(*) from (select a.Psnl_ID from T_Customer a where %1%2 limit %3) t")
-                                          .arg(precedes, filter)
-                                          .arg(head + 1),
-                                      before)
-                                 .toInt();
-        if (position < head || m_model.isComplete()) {
-            m_model.insertHeadRow(qMin(position, head), values);
-            return qMin(position, head);
-        }
+    if (inHead >= 0 && (inHead < head || m_model.isComplete())) {
+        m_model.insertHeadRow(qMin(inHead, head), values);
+        return qMin(inHead, head);
     }
     // Beyond the rows read: pinned after them, in order among the pinned rows.
-    int among = 0;
-    if (m_model.pinnedRows() > 0) {
-        SqlParams pinned;
-        const QString p = sortsBefore(pinned, values.value(card), values.value(sex), psnlId);
-        QStringList marks;
-        for (int r = head; r < m_model.rowCount(); ++r) {
-            const QString name = QStringLiteral("p%1").arg(marks.size());
-            marks << QLatin1Char(':') + name;
-            pinned.insert(name, m_model.record(r).value(0));
-        }
-        among = db.value(QStringLiteral("select count(*) from T_Customer a where a.Psnl_ID in (%1) and %2").arg(marks.join(QLatin1Char(',')), p),
-                         pinned)
-                    .toInt();
-    }
-    return m_model.pinRow(among, values);
+    return m_model.pinRow(inPinned, values);
 }
 
 int CustomerList::refreshKeeping(const QVariant &psnlId)

@@ -23,7 +23,9 @@ struct CustomerColumn
 
 // The customer list of the workspace (qry2): every T_Customer row under the
 // captions 个人编号, 客户卡号, 客户姓名 ..., ordered by card number and sex. Rows
-// are fetched as the grid scrolls, so a studio of any size opens at once.
+// are fetched as the grid scrolls, each page sought from the last row read
+// on the list's own index, so a studio of any size opens at once and the
+// last page costs what the first does.
 // The list can be narrowed by card number (a swipe) or by a field search;
 // both are statements with bound values, never text pasted into SQL.
 // Writes go straight to the database, row by row; the list then shows the
@@ -70,10 +72,11 @@ public:
     // Fetches further rows until the row with that 个人编号 is found; -1 when none.
     int rowOfPersonalId(const QVariant &psnlId);
     // Shows the row with that 个人编号 as it is now in the database, where it
-    // sorts, reading only that row and counting at most a page of rows before
-    // it: replaced in place, moved, inserted into the rows read, or pinned
-    // after them when it sorts beyond them. Returns its row; -1 when the row
-    // is gone or the filter leaves it out (it is then taken out of the list).
+    // sorts, with one statement that reads the row and where it goes (rows
+    // before it are counted only when it sorts among the rows read): replaced
+    // in place, moved, inserted into the rows read, or pinned after them when
+    // it sorts beyond them. Returns its row; -1 when the row is gone or the
+    // filter leaves it out (it is then taken out of the list).
     int placeRow(const QVariant &psnlId);
     // Re-runs the list and keeps the row with that 个人编号 current: its row, or -1.
     int refreshKeeping(const QVariant &psnlId);
@@ -116,7 +119,7 @@ private:
     enum class FilterKind { None, Card, Field };
     void run();
     // The list's select and the filter's condition (with its parameters).
-    QString filterCondition(SqlParams &params) const;
+    QString filterCondition(SqlParams &params, const QString &alias = QStringLiteral("a")) const;
 
     PagedQueryModel m_model; // reads the list a page at a time as the grid scrolls
     class GridModel : public QIdentityProxyModel

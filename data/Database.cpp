@@ -6,8 +6,10 @@
 #include "JetSql.h"
 #include "ReaderConnection.h"
 #include "Schema.h"
+#include "ServerResult.h"
 #include "SqliteDialect.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <climits>
@@ -96,6 +98,8 @@ Database &Database::open(const DbSettings &settings)
                               .arg(settings.database, share));
         SqliteDialect::guardFiles(settings.database);
     }
+    const QFileInfo log(settings.database + QStringLiteral("-wal"));
+    const bool leftOverLog = settings.engine == DbSettings::Engine::Sqlite && log.exists() && log.size() > 0;
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.qtDriverName(), QLatin1String(ConnectionName));
     ReaderConnection::configure(db, settings, false);
     if (!db.open()) {
@@ -109,6 +113,7 @@ Database &Database::open(const DbSettings &settings)
 
     instance().reset(new Database(settings));
     Database &self = *instance();
+    self.m_leftOverLog = leftOverLog;
     try {
         self.m_dialect->prepareConnection(db);
         self.ensureSchema();
@@ -170,12 +175,15 @@ void Database::refuseNul(const QString &text, const QString &jet)
 
 QSqlQuery Database::prepared(const QString &jet, const SqlParams &params, bool forwardOnly)
 {
+    if (engine() == DbSettings::Engine::Postgres) {
+        // Reads take the path writes take (libpq, values as the server's
+        // own parameters); the rows come over whole.
+        pg_result *r = serverRun(jet, params);
+        return QSqlQuery(new ServerResult(handle().driver(), r, QString::fromUtf8(m_serverTexts.value(jet).sql)));
+    }
     const QString sql = translate(jet);
     QSqlQuery q(handle());
-    // On the server every result is read whole: a half-read result would
-    // keep the connection busy for the statements run with the server's own
-    // parameters (serverExec).
-    q.setForwardOnly(forwardOnly && engine() != DbSettings::Engine::Postgres);
+    q.setForwardOnly(forwardOnly);
     if (params.isEmpty()) {
         // Nothing to bind: run it directly (one round trip, and the server
         // accepts statements of every kind this way).
@@ -209,7 +217,7 @@ QSqlQuery Database::prepared(const QString &jet, const SqlParams &params, bool f
 
 int Database::exec(const QString &jet, const SqlParams &params)
 {
-    if (engine() == DbSettings::Engine::Postgres && !params.isEmpty())
+    if (engine() == DbSettings::Engine::Postgres)
         return serverExec(jet, params, nullptr);
     QSqlQuery q = prepared(jet, params, true);
     return q.numRowsAffected();
@@ -226,7 +234,7 @@ qint64 Database::insert(const QString &jet, const SqlParams &params, const QStri
     return q.lastInsertId().toLongLong();
 }
 
-int Database::serverExec(const QString &jet, const SqlParams &params, QVariant *firstValue)
+pg_conn *Database::serverConnection(const QString &jet) const
 {
     const QVariant h = handle().driver()->handle();
     // The driver hands out its libpq connection (named "PGconn*" or "pg_conn*").
@@ -234,9 +242,24 @@ int Database::serverExec(const QString &jet, const SqlParams &params, QVariant *
     PGconn *conn = isConn ? *static_cast<PGconn *const *>(h.data()) : nullptr;
     if (!conn)
         throw DbError(QStringLiteral("PostgreSQL 连接不可用（%1）").arg(QString::fromLatin1(h.typeName())), jet);
+    return conn;
+}
 
-    QStringList order;
-    const QByteArray sql = positional(translate(jet), &order).toUtf8();
+pg_result *Database::serverRun(const QString &jet, const SqlParams &params)
+{
+    PGconn *conn = serverConnection(jet);
+    // The statement as the server reads it, with "$1", "$2" for the names:
+    // worked out once per statement text.
+    auto text = m_serverTexts.constFind(jet);
+    if (text == m_serverTexts.constEnd()) {
+        if (m_serverTexts.size() > 2000)
+            m_serverTexts.clear();
+        ServerText t;
+        t.sql = positional(translate(jet), &t.order).toUtf8();
+        text = m_serverTexts.insert(jet, t);
+    }
+    const QByteArray sql = text->sql;
+    const QStringList order = text->order;
     static const QRegularExpression day(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
     std::optional<QSet<QString>> dateParams;
     QList<QByteArray> data;
@@ -244,7 +267,7 @@ int Database::serverExec(const QString &jet, const SqlParams &params, QVariant *
     std::vector<Oid> types;
     std::vector<int> lengths, formats;
     data.reserve(order.size());
-    for (const QString &name : std::as_const(order)) {
+    for (const QString &name : order) {
         auto it = params.constFind(name);
         if (it == params.constEnd())
             it = params.constFind(QLatin1Char(':') + name);
@@ -297,18 +320,60 @@ int Database::serverExec(const QString &jet, const SqlParams &params, QVariant *
         lengths.push_back(int(data.last().size()));
         formats.push_back(format);
     }
-    // The values travel apart from the statement text, as the server's own
-    // parameters: a failing statement is logged with $1, $2, never with the
-    // values (a password hash, a customer's details).
-    PGresult *r = PQexecParams(conn, sql.constData(), int(values.size()), types.data(), values.data(), lengths.data(),
-                               formats.data(), 0);
-    const ExecStatusType status = PQresultStatus(r);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        const char *primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    auto failure = [&](PGresult *r) {
+        const char *primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
         const QString why = QString::fromUtf8(primary ? primary : PQerrorMessage(conn)).trimmed();
         PQclear(r);
-        throw DbError(why, jet);
+        return DbError(why, jet);
+    };
+    // The values travel apart from the statement text, as the server's own
+    // parameters: a failing statement is logged with $1, $2, never with the
+    // values (a password hash, a customer's details). A statement with
+    // values is prepared once per connection (and per kind of each value)
+    // and then only executed: one round trip, no planning of its text again.
+    PGresult *r = nullptr;
+    if (values.empty()) {
+        r = PQexecParams(conn, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    } else {
+        QByteArray key = sql;
+        key += '\x1f';
+        for (size_t i = 0; i < types.size(); ++i)
+            key += QByteArray::number(types[i]) + (formats[i] ? "b," : ",");
+        QByteArray name = m_serverStatements.value(key);
+        if (name.isEmpty()) {
+            if (m_serverStatements.size() >= 1000) {
+                PQclear(PQexec(conn, "DEALLOCATE ALL"));
+                m_serverStatements.clear();
+            }
+            name = "lumenta_" + QByteArray::number(++m_serverStatementCount);
+            PGresult *p = PQprepare(conn, name.constData(), sql.constData(), int(types.size()), types.data());
+            if (PQresultStatus(p) != PGRES_COMMAND_OK)
+                throw failure(p);
+            PQclear(p);
+            m_serverStatements.insert(key, name);
+        }
+        r = PQexecPrepared(conn, name.constData(), int(values.size()), values.data(), lengths.data(), formats.data(), 0);
+        const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        const char *message = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+        if (PQresultStatus(r) == PGRES_FATAL_ERROR && state && qstrcmp(state, "0A000") == 0 && message
+            && qstrncmp(message, "cached plan", 11) == 0 && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+            // A table changed under a prepared statement ("cached plan must
+            // not change result type"): prepared again, once.
+            PQclear(r);
+            PQclear(PQexec(conn, ("DEALLOCATE " + name).constData()));
+            m_serverStatements.remove(key);
+            return serverRun(jet, params);
+        }
     }
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw failure(r);
+    return r;
+}
+
+int Database::serverExec(const QString &jet, const SqlParams &params, QVariant *firstValue)
+{
+    PGresult *r = serverRun(jet, params);
     if (firstValue && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
         *firstValue = QString::fromUtf8(PQgetvalue(r, 0, 0));
     const int changed = QByteArray(PQcmdTuples(r)).toInt();

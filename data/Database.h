@@ -4,6 +4,7 @@
 #include "DbSettings.h"
 #include "Dialect.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -13,6 +14,8 @@
 #include <optional>
 
 class QSqlQueryModel;
+struct pg_conn;
+struct pg_result;
 
 // Named parameters of a statement, without the colon: {{"a", value}, {"orderID", id}}.
 using SqlParams = QVariantMap;
@@ -64,6 +67,11 @@ public:
     // multi-row INSERTs of bound values, many rows per round trip. Used by the
     // admin tool to lay out demo and benchmark studios.
     void insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows);
+
+    // The embedded file's write-ahead log was there, not empty, before the
+    // file was opened: the program that used it last did not close it (or
+    // another program has it open now).
+    bool leftOverLogAtOpen() const { return m_leftOverLog; }
 
     bool hasTable(const QString &table) const;
     bool hasColumn(const QString &table, const QString &column) const;
@@ -124,6 +132,10 @@ private:
     // never spelt into the statement text; returns the rows changed and the
     // first value of a RETURNING row.
     int serverExec(const QString &jet, const SqlParams &params, QVariant *firstValue);
+    // Runs a statement on the server through libpq and returns its result
+    // (the caller clears it); throws DbError.
+    pg_result *serverRun(const QString &jet, const SqlParams &params);
+    pg_conn *serverConnection(const QString &jet) const;
     void ensureSchema();
     void ensureIndexes();
     // Brings a database of an older layout up to Schema::CurrentVersion.
@@ -131,4 +143,15 @@ private:
 
     DbSettings m_settings;
     std::unique_ptr<Dialect> m_dialect;
+    bool m_leftOverLog = false;
+    // The server's statements: each Jet text as the server reads it, and the
+    // statements prepared on this connection (by text and value kinds).
+    struct ServerText
+    {
+        QByteArray sql;
+        QStringList order;
+    };
+    QHash<QString, ServerText> m_serverTexts;
+    QHash<QByteArray, QByteArray> m_serverStatements;
+    qint64 m_serverStatementCount = 0;
 };

@@ -29,6 +29,11 @@ public:
     // Jet "#2012-05-23#": a date literal.
     virtual QString dateLiteral(const QString &isoDateTime) const = 0;
 
+    // The month and day of a date column as text, "MM-dd", spelt so that an
+    // index can hold it (Schema::monthDayIndexes): anniversaries are sought
+    // and sorted by it.
+    virtual QString monthDay(const QString &column) const = 0;
+
     // Jet LIKE is case-insensitive.
     virtual QString likeOperator() const = 0;
 

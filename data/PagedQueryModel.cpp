@@ -23,13 +23,94 @@ QList<PagedQueryModel::Row> PagedQueryModel::readRows(const QString &jet, const 
     return rows;
 }
 
-QList<PagedQueryModel::Row> PagedQueryModel::readPage(qsizetype offset)
+QList<PagedQueryModel::Row> PagedQueryModel::readPage()
 {
-    // The page bounds are our own numbers, written into the statement.
-    return readRows(m_statement + QStringLiteral(" LIMIT %1 OFFSET %2").arg(m_pageSize).arg(offset), m_params);
+    if (m_keys.isEmpty()) {
+        // The page bounds are our own numbers, written into the statement.
+        return readRows(m_statement + QStringLiteral(" LIMIT %1 OFFSET %2").arg(m_pageSize).arg(m_rows.size()), m_params);
+    }
+    if (m_rows.isEmpty())
+        return readAfter(nullptr, m_pageSize, false);
+    const Row &last = m_rows.last();
+    const bool emptyFirst = m_keys.first().valueOf(last).isNull();
+    QList<Row> page = readAfter(&last, m_pageSize, emptyFirst);
+    // Past the end of one part of the list, the other part follows: rows
+    // with an empty first key come first on SQLite and last on the server.
+    const bool emptyComeFirst = m_db->engine() == DbSettings::Engine::Sqlite;
+    if (page.size() < m_pageSize && emptyFirst == emptyComeFirst)
+        page += readAfter(nullptr, m_pageSize - int(page.size()), !emptyFirst);
+    return page;
+}
+
+QList<PagedQueryModel::Row> PagedQueryModel::readAfter(const Row *last, int limit, bool emptyFirstKey)
+{
+    QStringList order;
+    for (const SeekKey &k : std::as_const(m_keys))
+        order << k.expression;
+    QStringList where;
+    if (!m_condition.isEmpty())
+        where << QLatin1Char('(') + m_condition + QLatin1Char(')');
+    SqlParams params = m_params;
+    const QString first = m_keys.first().expression;
+    if (last) {
+        const bool emptyComeFirst = m_db->engine() == DbSettings::Engine::Sqlite;
+        // After the last row: on a key equal to the last row's, the next key
+        // decides, and so on; the last key is unique.
+        QString after = QStringLiteral("1=0");
+        for (qsizetype i = m_keys.size() - 1; i >= 1; --i) {
+            const QString k = m_keys.at(i).expression;
+            const QVariant v = m_keys.at(i).valueOf(*last);
+            const QString p = QStringLiteral(":seek%1").arg(i);
+            if (v.isNull()) {
+                after = emptyComeFirst ? QStringLiteral("(%1 is not null or (%1 is null and %2))").arg(k, after)
+                                       : QStringLiteral("(%1 is null and %2)").arg(k, after);
+            } else {
+                params.insert(p.mid(1), v);
+                after = emptyComeFirst ? QStringLiteral("(%1>%2 or (%1=%2 and %3))").arg(k, p, after)
+                                       : QStringLiteral("(%1>%2 or %1 is null or (%1=%2 and %3))").arg(k, p, after);
+            }
+        }
+        // The first key bounds the range the index is read from.
+        if (emptyFirstKey) {
+            where << QStringLiteral("%1 is null and %2").arg(first, after);
+        } else {
+            params.insert(QStringLiteral("seek0"), m_keys.first().valueOf(*last));
+            where << QStringLiteral("%1>=:seek0 and (%1>:seek0 or (%1=:seek0 and %2))").arg(first, after);
+        }
+    } else if (!m_rows.isEmpty()) {
+        // From the start of the other part of the list.
+        where << QStringLiteral("%1 is %2null").arg(first, emptyFirstKey ? QString() : QStringLiteral("not "));
+    }
+    QString sql = m_select;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    sql += QStringLiteral(" order by ") + order.join(QLatin1Char(',')) + QStringLiteral(" LIMIT %1").arg(limit);
+    return readRows(sql, params);
 }
 
 void PagedQueryModel::setQuery(Database &db, const QString &jet, const SqlParams &params)
+{
+    m_keys.clear();
+    m_select.clear();
+    m_condition.clear();
+    run(db, jet, params);
+}
+
+void PagedQueryModel::setSeekQuery(Database &db, const QString &select, const QString &condition, const QList<SeekKey> &keys,
+                                   const SqlParams &params)
+{
+    m_keys = keys;
+    m_select = select;
+    m_condition = condition;
+    QStringList order;
+    for (const SeekKey &k : keys)
+        order << k.expression;
+    run(db, select + (condition.isEmpty() ? QString() : QStringLiteral(" where ") + condition) + QStringLiteral(" order by ")
+                + order.join(QLatin1Char(',')),
+        params);
+}
+
+void PagedQueryModel::run(Database &db, const QString &jet, const SqlParams &params)
 {
     beginResetModel();
     m_busy = true;
@@ -43,7 +124,7 @@ void PagedQueryModel::setQuery(Database &db, const QString &jet, const SqlParams
     m_fetched = 0;
     m_atEnd = true;
     try {
-        m_rows = readPage(0);
+        m_rows = readPage();
         m_atEnd = m_rows.size() < m_pageSize;
     } catch (...) {
         m_statement.clear();
@@ -123,7 +204,7 @@ void PagedQueryModel::fetchMore(const QModelIndex &parent)
         return;
     QList<Row> page;
     try {
-        page = readPage(m_rows.size());
+        page = readPage();
     } catch (const DbError &) {
         // A page that cannot be read ends the list; the rows shown stay.
         m_atEnd = true;

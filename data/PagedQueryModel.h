@@ -7,13 +7,20 @@
 #include <QList>
 #include <QSqlRecord>
 #include <QVariant>
+#include <functional>
 
 // A read-only grid model over a statement that may return a very long list
 // (every customer of a studio). It reads the rows a page at a time, as the
-// grid scrolls, by running the statement with LIMIT/OFFSET; opening it reads
-// one page, on every engine (the server's client library would otherwise
-// bring the whole result over at once). The statement must end with an ORDER
-// BY that makes the order stable, ideally one an index serves.
+// grid scrolls; opening it reads one page, on every engine (the server's
+// client library would otherwise bring the whole result over at once).
+//
+// A list given with its sort keys (setSeekQuery) reads each page from where
+// the last row read stands in the list's order, so the index over that
+// order takes the engine straight there: the thousandth page costs what the
+// first does. Only the first key may be empty (null); the engines place
+// such rows first (SQLite) or last (PostgreSQL), as their ORDER BY does.
+// A plain statement (setQuery) must end with an ORDER BY that makes the
+// order stable, and its pages are read with LIMIT/OFFSET.
 //
 // The rows read so far are the list's head. A list that writes rows itself
 // keeps the model in step without reading the list again: it replaces,
@@ -30,8 +37,20 @@ public:
 
     explicit PagedQueryModel(QObject *parent = nullptr);
 
+    // One key of a list's order: the expression the list sorts by (as the
+    // index holds it) and its value in a row read.
+    struct SeekKey
+    {
+        QString expression;
+        std::function<QVariant(const Row &)> valueOf;
+    };
+
     // Runs the first page; throws DbError (the model is then empty).
     void setQuery(Database &db, const QString &jet, const SqlParams &params = {});
+    // The same for "select ... from ..." with an optional condition, ordered
+    // by the keys (the last one unique), read page by page by seeking.
+    void setSeekQuery(Database &db, const QString &select, const QString &condition, const QList<SeekKey> &keys,
+                      const SqlParams &params = {});
     void clear();
     void setPageSize(int rows) { m_pageSize = qMax(1, rows); }
     int pageSize() const { return m_pageSize; }
@@ -71,12 +90,19 @@ public:
     int pinnedRows() const { return int(m_pinned.size()); }
 
 private:
-    QList<Row> readPage(qsizetype offset);
+    void run(Database &db, const QString &jet, const SqlParams &params);
+    // The page after the rows read so far.
+    QList<Row> readPage();
+    // The rows that sort after `last` (in the part of the list where the
+    // first key is empty, or not), at most `limit` of them.
+    QList<Row> readAfter(const Row *last, int limit, bool emptyFirstKey);
     const Row &rowAt(int row) const;
 
     Database *m_db = nullptr;
     QString m_statement;
     SqlParams m_params;
+    QString m_select, m_condition;
+    QList<SeekKey> m_keys; // empty: pages by LIMIT/OFFSET
     QSqlRecord m_fields;
     QList<std::optional<ColumnType>> m_types;
     QList<Row> m_rows;   // the head: rows read in page order

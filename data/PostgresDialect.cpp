@@ -11,7 +11,7 @@ void PostgresDialect::prepareConnection(QSqlDatabase &db) const
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET datestyle TO 'ISO, YMD'"));
     // A database created by an older release may lack the Jet functions.
-    if (q.exec(QStringLiteral("SELECT 1 FROM pg_proc WHERE proname='dateadd'")) && !q.next()
+    if (q.exec(QStringLiteral("SELECT 1 FROM pg_proc WHERE proname='monthday'")) && !q.next()
         && hasTable(db, QStringLiteral("T_Customer"))) {
         for (const QString &stmt : schemaExtras()) {
             if (!q.exec(stmt))
@@ -54,6 +54,11 @@ QStringList PostgresDialect::schemaExtras() const
                        "$$ SELECT extract(month FROM $1)::integer $$ LANGUAGE sql IMMUTABLE"),
         QStringLiteral("CREATE OR REPLACE FUNCTION day(timestamp) RETURNS integer AS "
                        "$$ SELECT extract(day FROM $1)::integer $$ LANGUAGE sql IMMUTABLE"),
+        // "MM-dd" of a date, from its numbers alone (no setting changes it),
+        // so it may be indexed.
+        QStringLiteral("CREATE OR REPLACE FUNCTION monthday(timestamp) RETURNS text AS "
+                       "$$ SELECT lpad(extract(month FROM $1)::integer::text,2,'0')||'-'||lpad(extract(day FROM $1)::integer::text,2,'0') $$ "
+                       "LANGUAGE sql IMMUTABLE"),
         QStringLiteral("CREATE OR REPLACE FUNCTION len(text) RETURNS integer AS "
                        "$$ SELECT length($1) $$ LANGUAGE sql IMMUTABLE"),
         QStringLiteral("CREATE OR REPLACE FUNCTION len(bigint) RETURNS integer AS "

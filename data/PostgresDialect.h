@@ -12,6 +12,8 @@ public:
     void prepareConnection(QSqlDatabase &db) const override;
     QString columnType(ColumnType type) const override;
     QString dateLiteral(const QString &isoDateTime) const override;
+    // The function monthday() the schema creates (immutable, so indexable).
+    QString monthDay(const QString &column) const override { return QStringLiteral("monthday(%1)").arg(column); }
     QString likeOperator() const override { return QStringLiteral("ILIKE"); }
     QVariant bindValue(const QVariant &value, bool dateColumn = false) const override;
     QStringList schemaExtras() const override;

@@ -262,7 +262,23 @@ QStringList Schema::createStatements(const Dialect &dialect)
         out << createIndex(i);
     out << QStringLiteral("CREATE TABLE %1 (version INTEGER NOT NULL)").arg(QLatin1String(VersionTable));
     out << dialect.schemaExtras();
+    out << monthDayIndexes(dialect);
     out << QStringLiteral("INSERT INTO %1 (version) VALUES (%2)").arg(QLatin1String(VersionTable)).arg(CurrentVersion);
+    return out;
+}
+
+QStringList Schema::monthDayIndexes(const Dialect &dialect)
+{
+    // The anniversary reminders seek customers (and indoor shoots) by the
+    // month and day of a date, whatever the year.
+    const QList<std::pair<const char *, QString>> indexes = {
+        {"ix_customer_birthday_md", QStringLiteral("T_Customer (%1)").arg(dialect.monthDay(QStringLiteral("Cstm_Birthday")))},
+        {"ix_customer_marry_md", QStringLiteral("T_Customer (%1)").arg(dialect.monthDay(QStringLiteral("Cstm_MarryDate")))},
+        {"ix_remind_action_md", QStringLiteral("T_RemindData (Rmdt_Action, %1)").arg(dialect.monthDay(QStringLiteral("Rmdt_Date")))},
+    };
+    QStringList out;
+    for (const auto &[name, on] : indexes)
+        out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(QLatin1String(name), on);
     return out;
 }
 
@@ -300,6 +316,12 @@ QStringList Schema::upgradeStatements(int fromVersion, const Dialect &dialect)
         for (const IndexDef &i : indexes())
             if (!i.unique)
                 out << createIndex(i).replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+    }
+    if (fromVersion < 6) {
+        // Version 6: the month and day of birthdays, wedding dates and
+        // indoor shoots are indexed (the server's function for it first).
+        out << dialect.schemaExtras();
+        out << monthDayIndexes(dialect);
     }
     if (fromVersion < 10) {
         // Version 10: a deposit refund names the deposit it gives back by

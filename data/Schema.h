@@ -49,6 +49,7 @@ namespace Schema {
 // 2: T_SubCard has the key SubC_ID; the order number is unique.
 // 3: indexes added after the first layouts.
 // 4: the customer list's order has an index of its own (ix_customer_order).
+// 6: the month and day of birthdays, wedding dates and indoor shoots are indexed.
 // 7: automatic reminders: T_ReminderSent (the ledger), T_ReminderRun, and
 //    the customers' 不接收短信 flag (T_Customer.Cstm_NoSms).
 // 10: a deposit refund names the deposit it gives back (T_ChargeTotal.Chtl_RefundOf).
@@ -75,6 +76,9 @@ QString createIndex(const IndexDef &index);
 // Statements that bring a database of an earlier version up to this one, in
 // order. Each can run again without harm.
 QStringList upgradeStatements(int fromVersion, const Dialect &dialect);
+// The indexes over the month and day of a date column, spelt as the engine's
+// Dialect::monthDay (so a statement using that expression is served by them).
+QStringList monthDayIndexes(const Dialect &dialect);
 // Unique indexes later releases added, with the statement that makes each:
 // looked for at every opening (one that existing rows break is left for a
 // later opening).

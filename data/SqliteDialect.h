@@ -12,6 +12,8 @@ public:
     void prepareConnection(QSqlDatabase &db) const override;
     QString columnType(ColumnType type) const override;
     QString dateLiteral(const QString &isoDateTime) const override;
+    // Dates are stored as "yyyy-MM-dd HH:mm:ss": characters 6 to 10.
+    QString monthDay(const QString &column) const override { return QStringLiteral("substr(%1,6,5)").arg(column); }
     QString likeOperator() const override { return QStringLiteral("LIKE"); }
     QVariant bindValue(const QVariant &value, bool dateColumn = false) const override;
     bool hasTable(QSqlDatabase &db, const QString &table) const override;

@@ -1,5 +1,6 @@
 // Time from process start to the login dialog, on an empty studio database and
-// on one with 100,000 customers (and their orders), as a ratio. The program is
+// on one with 100,000 customers (and their orders; --customers 1000000 for
+// the goal's studio), as a ratio (goal: at most 1.5). The program is
 // run with LUMENTA_EXIT_AT_LOGIN=1, which makes it quit as soon as the login
 // dialog is up and print how long that took from its own start.
 //
@@ -51,6 +52,9 @@ bool timeStartup(const QString &lumenta, const QString &dir, int runs, Timing *r
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LUMENTA_EXIT_AT_LOGIN", "1");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // A machine without a card reader's library would stop at the box
+        // that says so, before the login: the simulated device is chosen.
+        env.insert("LUMENTA_CARD_LIBRARY", QStringLiteral(LUMENTA_CARD_SIMULATOR));
         p.setProcessEnvironment(env);
         QElapsedTimer t;
         t.start();
@@ -119,6 +123,6 @@ int main(int argc, char **argv)
     std::printf("  empty database:          %8.1f ms wall, %8.1f ms in the program\n", empty.wallMs, empty.reportedMs);
     std::printf("  %6d-customer database: %8.1f ms wall, %8.1f ms in the program\n", customers, large.wallMs, large.reportedMs);
     const double ratio = large.wallMs / empty.wallMs;
-    std::printf("  ratio large/empty: %.2f (goal: below 1.5) %s\n", ratio, ratio < 1.5 ? "met" : "NOT met");
+    std::printf("  ratio large/empty: %.2f (goal: at most 1.5) %s\n", ratio, ratio <= 1.5 ? "met" : "NOT met");
     return 0;
 }

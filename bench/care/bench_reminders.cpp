@@ -14,28 +14,40 @@
 // SQLite: without --sqlite it lays out a fresh studio of N customers
 // (default 100000) in a temporary folder. PostgreSQL (optional): an existing
 // database the admin tool seeded (lumenta-admin seed URL --customers 100000).
-#include "CareBench.h"
 #include "Database.h"
 #include "DateText.h"
 #include "LookupLists.h"
 #include "ReminderPanel.h"
 #include "ReminderQueries.h"
 #include "Session.h"
+#include "DateBox.h"
 #include "TFrmMain.h"
+#include "TFrmRemind.h"
+#include "admin/StudioData.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTimer>
+#include <QSqlQueryModel>
 #include <cstdio>
-
-using CareBench::median;
-using CareBench::msSince;
 
 namespace {
 
 int runs = 7;
+
+double median(QList<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.isEmpty() ? 0 : times.at(times.size() / 2);
+}
+
+double msSince(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
 
 // Runs a statement and reads every row; median time of the runs.
 double queryMs(const ReminderQueries::Statement &st, int *rows)
@@ -85,6 +97,56 @@ void reminderQueries(const QString &engine)
     int rows = 0;
     const double ms = queryMs(period(Birthday, QDate(today.year(), 12, 20), QDate(today.year() + 1, 1, 10)), &rows);
     std::printf("  %-16s %-24s %10.1f %8d\n", qPrintable(caption(Birthday)), "12-20 to 01-10", ms, rows);
+}
+
+// Each tab as the window runs it: the list read into the tab's grid, the
+// columns sized and the tab painted; today's list for the anniversaries (the
+// navigation items), a day for the appointment lists. Goal: under 100 ms
+// each at 1,000,000 customers.
+void windowFigures(const QString &engine)
+{
+    using namespace ReminderQueries;
+    const QDate today = QDate::currentDate();
+    TFrmRemind w;
+    w.resize(900, 560);
+    w.show();
+    QApplication::processEvents();
+    std::printf("\n[%s] reminder window, each tab as it runs (median of %d, goal under 100 ms at 1M)\n", qPrintable(engine), runs);
+    std::printf("  %-16s %-12s %10s %8s\n", "tab", "day", "ms", "rows");
+    for (int k = 0; k < KindCount; ++k) {
+        const Kind kind = Kind(k);
+        QDate day = today;
+        if (!isAnniversary(kind)) {
+            day = DateText::toDate(Database::con1().value("select max(Rmdt_Date) from T_RemindData where Rmdt_Action=:a",
+                                                          {{"a", action(kind)}}));
+            if (!day.isValid())
+                day = today;
+        }
+        const Statement st = isAnniversary(kind) ? ReminderQueries::today(kind, day) : period(kind, day, day);
+        if (count(st) == 0) { // the empty list's message box would wait for a click
+            std::printf("  %-16s %-12s %10s %8d\n", qPrintable(caption(kind)), qPrintable(day.toString("MM-dd")), "-", 0);
+            continue;
+        }
+        QList<double> times;
+        int rows = 0;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            if (isAnniversary(kind)) {
+                rows = w.runToday(kind, day);
+            } else {
+                w.tabs()->setCurrentIndex(kind);
+                w.tab(kind).from->setDate(day);
+                w.tab(kind).to->setDate(day);
+                w.runPeriod(kind);
+                rows = w.tab(kind).model->rowCount();
+            }
+            QApplication::processEvents(); // painted
+            times << msSince(t);
+        }
+        std::printf("  %-16s %-12s %10.1f %8d %s\n", qPrintable(caption(kind)), qPrintable(day.toString("MM-dd")), median(times),
+                    rows, median(times) < 100 ? "" : "(over 100 ms)");
+    }
 }
 
 struct Startup
@@ -152,19 +214,46 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    const CareBench::Args args = CareBench::parse(app.arguments(), 7);
-    runs = args.runs;
+    int customers = 100000;
+    QString sqlite, pg;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--customers")
+            customers = args[i + 1].toInt();
+        else if (args[i] == "--sqlite")
+            sqlite = args[i + 1];
+        else if (args[i] == "--pg")
+            pg = args[i + 1];
+        else if (args[i] == "--runs")
+            runs = args[i + 1].toInt();
+    }
     QTemporaryDir dir;
-    const QString sqlite = CareBench::sqliteStudio(args, dir);
+    if (sqlite.isEmpty()) {
+        sqlite = dir.filePath("studio.db");
+        std::printf("laying out a studio of %d customers on SQLite ...\n", customers);
+        std::fflush(stdout);
+        QElapsedTimer t;
+        t.start();
+        StudioData::seed(Database::open(DbSettings::fromLocation(sqlite)), customers);
+        std::printf("  done in %.0f s\n", t.elapsed() / 1000.0);
+        Database::close();
+    }
     Session::current().operatorName = QStringLiteral("测试");
-    CareBench::open(sqlite, "SQLite");
+    Database::open(DbSettings::fromLocation(sqlite));
+    std::printf("SQLite: %d customers, %d schedule entries\n",
+                Database::con1().value("select count(*) from T_Customer").toInt(),
+                Database::con1().value("select count(*) from T_RemindData").toInt());
     reminderQueries("SQLite");
+    windowFigures("SQLite");
     startupFigures("SQLite");
     Database::close();
-    if (!args.pg.isEmpty()) {
-        std::printf("\n");
-        CareBench::open(args.pg, "PostgreSQL");
+    if (!pg.isEmpty()) {
+        Database::open(DbSettings::fromLocation(pg));
+        std::printf("\nPostgreSQL: %d customers, %d schedule entries\n",
+                    Database::con1().value("select count(*) from T_Customer").toInt(),
+                    Database::con1().value("select count(*) from T_RemindData").toInt());
         reminderQueries("PostgreSQL");
+        windowFigures("PostgreSQL");
         startupFigures("PostgreSQL");
         Database::close();
     }

@@ -6,7 +6,9 @@
 //   - saving an edited customer and saving a new customer (goal: on the
 //     large studio at most 1.5 x the empty one and under 100 ms);
 //   - opening the list when 1,000 customers hold photos (goal: as fast as
-//     without photos: the list reads only whether there is a photo).
+//     without photos: the list reads only whether there is a photo);
+//   - every page of the customer list in turn (goal: the last page at most
+//     twice the first at 1,000,000 customers).
 //
 //   bench_customers [--customers N] [--sqlite PATH] [--pg-large URL --pg-empty URL] [--runs R] [--rounds N]
 //
@@ -14,7 +16,9 @@
 // (default 100000) in a temporary folder. PostgreSQL (optional): two
 // existing databases; a large one the admin tool seeded
 // (lumenta-admin seed URL --customers 100000) and an empty one. The bench
-// removes what it wrote, so it can be run again on the same databases.
+// measures a fresh copy of the large studio each run (a copy of the SQLite
+// file; on the server a database made from the large one as a template),
+// so what one run writes never weighs on the next.
 #include "CustomerEditor.h"
 #include "CustomerList.h"
 #include "CustomerWorkspace.h"
@@ -25,6 +29,10 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTableView>
@@ -198,6 +206,37 @@ Photos photoMs(const QByteArray &photo)
     return p;
 }
 
+// Every page of the customer list read in turn, as a grid scrolled to the
+// end would: the first page against the last (goal: last / first at most 2
+// at 1,000,000 customers) and the slowest.
+void pageFigures()
+{
+    QList<double> pages;
+    CustomerList list;
+    QElapsedTimer t;
+    t.start();
+    list.open();
+    pages << msSince(t);
+    QAbstractItemModel *m = list.gridModel();
+    while (m->canFetchMore({})) {
+        t.restart();
+        m->fetchMore({});
+        pages << msSince(t);
+    }
+    // The first and last pages, each as the median of itself and its two
+    // neighbours (one page is a short measurement).
+    auto around = [&](qsizetype i) {
+        QList<double> three;
+        for (qsizetype j = qMax<qsizetype>(0, i - 1); j <= qMin(pages.size() - 1, i + 1); ++j)
+            three << pages.at(j);
+        return median(three);
+    };
+    const double first = around(0), last = around(pages.size() - 1);
+    std::printf("  customer list, %lld pages of %d rows: first %6.2f ms, last %6.2f ms, slowest %6.2f ms; last / first %5.2f (goal at most 2)\n",
+                qlonglong(pages.size()), list.loadedRows() > 0 ? int((list.loadedRows() + pages.size() - 1) / pages.size()) : 0, first,
+                last, *std::max_element(pages.cbegin(), pages.cend()), last / qMax(first, 0.001));
+}
+
 void sideDocks()
 {
     auto *w = new CustomerWorkspace;
@@ -275,6 +314,7 @@ void benchEngine(const QString &name, const QString &large, const QString &empty
 
     Database &db = openDb(large);
     const int rows = db.value(QStringLiteral("select count(*) from T_Customer")).toInt();
+    pageFigures();
     const Photos largePhotos = photoMs(photo);
 
     auto ratio = [](double a, double b) { return a / qMax(b, 0.001); };
@@ -291,6 +331,52 @@ void benchEngine(const QString &name, const QString &large, const QString &empty
                 qlonglong(largePhotos.bytes), emptyPhotos.with, emptyPhotos.without, largePhotos.with, largePhotos.without);
     sideDocks();
     Database::close();
+}
+
+// A copy of a server database made from it as a template (nobody may be
+// connected to it meanwhile); its URL, empty when it could not be made.
+QSqlDatabase serverAdmin(const QUrl &url)
+{
+    QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-admin"));
+    admin.setHostName(url.host());
+    admin.setPort(url.port(5432));
+    admin.setUserName(url.userName());
+    admin.setDatabaseName(QStringLiteral("postgres"));
+    return admin;
+}
+
+QString serverCopy(const QString &location)
+{
+    QUrl url(location);
+    const QString source = url.path().mid(1);
+    const QString name = source + QStringLiteral("_benchcopy");
+    {
+        QSqlDatabase admin = serverAdmin(url);
+        if (!admin.open()) {
+            std::printf("PostgreSQL not reachable: %s\n", qPrintable(admin.lastError().text()));
+            return {};
+        }
+        QSqlQuery q(admin);
+        q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+        if (!q.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, source))) {
+            std::printf("cannot copy %s: %s\n", qPrintable(source), qPrintable(q.lastError().text()));
+            return {};
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
+    url.setPath(QLatin1Char('/') + name);
+    return url.toString();
+}
+
+void dropServerCopy(const QString &location)
+{
+    const QUrl url(location);
+    {
+        QSqlDatabase admin = serverAdmin(url);
+        if (admin.open())
+            QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + url.path().mid(1));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
 }
 
 } // namespace
@@ -330,8 +416,21 @@ int main(int argc, char **argv)
         Database::close();
     }
     const QByteArray photo = samplePhoto();
-    benchEngine(QStringLiteral("SQLite"), sqlite, empty, photo);
-    if (!pgLarge.isEmpty() && !pgEmpty.isEmpty())
-        benchEngine(QStringLiteral("PostgreSQL"), pgLarge, pgEmpty, photo);
+    // The bench writes (photos, new customers) and that changes the file it
+    // measures: it works on a fresh copy of the studio each run.
+    const QString copy = dir.filePath(QStringLiteral("large-copy.db"));
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")})
+        if (QFile::exists(sqlite + suffix) && !QFile::copy(sqlite + suffix, copy + suffix)) {
+            std::printf("cannot copy %s\n", qPrintable(sqlite + suffix));
+            return 1;
+        }
+    benchEngine(QStringLiteral("SQLite"), copy, empty, photo);
+    if (!pgLarge.isEmpty() && !pgEmpty.isEmpty()) {
+        const QString pgCopy = serverCopy(pgLarge);
+        if (pgCopy.isEmpty())
+            return 1;
+        benchEngine(QStringLiteral("PostgreSQL"), pgCopy, pgEmpty, photo);
+        dropServerCopy(pgCopy);
+    }
     return 0;
 }

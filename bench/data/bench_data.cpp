@@ -1,5 +1,5 @@
-// Data-store figures: how long seeding a large studio takes, and how long a
-// grouped receipt total over it takes, on SQLite and (when a server is given)
+// Data-store figures: how long seeding a large studio takes (goal: 1,000,000
+// customers in under 5 minutes), and how long a grouped receipt total over it takes, on SQLite and (when a server is given)
 // on PostgreSQL.
 //
 //   bench_data [--customers N] [--pg URL] [--keep PATH]
@@ -59,7 +59,12 @@ void measure(const QString &engine, const DbSettings &settings, int customers)
             ++groups;
     }, 5);
     const int receipts = db.value("select count(*) from T_ChargeTotal").toInt();
-    out << engine << ": seed " << customers << " customers: " << seedMs << " ms; "
+    // Seeding grows with the rows it lays out: the goal is the 1,000,000
+    // customer studio in under 5 minutes.
+    const double projected = seedMs / 1000.0 * 1000000.0 / qMax(1, customers);
+    out << engine << ": seed " << customers << " customers: " << seedMs << " ms (1,000,000 at this rate: "
+        << QString::number(projected, 'f', 0) << " s; that / 300 s = " << QString::number(projected / 300.0, 'f', 2)
+        << ", goal under 1); "
         << "grouped receipt total over " << receipts << " receipts (" << groups << " groups): median "
         << QString::number(totalMs, 'f', 1) << " ms\n";
     out.flush();

@@ -3,6 +3,7 @@
 #include "../DateText.h"
 #include "../Database.h"
 #include "../PasswordHash.h"
+#include "../Schema.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -368,7 +369,33 @@ void StudioData::seed(Database &db, int customers, const std::function<void(int,
             db.exec(QStringLiteral("insert into T_ChargeItem (charge_Item,charge_money) values (:n,0)"), {{"n", QString::fromUtf8(c)}});
     });
 
-    const int chunk = 2000;
+    // The tables' plain indexes are made after the rows are in (one sort
+    // each, not millions of insertions at random places in them), and the
+    // load is not flushed to disk statement by statement: a studio laid out
+    // for benchmarks is made again, not recovered, if the machine stops.
+    const QStringList bulkTables = {"T_Customer", "T_Order", "T_OrderDetails", "T_OughtChargeTotal", "T_ChargeTotal", "T_RemindData"};
+    QStringList later;
+    for (const IndexDef &i : Schema::indexes()) {
+        if (i.unique || !bulkTables.contains(i.table, Qt::CaseInsensitive))
+            continue;
+        db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + i.name);
+        later << Schema::createIndex(i);
+    }
+    for (const QString &create : Schema::monthDayIndexes(db.dialect())) {
+        // "CREATE INDEX IF NOT EXISTS name ON ..."
+        db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + create.section(QLatin1Char(' '), 5, 5));
+        later << create;
+    }
+    const bool sqlite = db.engine() == DbSettings::Engine::Sqlite;
+    if (sqlite) {
+        db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        db.exec(QStringLiteral("PRAGMA cache_size=-262144"));
+    } else {
+        db.exec(QStringLiteral("SET synchronous_commit=off"));
+        db.exec(QStringLiteral("SET maintenance_work_mem='256MB'"));
+    }
+
+    const int chunk = 10000;
     for (int startCouple = 0; startCouple < couples; startCouple += chunk) {
         const int end = qMin(couples, startCouple + chunk);
         QList<QVariantList> rowsOfCustomers, orders, details, ought, receipts, schedule;
@@ -437,6 +464,14 @@ void StudioData::seed(Database &db, int customers, const std::function<void(int,
         });
         if (progress)
             progress(qMin(customers, 2 * end), customers);
+    }
+    for (const QString &create : std::as_const(later))
+        db.exec(create);
+    if (sqlite) {
+        db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        db.exec(QStringLiteral("PRAGMA cache_size=-32768"));
+    } else {
+        db.exec(QStringLiteral("SET synchronous_commit=on"));
     }
     // Fresh statistics, so the server plans lookups on the new rows with their indexes.
     db.exec(QStringLiteral("ANALYZE"));

@@ -52,6 +52,29 @@ struct Guard
     }
 };
 
+
+// The C library's own calls, found once. They are found when the library is
+// loaded, before the program starts any process: a child process between
+// fork and exec closes descriptors through close() above, and must find
+// everything ready (building a static there, in memory shared with the
+// parent under vfork, breaks the parent).
+struct RealCalls
+{
+    OpenFn open = real<OpenFn>("open");
+    OpenFn open64 = real<OpenFn>("open64");
+    OpenAtFn openat = real<OpenAtFn>("openat");
+    OpenAtFn openat64 = real<OpenAtFn>("openat64");
+    FopenFn fopen = real<FopenFn>("fopen");
+    FopenFn fopen64 = real<FopenFn>("fopen64");
+    CloseFn close = real<CloseFn>("close");
+};
+
+const RealCalls &realCalls()
+{
+    static const RealCalls calls;
+    return calls;
+}
+
 Guard &guard()
 {
     static Guard *g = new Guard; // never destroyed: closes run until the very end
@@ -148,6 +171,12 @@ mode_t modeArg(int flags, va_list ap)
 
 // Adds the database file and its -wal, -shm and -journal to the guarded
 // names, or takes them away.
+__attribute__((constructor)) void warmUp()
+{
+    realCalls();
+    guard();
+}
+
 void guardNames(const char *path, bool add)
 {
     Guard &g = guard();
@@ -180,7 +209,7 @@ void lumenta_guard_release(const char *path)
 
 int lumenta_guard_real_open(const char *path, int flags, int mode)
 {
-    static const OpenFn fn = real<OpenFn>("open64");
+    const OpenFn fn = realCalls().open64;
     const int fd = fn(path, flags, mode);
     // The descriptors SQLite holds on the database's files: while one is
     // open, no other opener may reach that file.
@@ -200,7 +229,7 @@ int lumenta_guard_real_open(const char *path, int flags, int mode)
 
 int lumenta_guard_real_close(int fd)
 {
-    static const CloseFn fn = real<CloseFn>("close");
+    const CloseFn fn = realCalls().close;
     {
         Guard &g = guard();
         std::lock_guard<std::mutex> l(g.lock);
@@ -230,7 +259,7 @@ int open(const char *path, int flags, ...)
     va_end(ap);
     if (isProtectedPath(path))
         return refuse();
-    static const OpenFn fn = real<OpenFn>("open");
+    const OpenFn fn = realCalls().open;
     return fn(path, flags, mode);
 }
 
@@ -242,7 +271,7 @@ int open64(const char *path, int flags, ...)
     va_end(ap);
     if (isProtectedPath(path))
         return refuse();
-    static const OpenFn fn = real<OpenFn>("open64");
+    const OpenFn fn = realCalls().open64;
     return fn(path, flags, mode);
 }
 
@@ -254,7 +283,7 @@ int openat(int dirfd, const char *path, int flags, ...)
     va_end(ap);
     if (isProtectedPath(path, dirfd))
         return refuse();
-    static const OpenAtFn fn = real<OpenAtFn>("openat");
+    const OpenAtFn fn = realCalls().openat;
     return fn(dirfd, path, flags, mode);
 }
 
@@ -266,7 +295,7 @@ int openat64(int dirfd, const char *path, int flags, ...)
     va_end(ap);
     if (isProtectedPath(path, dirfd))
         return refuse();
-    static const OpenAtFn fn = real<OpenAtFn>("openat64");
+    const OpenAtFn fn = realCalls().openat64;
     return fn(dirfd, path, flags, mode);
 }
 
@@ -297,7 +326,7 @@ FILE *fopen(const char *path, const char *mode)
         refuse();
         return nullptr;
     }
-    static const FopenFn fn = real<FopenFn>("fopen");
+    const FopenFn fn = realCalls().fopen;
     return fn(path, mode);
 }
 
@@ -307,7 +336,7 @@ FILE *fopen64(const char *path, const char *mode)
         refuse();
         return nullptr;
     }
-    static const FopenFn fn = real<FopenFn>("fopen64");
+    const FopenFn fn = realCalls().fopen64;
     return fn(path, mode);
 }
 
@@ -318,7 +347,7 @@ int close(int fd)
         guard().parked.fetch_add(1);
         return 0;
     }
-    static const CloseFn fn = real<CloseFn>("close");
+    const CloseFn fn = realCalls().close;
     return fn(fd);
 }
 

@@ -10,6 +10,8 @@
 #include "TfrmLogin.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -358,6 +360,39 @@ private slots:
             ui.clear();
             QCOMPARE(LoginController().login(nullptr, id, name, newPwd), LoginController::Outcome::LoggedIn);
         }
+    }
+
+    // A server that logs every statement (log_statement=all) keeps no
+    // password hash and no clear-text password from the password change or
+    // from the login that upgrades a clear-text password: the rows are found
+    // by their number. A read that fails is logged with $1, not its values.
+    void secretsStayOutOfTheServerLog()
+    {
+        LUMENTA_REQUIRE_ENGINE(QStringLiteral("postgres"));
+        Database &db = TestDb::openFresh("postgres");
+        operators(db);
+        // The test server's log lies beside its data folder (scripts/pg-test-server.sh).
+        QFile log(QFileInfo(db.value("SHOW data_directory").toString()).absolutePath() + "/server.log");
+        if (!log.open(QIODevice::ReadOnly))
+            QSKIP("the test server's log cannot be read here");
+        log.seek(log.size());
+        const QString oldHash = storedPassword(db, "001");
+        db.exec("SET log_statement = 'all'");
+
+        RecordingUiServices ui;
+        QVERIFY(PasswordChange::change(nullptr, "周经理", "1234", "5678", "5678"));
+        QCOMPARE(LoginController().login(nullptr, "002", "林小雨", "Abc1"), LoginController::Outcome::LoggedIn);
+        QVERIFY(PasswordHash::isHash(storedPassword(db, "002")));
+        db.exec("SET log_statement = 'none'");
+        QVERIFY_THROWS_EXCEPTION(DbError, db.value("select Oper_Name from T_Operator where Oper_ID=:id and 1/0=1", {{"id", "K-4711-SECRET"}}));
+
+        QTest::qWait(200); // the server writes its log as it goes
+        const QString written = QString::fromUtf8(log.readAll());
+        QVERIFY2(written.contains("update T_Operator set Oper_Pwd=$1 where Oper_ID=$2", Qt::CaseInsensitive), qPrintable(written));
+        QVERIFY2(!written.contains(oldHash), "the old hash is in the server's log");
+        QVERIFY2(!written.contains("Abc1"), "a clear-text password is in the server's log");
+        QVERIFY2(written.contains("division by zero"), qPrintable(written));
+        QVERIFY2(!written.contains("K-4711-SECRET"), "a failing read's value is in the server's log");
     }
 };
 

@@ -431,6 +431,57 @@ private slots:
         Database::close();
     }
 
+    // The check at start does not read the whole file, yet a file cut short
+    // is still caught, and after an unclean exit (the write-ahead log left
+    // behind) every page is checked, so damage deep in a table shows too.
+    void damagedFileAtStart_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("file cut short") << "cut";
+        QTest::newRow("deep page, log left behind") << "deep";
+    }
+    void damagedFileAtStart()
+    {
+        QFETCH(QString, damage);
+        Database &db = TestDb::openFresh("sqlite");
+        const DbSettings settings = db.settings();
+        db.transaction([&] {
+            for (int i = 0; i < 3000; ++i)
+                db.exec("insert into T_Log (Empe_ID,Oper_Action) values ('001',:a)", {{"a", QString(60, QChar(0x4E00 + i % 500))}});
+        });
+        QCOMPARE(StartupSequence::databaseProblem(), QString());
+        Database::close();
+        QVERIFY(!QFileInfo::exists(settings.database + "-wal"));
+        {
+            QFile file(settings.database);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 size = file.size();
+            QVERIFY(size > 100 * 4096);
+            if (damage == "cut") {
+                QVERIFY(file.resize(size / 2));
+            } else {
+                // A leaf page in the middle of the log's table.
+                const qint64 page = (size / 4096) * 3 / 5;
+                file.seek(page * 4096);
+                file.write(QByteArray(4096, '\xA5'));
+                QFile log(settings.database + "-wal");
+                QVERIFY(log.open(QIODevice::WriteOnly));
+                log.write(QByteArray(32, '\0'));
+            }
+        }
+        try {
+            Database::open(settings);
+        } catch (const DbError &e) {
+            QVERIFY(UiServices::databaseErrorText(e.message()).contains(e.message()));
+            return;
+        }
+        QVERIFY(Database::con1().leftOverLogAtOpen() == (damage == "deep"));
+        const QString problem = StartupSequence::databaseProblem();
+        Database::close();
+        QVERIFY2(!problem.isEmpty(), "a damaged file passed the check");
+        QVERIFY2(UiServices::databaseErrorText(problem).startsWith("数据库文件已损坏"), qPrintable(problem));
+    }
+
     void unopenableDatabaseStopsWithAMessage()
     {
         RecordingUiServices ui;

@@ -254,6 +254,45 @@ private slots:
             finished << r.value(0).toString() + "=" + (r.value(1).toBool() ? "1" : "0");
         QCOMPARE(finished, (QStringList{"选片=1", "取片=0", "制作=0", "新娘妆=0"}));
     }
+
+    // The anniversary lists seek their rows by month and day through the
+    // index over them, on both engines: a list of one day reads that day's
+    // rows, not every customer of the studio.
+    void anniversariesUseTheMonthDayIndex_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<RQ>("kind");
+        QTest::addColumn<bool>("today");
+        QTest::addColumn<QString>("index");
+        for (const QString e : {"sqlite", "postgres"}) {
+            for (bool today : {true, false}) {
+                const QString when = today ? " today" : " period";
+                QTest::newRow(qPrintable(e + " birthday" + when)) << e << RQ::Birthday << today << "ix_customer_birthday_md";
+                QTest::newRow(qPrintable(e + " wedding" + when)) << e << RQ::WeddingAnniversary << today << "ix_customer_marry_md";
+                QTest::newRow(qPrintable(e + " photo" + when)) << e << RQ::PhotoAnniversary << today << "ix_remind_action_md";
+            }
+        }
+    }
+    void anniversariesUseTheMonthDayIndex()
+    {
+        QFETCH(QString, engine);
+        QFETCH(RQ, kind);
+        QFETCH(bool, today);
+        QFETCH(QString, index);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        studio(engine);
+        Database &db = Database::con1();
+        const auto st = today ? ReminderQueries::today(kind, {2027, 3, 1}) : ReminderQueries::period(kind, {2027, 3, 1}, {2027, 3, 9});
+        QString plan;
+        if (engine == "postgres")
+            db.exec("SET enable_seqscan = off"); // the fixture's tables are tiny
+        for (const QSqlRecord &r : db.records((engine == "sqlite" ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + st.sql, st.params))
+            for (int c = 0; c < r.count(); ++c)
+                plan += r.value(c).toString() + " ";
+        if (engine == "postgres")
+            db.exec("SET enable_seqscan = on");
+        QVERIFY2(plan.contains(index, Qt::CaseInsensitive), qPrintable(plan));
+    }
 };
 
 QTEST_MAIN(RemindersTest)

@@ -1,4 +1,11 @@
 // lumenta-admin, driven as staff and scripts run it, against SQLite files and
+// How many indexes of the name :n the database has.
+QString indexCount(const QString &engine)
+{
+    return engine == "sqlite" ? "select count(*) from sqlite_master where type='index' and name=:n"
+                              : "select count(*) from pg_indexes where indexname=:n";
+}
+
 // the PostgreSQL test server.
 #include "PasswordHash.h"
 #include "Schema.h"
@@ -94,6 +101,8 @@ private slots:
     void upgradeLinksDepositRefundsToTheirDeposits();
     void upgradeAddsTheReminderLedger_data() { TestDb::addEngineRows(); }
     void upgradeAddsTheReminderLedger();
+    void upgradeIndexesMonthAndDay_data() { TestDb::addEngineRows(); }
+    void upgradeIndexesMonthAndDay();
     void cleanupTestCase() { Database::close(); }
 };
 
@@ -332,6 +341,35 @@ void TestAdmin::upgradeAddsTheReminderLedger()
             db.exec(row, {{"d", QDate(2027, 3, 15)}});
         }
         QCOMPARE(db.value("select count(*) from T_ReminderSent").toInt(), 2);
+        Database::close();
+    }
+}
+
+// A studio of version 4 has no index over month and day: opening it adds
+// them (and the server's function they are made with), once.
+void TestAdmin::upgradeIndexesMonthAndDay()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &fresh = TestDb::openFresh(engine);
+    const DbSettings settings = fresh.settings();
+    const QStringList names = {"ix_customer_birthday_md", "ix_customer_marry_md", "ix_remind_action_md"};
+    for (const QString &n : names)
+        fresh.exec("DROP INDEX " + n);
+    if (engine == "postgres")
+        fresh.exec("DROP FUNCTION monthday(timestamp)");
+    fresh.exec("insert into T_Customer (Cstm_ID,Cstm_Name,Cstm_Sex,Cstm_Birthday) values ('1001','王伟','男',:b)",
+               {{"b", QDate(1990, 3, 7)}});
+    fresh.exec(QStringLiteral("UPDATE %1 SET version=4").arg(QLatin1String(Schema::VersionTable)));
+    Database::close();
+    const QString index = indexCount(engine);
+    for (int opening = 0; opening < 2; ++opening) {
+        Database &db = Database::open(settings);
+        QCOMPARE(db.schemaVersion(), Schema::CurrentVersion);
+        for (const QString &n : names)
+            QVERIFY2(db.value(index, {{"n", n}}).toInt() == 1, qPrintable(n));
+        QCOMPARE(db.value("select " + db.dialect().monthDay("Cstm_Birthday") + " from T_Customer where Cstm_ID='1001'").toString(),
+                 QString("03-07"));
         Database::close();
     }
 }

@@ -4,6 +4,7 @@
 // column carries its type from the schema, the same on both engines.
 #include "ColumnTypes.h"
 #include "PagedQueryModel.h"
+#include "Schema.h"
 #include "TestDb.h"
 
 #include <QAbstractItemModelTester>
@@ -47,6 +48,8 @@ private slots:
     void columnTypesComeFromTheSchema();
     void writtenRowsTakeTheirPlace_data() { TestDb::addEngineRows(); }
     void writtenRowsTakeTheirPlace();
+    void seekPagesFollowTheOrder_data();
+    void seekPagesFollowTheOrder();
     void cleanupTestCase() { Database::close(); }
 };
 
@@ -212,6 +215,79 @@ void TestPagedModel::emptyAndFailingStatements()
     QVERIFY(!model.canFetchMore());
     QVERIFY_THROWS_EXCEPTION(DbError, model.setQuery(db, "select nope from T_Customer order by 1"));
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestPagedModel::seekPagesFollowTheOrder_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("pageSize");
+    for (const QString engine : {"sqlite", "postgres"})
+        for (int size : {1, 2, 3, 7, 100})
+            QTest::newRow(qPrintable(QStringLiteral("%1, pages of %2").arg(engine).arg(size))) << engine << size;
+}
+
+// Pages read by seeking from the last row read give the list in the order of
+// the whole statement: couples split over two pages, people without a card
+// number (first on SQLite, last on the server), several people of one sex
+// under one card. A row taken out of the rows read (deleted at this desk)
+// does not make the next page skip a row, as counting rows from the top did.
+void TestPagedModel::seekPagesFollowTheOrder()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, pageSize);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    QList<QVariantList> rows;
+    const QStringList sexes = {"女", "男", "", "男"};
+    for (int i = 0; i < 23; ++i)
+        rows << QVariantList{i % 6 == 5 ? QVariant() : QVariant(QStringLiteral("K%1").arg(i / 2 % 8)), sexes.at(i % sexes.size())};
+    db.insertRows("T_Customer", {"Cstm_ID", "Cstm_Sex"}, rows);
+    const QString rank = Schema::customerSexRank("a");
+    const QString select = "select a.Psnl_ID,a.Cstm_ID,a.Cstm_Sex from T_Customer a";
+    const QList<PagedQueryModel::SeekKey> keys = {
+        {"a.Cstm_ID", [](const PagedQueryModel::Row &r) { return r.value(1); }},
+        {rank, [](const PagedQueryModel::Row &r) {
+             const QString s = r.value(2).toString();
+             return QVariant(s == QStringLiteral("男") ? 0 : s == QStringLiteral("女") ? 1 : 2);
+         }},
+        {"a.Psnl_ID", [](const PagedQueryModel::Row &r) { return r.value(0); }},
+    };
+    auto whole = [&](const QString &condition) {
+        QStringList ids;
+        for (const QSqlRecord &r : db.records(select + condition + " order by a.Cstm_ID," + rank + ",a.Psnl_ID"))
+            ids << r.value(0).toString();
+        return ids;
+    };
+    auto read = [&](PagedQueryModel &model) {
+        while (model.canFetchMore())
+            model.fetchMore();
+        QStringList ids;
+        for (int r = 0; r < model.rowCount(); ++r)
+            ids << model.index(r, 0).data().toString();
+        return ids;
+    };
+    PagedQueryModel model;
+    model.setPageSize(pageSize);
+    model.setSeekQuery(db, select, {}, keys);
+    QCOMPARE(model.rowCount(), qMin(pageSize, 23));
+    QCOMPARE(read(model), whole({}));
+    QCOMPARE(model.fetchedRows(), qint64(23));
+
+    // Narrowed by a condition: the same, within it.
+    model.setSeekQuery(db, select, "a.Cstm_Sex<>:s", keys, {{"s", "女"}});
+    QCOMPARE(read(model), whole(" where a.Cstm_Sex<>'女'"));
+
+    // The last row read is deleted here and taken out of the list; reading on
+    // brings every other row once.
+    model.setSeekQuery(db, select, {}, keys);
+    const QStringList all = whole({});
+    const int last = model.rowCount() - 1;
+    const QString gone = model.index(last, 0).data().toString();
+    db.exec("delete from T_Customer where Psnl_ID=:id", {{"id", gone.toLongLong()}});
+    model.removeLoadedRow(last);
+    QStringList expected = all;
+    expected.removeOne(gone);
+    QCOMPARE(read(model), expected);
 }
 
 QTEST_GUILESS_MAIN(TestPagedModel)
