@@ -1,11 +1,4 @@
 // lumenta-admin, driven as staff and scripts run it, against SQLite files and
-// How many indexes of the name :n the database has.
-QString indexCount(const QString &engine)
-{
-    return engine == "sqlite" ? "select count(*) from sqlite_master where type='index' and name=:n"
-                              : "select count(*) from pg_indexes where indexname=:n";
-}
-
 // the PostgreSQL test server.
 #include "PasswordHash.h"
 #include "Schema.h"
@@ -20,6 +13,13 @@ QString indexCount(const QString &engine)
 #include <QUrl>
 
 namespace {
+
+// How many indexes of the name :n the database has.
+QString indexCount(const QString &engine)
+{
+    return engine == "sqlite" ? "select count(*) from sqlite_master where type='index' and name=:n"
+                              : "select count(*) from pg_indexes where indexname=:n";
+}
 
 struct Run
 {
