@@ -17,10 +17,10 @@ void accept(QLineEdit *box, const QString &pattern, const QString &hint)
 
 void acceptMoneyOnly(QLineEdit *box)
 {
-    accept(box, QStringLiteral("\\+?[0-9]{0,10}(\\.[0-9]{0,2})?"), QStringLiteral("金额：小数点前最多 10 位，小数点后最多 2 位"));
+    accept(box, QStringLiteral("\\+?[0-9]*\\.?[0-9]*"), QStringLiteral("金额：小数点前最多 10 位，小数点后最多 2 位"));
 }
 
 void acceptDiscountOnly(QLineEdit *box)
 {
-    accept(box, QStringLiteral("\\+?[0-9]{0,2}(\\.[0-9]{0,4})?"), QStringLiteral("折扣：如 0.95，小数点后最多 4 位"));
+    accept(box, QStringLiteral("\\+?[0-9]*\\.?[0-9]*"), QStringLiteral("折扣：如 0.95，小数点后最多 4 位"));
 }

@@ -2,6 +2,10 @@
 
 #include "Cashier.h"
 #include "Database.h"
+#include "Session.h"
+
+#include <QTest>
+#include <functional>
 
 #include <QSqlRecord>
 #include <QString>
@@ -35,6 +39,23 @@ inline void addOrder(const QString &card, const QString &order, const QDate &reg
     Database::con1().exec(QStringLiteral("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name,Oder_RegDate,Oder_Sign,Oder_ls) "
                                          "values (:o,:c,'张三,李四',:d,:f,:f)"),
                           {{"o", order}, {"c", card}, {"d", regDate.startOfDay()}, {"f", false}});
+}
+
+// Each test starts with operator e9 logged in and the real clock.
+inline void startAsCashier()
+{
+    Session::current().reset();
+    Session::current().operatorId = QStringLiteral("e9");
+    Cashier::setClock({});
+}
+
+// One data row per engine for a case: "<engine>/<name>", the engine first.
+inline void addEngineCaseRow(const QString &name, const std::function<void(QTestData &)> &fill)
+{
+    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        QTestData &d = QTest::newRow(qPrintable(engine + QLatin1Char('/') + name)) << engine;
+        fill(d);
+    }
 }
 
 inline OwedRow row(qint64 id) { return *Cashier::owedRow(id); }

@@ -44,14 +44,6 @@ QString describe(const QList<ReceiptLine> &lines)
 
 double pointsOf(const QString &card) { return Cashier::points(card).value_or(0); }
 
-void addEngineCaseRow(const char *name, const std::function<void(QTestData &)> &fill)
-{
-    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
-        QTestData &d = QTest::newRow(qPrintable(engine + QLatin1Char('/') + QLatin1String(name))) << engine;
-        fill(d);
-    }
-}
-
 } // namespace
 
 class TestCashier : public QObject
@@ -59,12 +51,7 @@ class TestCashier : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        Session::current().reset();
-        Session::current().operatorId = QStringLiteral("e9");
-        Cashier::setClock({});
-    }
+    void init() { startAsCashier(); }
 
     void payments_data();
     void payments();

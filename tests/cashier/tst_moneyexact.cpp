@@ -28,14 +28,6 @@ using namespace MoneyFixture;
 
 namespace {
 
-void addEngineCase(const QString &name, const std::function<void(QTestData &)> &fill)
-{
-    for (const QString &engine : TestDb::engines().isEmpty() ? QStringList{"sqlite"} : QStringList{"sqlite", "postgres"}) {
-        QTestData &d = QTest::newRow(qPrintable(name + QLatin1Char('@') + engine)) << engine;
-        fill(d);
-    }
-}
-
 int count(const QString &sql, const SqlParams &p = {}) { return Database::con1().value(sql, p).toInt(); }
 
 qint64 owedOf(const QString &order)
@@ -49,6 +41,16 @@ const QString negative(const QString &box) { return Money::refusalText(Money::Re
 const QString notNumber(const QString &box) { return Money::refusalText(Money::Refusal::NotANumber, box); }
 const QString zero(const QString &box) { return Money::refusalText(Money::Refusal::Zero, box); }
 
+// Order A001 of card C001: the deluxe package at 1999, no discount.
+bool saveOrderOf1999(Database &db)
+{
+    OrderFixture::seed(db);
+    OrderForm f = OrderFixture::form();
+    f.amount = "1999";
+    f.charged = "1999";
+    return OrderRecords::saveNew(nullptr, f, OrderFixture::details(), false, QDate::currentDate()).saved;
+}
+
 } // namespace
 
 class TestMoneyExact : public QObject
@@ -58,9 +60,7 @@ class TestMoneyExact : public QObject
 private slots:
     void init()
     {
-        Session::current().reset();
-        Session::current().operatorId = QStringLiteral("e9");
-        Cashier::setClock({});
+        startAsCashier();
         m_ui = new RecordingUiServices;
     }
     void cleanup() { delete m_ui; }
@@ -159,10 +159,10 @@ void TestMoneyExact::halfCentRowsOfAnOlderRelease_data()
     QTest::addColumn<QString>("steps"); // "pay:X", "deposit:X", "full"
     QTest::addColumn<QString>("message");
     QTest::addColumn<qint64>("balance");
-    addEngineCase("收费 twice", [](QTestData &d) { d << "pay:1424.76 pay:1424.77" << "" << qint64(0); });
-    addEngineCase("收取定金, then 一次付清", [](QTestData &d) { d << "deposit:1000 full" << "" << qint64(0); });
-    addEngineCase("一次付清", [](QTestData &d) { d << "full" << "" << qint64(0); });
-    addEngineCase("a cent more is refused", [](QTestData &d) {
+    addEngineCaseRow("收费 twice", [](QTestData &d) { d << "pay:1424.76 pay:1424.77" << "" << qint64(0); });
+    addEngineCaseRow("收取定金, then 一次付清", [](QTestData &d) { d << "deposit:1000 full" << "" << qint64(0); });
+    addEngineCaseRow("一次付清", [](QTestData &d) { d << "full" << "" << qint64(0); });
+    addEngineCaseRow("a cent more is refused", [](QTestData &d) {
         d << "pay:2849.54" << "收款金额大于未收金额 不能继续！" << qint64(284953);
     });
 }
@@ -207,28 +207,28 @@ void TestMoneyExact::amountsRefusedAtTheCashier_data()
     const QString twentyNines(20, QLatin1Char('9'));
     const QString fourHundred(400, QLatin1Char('9'));
     const QString cash = QStringLiteral("本次收费"), points = QStringLiteral("消费积分"), value = QStringLiteral("折合现金");
-    addEngineCase("twenty nines (a receipt of -92,233,720,368,547,760)",
+    addEngineCaseRow("twenty nines (a receipt of -92,233,720,368,547,760)",
                   [&](QTestData &d) { d << "收费" << PaymentInput{true, twentyNines} << tooLarge(cash); });
-    addEngineCase("400 digits", [&](QTestData &d) { d << "收费" << PaymentInput{true, fourHundred} << tooLarge(cash); });
-    addEngineCase("eleven digits of deposit",
+    addEngineCaseRow("400 digits", [&](QTestData &d) { d << "收费" << PaymentInput{true, fourHundred} << tooLarge(cash); });
+    addEngineCaseRow("eleven digits of deposit",
                   [&](QTestData &d) { d << "收押金" << PaymentInput{true, "10000000000"} << tooLarge(cash); });
-    addEngineCase("cash -100 (raised the balance)", [&](QTestData &d) { d << "收费" << PaymentInput{true, "-100"} << negative(cash); });
-    addEngineCase("cash 0", [&](QTestData &d) { d << "收费" << PaymentInput{true, "0"} << zero(cash); });
-    addEngineCase("cash 0.001 (a receipt of 0.00)", [&](QTestData &d) { d << "收费" << PaymentInput{true, "0.001"} << decimals(cash); });
-    addEngineCase("cash 1.005 (taken as 1.00)", [&](QTestData &d) { d << "收费" << PaymentInput{true, "1.005"} << decimals(cash); });
-    addEngineCase("points -500 (raised the points to 510)", [&](QTestData &d) {
+    addEngineCaseRow("cash -100 (raised the balance)", [&](QTestData &d) { d << "收费" << PaymentInput{true, "-100"} << negative(cash); });
+    addEngineCaseRow("cash 0", [&](QTestData &d) { d << "收费" << PaymentInput{true, "0"} << zero(cash); });
+    addEngineCaseRow("cash 0.001 (a receipt of 0.00)", [&](QTestData &d) { d << "收费" << PaymentInput{true, "0.001"} << decimals(cash); });
+    addEngineCaseRow("cash 1.005 (taken as 1.00)", [&](QTestData &d) { d << "收费" << PaymentInput{true, "1.005"} << decimals(cash); });
+    addEngineCaseRow("points -500 (raised the points to 510)", [&](QTestData &d) {
         d << "收费" << PaymentInput{false, {}, true, "-500", "10"} << negative(points);
     });
-    addEngineCase("points worth -10", [&](QTestData &d) {
+    addEngineCaseRow("points worth -10", [&](QTestData &d) {
         d << "收取定金" << PaymentInput{false, {}, true, "5", "-10"} << negative(value);
     });
-    addEngineCase("points worth 1e20", [&](QTestData &d) {
+    addEngineCaseRow("points worth 1e20", [&](QTestData &d) {
         d << "收取定金" << PaymentInput{false, {}, true, "5", "1e20"} << notNumber(value);
     });
-    addEngineCase("security deposit -300 (was taken)", [&](QTestData &d) {
+    addEngineCaseRow("security deposit -300 (was taken)", [&](QTestData &d) {
         d << "收押金" << PaymentInput{true, "-300"} << negative(cash);
     });
-    addEngineCase("advance deposit 0", [&](QTestData &d) { d << "收取定金" << PaymentInput{true, "0.00"} << zero(cash); });
+    addEngineCaseRow("advance deposit 0", [&](QTestData &d) { d << "收取定金" << PaymentInput{true, "0.00"} << zero(cash); });
 }
 
 void TestMoneyExact::amountsRefusedAtTheCashier()
@@ -261,21 +261,21 @@ void TestMoneyExact::amountsRefusedInOtherConsumption_data()
     QTest::addColumn<QStringList>("typed"); // 收费金额, 折扣, 实收金额
     QTest::addColumn<QString>("message");
     const QString money = QStringLiteral("收费金额"), fact = QStringLiteral("实收金额");
-    addEngineCase("1749.125 (stored as 1749.13)",
+    addEngineCaseRow("1749.125 (stored as 1749.13)",
                   [&](QTestData &d) { d << false << QStringList{"1749.125", "1", "1749.125"} << decimals(money); });
-    addEngineCase("amount to pay with a half cent",
+    addEngineCaseRow("amount to pay with a half cent",
                   [&](QTestData &d) { d << false << QStringList{"1749", "1", "1749.125"} << decimals(fact); });
-    addEngineCase("a point alone (an owed row with no amount)",
+    addEngineCaseRow("a point alone (an owed row with no amount)",
                   [&](QTestData &d) { d << false << QStringList{"100", "1", "."} << notNumber(fact); });
-    addEngineCase("a minus alone", [&](QTestData &d) { d << false << QStringList{"-", "1", "100"} << notNumber(money); });
-    addEngineCase("twenty nines (a flipped sign)",
+    addEngineCaseRow("a minus alone", [&](QTestData &d) { d << false << QStringList{"-", "1", "100"} << notNumber(money); });
+    addEngineCaseRow("twenty nines (a flipped sign)",
                   [&](QTestData &d) { d << false << QStringList{"100", "1", QString(20, QLatin1Char('9'))} << tooLarge(fact); });
-    addEngineCase("negative", [&](QTestData &d) { d << false << QStringList{"100", "1", "-100"} << negative(fact); });
-    addEngineCase("a discount that is no number", [&](QTestData &d) {
+    addEngineCaseRow("negative", [&](QTestData &d) { d << false << QStringList{"100", "1", "-100"} << negative(fact); });
+    addEngineCaseRow("a discount that is no number", [&](QTestData &d) {
         d << false << QStringList{"100", "0.9x", "90"} << notNumber(QStringLiteral("折扣"));
     });
-    addEngineCase("carried over: half a cent", [&](QTestData &d) { d << true << QStringList{"10", "1", "1.005"} << decimals(fact); });
-    addEngineCase("carried over: nothing paid", [&](QTestData &d) { d << true << QStringList{"10", "1", "0"} << zero(fact); });
+    addEngineCaseRow("carried over: half a cent", [&](QTestData &d) { d << true << QStringList{"10", "1", "1.005"} << decimals(fact); });
+    addEngineCaseRow("carried over: nothing paid", [&](QTestData &d) { d << true << QStringList{"10", "1", "0"} << zero(fact); });
 }
 
 void TestMoneyExact::amountsRefusedInOtherConsumption()
@@ -313,17 +313,17 @@ void TestMoneyExact::orderAmountsRefused_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
     const QString amount = QStringLiteral("套系金额"), charged = QStringLiteral("实收金额");
-    addEngineCase("amount 1.005", [&](QTestData &d) { d << "amount" << "1.005" << decimals(amount); });
-    addEngineCase("charged 0.001", [&](QTestData &d) { d << "charged" << "0.001" << decimals(charged); });
-    addEngineCase("charged 1e20", [&](QTestData &d) { d << "charged" << "1e20" << notNumber(charged); });
-    addEngineCase("amount of eleven digits", [&](QTestData &d) { d << "amount" << "12345678901" << tooLarge(amount); });
-    addEngineCase("charged -5", [&](QTestData &d) { d << "charged" << "-5" << negative(charged); });
-    addEngineCase("discount of five decimals", [&](QTestData &d) {
+    addEngineCaseRow("amount 1.005", [&](QTestData &d) { d << "amount" << "1.005" << decimals(amount); });
+    addEngineCaseRow("charged 0.001", [&](QTestData &d) { d << "charged" << "0.001" << decimals(charged); });
+    addEngineCaseRow("charged 1e20", [&](QTestData &d) { d << "charged" << "1e20" << notNumber(charged); });
+    addEngineCaseRow("amount of eleven digits", [&](QTestData &d) { d << "amount" << "12345678901" << tooLarge(amount); });
+    addEngineCaseRow("charged -5", [&](QTestData &d) { d << "charged" << "-5" << negative(charged); });
+    addEngineCaseRow("discount of five decimals", [&](QTestData &d) {
         d << "discount" << "0.12345" << Money::rateRefusalText(Money::Refusal::TooManyDecimals, QStringLiteral("折扣"));
     });
-    addEngineCase("points -500", [&](QTestData &d) { d << "points" << "-500" << negative(QStringLiteral("积分")); });
-    addEngineCase("points 0", [&](QTestData &d) { d << "points" << "0" << zero(QStringLiteral("积分")); });
-    addEngineCase("points without an introducer", [&](QTestData &d) {
+    addEngineCaseRow("points -500", [&](QTestData &d) { d << "points" << "-500" << negative(QStringLiteral("积分")); });
+    addEngineCaseRow("points 0", [&](QTestData &d) { d << "points" << "0" << zero(QStringLiteral("积分")); });
+    addEngineCaseRow("points without an introducer", [&](QTestData &d) {
         d << "introducer" << "50" << QStringLiteral("填写了积分，但没有介绍人：积分无处可记。请先选择介绍人，或清空积分。");
     });
 }
@@ -364,10 +364,10 @@ void TestMoneyExact::packagePriceRefused_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("message");
     const QString box = QStringLiteral("套系价格");
-    addEngineCase("a point alone", [&](QTestData &d) { d << "." << notNumber(box); });
-    addEngineCase("half a cent", [&](QTestData &d) { d << "2999.995" << decimals(box); });
-    addEngineCase("negative", [&](QTestData &d) { d << "-1" << negative(box); });
-    addEngineCase("eleven digits", [&](QTestData &d) { d << "10000000000" << tooLarge(box); });
+    addEngineCaseRow("a point alone", [&](QTestData &d) { d << "." << notNumber(box); });
+    addEngineCaseRow("half a cent", [&](QTestData &d) { d << "2999.995" << decimals(box); });
+    addEngineCaseRow("negative", [&](QTestData &d) { d << "-1" << negative(box); });
+    addEngineCaseRow("eleven digits", [&](QTestData &d) { d << "10000000000" << tooLarge(box); });
 }
 
 void TestMoneyExact::packagePriceRefused()
@@ -403,13 +403,13 @@ void TestMoneyExact::orderShownAndEditedInCents_data()
     QTest::addColumn<QString>("charged");
     QTest::addColumn<QString>("message"); // empty: saved
     const QString mismatch = QStringLiteral("您的折扣与实收金额不符，请修改后保存！");
-    addEngineCase("1999 × 0.9 typed as 1799.1", [&](QTestData &d) { d << "1999" << "0.9" << "1799.1" << ""; });
-    addEngineCase("1999 × 0.9 typed as 1799.10", [&](QTestData &d) { d << "1999" << "0.9" << "1799.10" << ""; });
-    addEngineCase("a half cent rounded up", [&](QTestData &d) { d << "2999.5" << "0.95" << "2849.53" << ""; });
-    addEngineCase("a half cent rounded down is not the product", [&](QTestData &d) {
+    addEngineCaseRow("1999 × 0.9 typed as 1799.1", [&](QTestData &d) { d << "1999" << "0.9" << "1799.1" << ""; });
+    addEngineCaseRow("1999 × 0.9 typed as 1799.10", [&](QTestData &d) { d << "1999" << "0.9" << "1799.10" << ""; });
+    addEngineCaseRow("a half cent rounded up", [&](QTestData &d) { d << "2999.5" << "0.95" << "2849.53" << ""; });
+    addEngineCaseRow("a half cent rounded down is not the product", [&](QTestData &d) {
         d << "2999.5" << "0.95" << "2849.52" << mismatch;
     });
-    addEngineCase("the half cent itself", [&](QTestData &d) {
+    addEngineCaseRow("the half cent itself", [&](QTestData &d) {
         d << "2999.5" << "0.95" << "2849.525" << decimals(QStringLiteral("实收金额"));
     });
 }
@@ -423,11 +423,7 @@ void TestMoneyExact::orderShownAndEditedInCents()
     QFETCH(QString, message);
     LUMENTA_REQUIRE_ENGINE(engine);
     Database &db = TestDb::openFresh(engine);
-    OrderFixture::seed(db);
-    OrderForm f = OrderFixture::form();
-    f.amount = "1999";
-    f.charged = "1999";
-    QVERIFY(OrderRecords::saveNew(nullptr, f, OrderFixture::details(), false, QDate::currentDate()).saved);
+    QVERIFY(saveOrderOf1999(db));
     // As an older release left it: the product in full floating point.
     db.exec("update T_Order set Oder_Agio=0.9, Oder_MoneyFact=:f", {{"f", 1999 * 0.9}});
     db.exec("update T_OughtChargeTotal set Chtl_Agio=0.9, Chtl_MoneyFact=:f, Chtl_Balance=:f", {{"f", 1999 * 0.9}});
@@ -463,13 +459,13 @@ void TestMoneyExact::editMovesTheOwedCharge_data()
     QTest::addColumn<QString>("message"); // empty: saved
     QTest::addColumn<qint64>("fact");
     QTest::addColumn<qint64>("balance");
-    addEngineCase("nothing paid", [](QTestData &d) { d << "" << "0.9" << "1799.1" << "" << qint64(179910) << qint64(179910); });
-    addEngineCase("part paid", [](QTestData &d) { d << "1000" << "0.9" << "1799.1" << "" << qint64(179910) << qint64(79910); });
-    addEngineCase("paid exactly the new amount", [](QTestData &d) {
+    addEngineCaseRow("nothing paid", [](QTestData &d) { d << "" << "0.9" << "1799.1" << "" << qint64(179910) << qint64(179910); });
+    addEngineCaseRow("part paid", [](QTestData &d) { d << "1000" << "0.9" << "1799.1" << "" << qint64(179910) << qint64(79910); });
+    addEngineCaseRow("paid exactly the new amount", [](QTestData &d) {
         d << "1799.1" << "0.9" << "1799.1" << "" << qint64(179910) << qint64(0);
     });
-    addEngineCase("raised after a payment", [](QTestData &d) { d << "500" << "1.1" << "2198.9" << "" << qint64(219890) << qint64(169890); });
-    addEngineCase("paid more than the new amount", [](QTestData &d) {
+    addEngineCaseRow("raised after a payment", [](QTestData &d) { d << "500" << "1.1" << "2198.9" << "" << qint64(219890) << qint64(169890); });
+    addEngineCaseRow("paid more than the new amount", [](QTestData &d) {
         d << "1800" << "0.9" << "1799.1"
           << "订单【A001】已收款 1800 元，多于修改后的实收金额 1799.1 元，不能保存修改。请先在收银处核对收款，或把实收金额改为不少于已收金额。"
           << qint64(199900) << qint64(19900);
@@ -487,11 +483,7 @@ void TestMoneyExact::editMovesTheOwedCharge()
     QFETCH(qint64, balance);
     LUMENTA_REQUIRE_ENGINE(engine);
     Database &db = TestDb::openFresh(engine);
-    OrderFixture::seed(db);
-    OrderForm f = OrderFixture::form();
-    f.amount = "1999";
-    f.charged = "1999";
-    QVERIFY(OrderRecords::saveNew(nullptr, f, OrderFixture::details(), false, QDate::currentDate()).saved);
+    QVERIFY(saveOrderOf1999(db));
     const qint64 id = owedOf("A001");
     Cashier cashier;
     if (!paid.isEmpty())
@@ -527,11 +519,11 @@ void TestMoneyExact::deleteKeepsReceipts_data()
     QTest::addColumn<int>("receipts");    // receipts of the order afterwards
     const QString held = QStringLiteral("订单【A001】有 %1 笔收款记录，合计 %2 元。收款记录是本店收到钱款的凭据，订单不能删除。"
                                         "如客户退单，请先退款；订单内容有误请用“修改”更正。");
-    addEngineCase("nothing taken", [&](QTestData &d) { d << "" << "" << 0; });
-    addEngineCase("a payment", [&](QTestData &d) { d << "pay" << held.arg(1).arg("500.5") << 1; });
-    addEngineCase("a deposit taken and refunded", [&](QTestData &d) { d << "deposit refunded" << "" << 2; });
-    addEngineCase("a deposit still held", [&](QTestData &d) { d << "deposit" << held.arg(1).arg("300") << 1; });
-    addEngineCase("a carried-over customer's order", [&](QTestData &d) { d << "carried over" << held.arg(1).arg("3000") << 1; });
+    addEngineCaseRow("nothing taken", [&](QTestData &d) { d << "" << "" << 0; });
+    addEngineCaseRow("a payment", [&](QTestData &d) { d << "pay" << held.arg(1).arg("500.5") << 1; });
+    addEngineCaseRow("a deposit taken and refunded", [&](QTestData &d) { d << "deposit refunded" << "" << 2; });
+    addEngineCaseRow("a deposit still held", [&](QTestData &d) { d << "deposit" << held.arg(1).arg("300") << 1; });
+    addEngineCaseRow("a carried-over customer's order", [&](QTestData &d) { d << "carried over" << held.arg(1).arg("3000") << 1; });
 }
 
 void TestMoneyExact::deleteKeepsReceipts()
