@@ -179,7 +179,7 @@ QSqlQuery Database::prepared(const QString &jet, const SqlParams &params, bool f
         // Reads take the path writes take (libpq, values as the server's
         // own parameters); the rows come over whole.
         pg_result *r = serverRun(jet, params);
-        return QSqlQuery(new ServerResult(handle().driver(), r, QString::fromUtf8(m_serverTexts.value(jet).sql)));
+        return QSqlQuery(new ServerResult(handle().driver(), r, translate(jet)));
     }
     const QString sql = translate(jet);
     QSqlQuery q(handle());
@@ -249,17 +249,23 @@ pg_result *Database::serverRun(const QString &jet, const SqlParams &params)
 {
     PGconn *conn = serverConnection(jet);
     // The statement as the server reads it, with "$1", "$2" for the names:
-    // worked out once per statement text.
-    auto text = m_serverTexts.constFind(jet);
-    if (text == m_serverTexts.constEnd()) {
-        if (m_serverTexts.size() > 2000)
-            m_serverTexts.clear();
-        ServerText t;
+    // worked out once per statement text. A thread with a reader connection
+    // of its own (ReaderConnection) keeps nothing here: its statements run
+    // unprepared on its connection.
+    const bool ownConnection = ReaderConnection::threadConnection().isEmpty();
+    ServerText t;
+    if (ownConnection && m_serverTexts.contains(jet)) {
+        t = m_serverTexts.value(jet);
+    } else {
         t.sql = positional(translate(jet), &t.order).toUtf8();
-        text = m_serverTexts.insert(jet, t);
+        if (ownConnection) {
+            if (m_serverTexts.size() > 2000)
+                m_serverTexts.clear();
+            m_serverTexts.insert(jet, t);
+        }
     }
-    const QByteArray sql = text->sql;
-    const QStringList order = text->order;
+    const QByteArray sql = t.sql;
+    const QStringList order = t.order;
     static const QRegularExpression day(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
     std::optional<QSet<QString>> dateParams;
     QList<QByteArray> data;
@@ -332,8 +338,8 @@ pg_result *Database::serverRun(const QString &jet, const SqlParams &params)
     // values is prepared once per connection (and per kind of each value)
     // and then only executed: one round trip, no planning of its text again.
     PGresult *r = nullptr;
-    if (values.empty()) {
-        r = PQexecParams(conn, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (values.empty() || !ownConnection) {
+        r = PQexecParams(conn, sql.constData(), int(values.size()), types.data(), values.data(), lengths.data(), formats.data(), 0);
     } else {
         QByteArray key = sql;
         key += '\x1f';

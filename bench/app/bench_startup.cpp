@@ -54,7 +54,7 @@ bool timeStartup(const QString &lumenta, const QString &dir, int runs, Timing *r
         env.insert("QT_QPA_PLATFORM", "offscreen");
         // A machine without a card reader's library would stop at the box
         // that says so, before the login: the simulated device is chosen.
-        env.insert("LUMENTA_CARD_LIBRARY", QStringLiteral(LUMENTA_CARD_SIMULATOR));
+        env.insert("LUMENTA_CARD_LIBRARY", QString::fromUtf8(LUMENTA_CARD_SIMULATOR));
         p.setProcessEnvironment(env);
         QElapsedTimer t;
         t.start();
