@@ -97,19 +97,7 @@ Database &Database::open(const DbSettings &settings)
         SqliteDialect::guardFiles(settings.database);
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.qtDriverName(), QLatin1String(ConnectionName));
-    db.setDatabaseName(settings.database);
-    if (settings.engine == DbSettings::Engine::Postgres) {
-        db.setHostName(settings.host);
-        db.setPort(settings.port);
-        if (!settings.user.isEmpty())
-            db.setUserName(settings.user);
-        QString options = QStringLiteral("connect_timeout=10");
-        if (!settings.options.isEmpty())
-            options += QLatin1Char(';') + settings.options;
-        db.setConnectOptions(options);
-    } else {
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    }
+    ReaderConnection::configure(db, settings, false);
     if (!db.open()) {
         const QString why = errorText(db.lastError());
         db = QSqlDatabase();

@@ -21,25 +21,31 @@ QString ReaderConnection::threadConnection()
     return t_connection;
 }
 
+void ReaderConnection::configure(QSqlDatabase &db, const DbSettings &settings, bool readOnly)
+{
+    db.setDatabaseName(settings.database);
+    if (settings.engine == DbSettings::Engine::Postgres) {
+        db.setHostName(settings.host);
+        db.setPort(settings.port);
+        if (!settings.user.isEmpty())
+            db.setUserName(settings.user);
+        QString options = QStringLiteral("connect_timeout=10");
+        if (!settings.options.isEmpty())
+            options += QLatin1Char(';') + settings.options;
+        db.setConnectOptions(options);
+    } else {
+        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY")
+                                      : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
+}
+
 ReaderConnection::ReaderConnection(const DbSettings &settings, const QStringList &setUp)
 {
     static std::atomic_int counter{0};
     m_name = QStringLiteral("reader-%1").arg(++counter);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(settings.qtDriverName(), m_name);
-        db.setDatabaseName(settings.database);
-        if (settings.engine == DbSettings::Engine::Postgres) {
-            db.setHostName(settings.host);
-            db.setPort(settings.port);
-            if (!settings.user.isEmpty())
-                db.setUserName(settings.user);
-            QString options = QStringLiteral("connect_timeout=10");
-            if (!settings.options.isEmpty())
-                options += QLatin1Char(';') + settings.options;
-            db.setConnectOptions(options);
-        } else {
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"));
-        }
+        configure(db, settings, true);
         QString failure, statement;
         if (!db.open()) {
             failure = QStringLiteral("无法打开数据库 %1：%2").arg(settings.describe(), errorText(db.lastError()));
