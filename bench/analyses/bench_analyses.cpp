@@ -12,6 +12,7 @@
 // 100000) with a year of business in a temporary folder (lumenta-admin seed
 // --business). Each --db names a studio seeded that way beforehand (a
 // PostgreSQL server's, for instance); every one is measured in turn.
+#include "SilentUi.h"
 #include "AnalysisFrame.h"
 #include "Database.h"
 #include "EmployeePerformance.h"
@@ -34,21 +35,6 @@
 #include <cstdio>
 
 namespace {
-
-class SilentUi final : public UiServices
-{
-public:
-    void information(QWidget *, const QString &text, const QString &) override { std::printf("  message: %s\n", qPrintable(text)); }
-    void warning(QWidget *, const QString &text, const QString &) override { std::printf("  warning: %s\n", qPrintable(text)); }
-    void error(QWidget *, const QString &text, const QString &) override { std::printf("  error: %s\n", qPrintable(text)); }
-    bool ask(QWidget *, const QString &, Buttons, bool, const QString &) override { return true; }
-    Answer questionYesNoCancel(QWidget *, const QString &, const QString &) override { return Answer::Yes; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, QString *) override { return {}; }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    void printPreview(QWidget *, const QString &, QTextDocument &) override {}
-    void previewPages(QWidget *, const QString &, const PagePainter &, const QString &) override {}
-    bool printPages(QWidget *, const QString &, const PagePainter &, const QString &) override { return false; }
-};
 
 double median(QList<double> v)
 {

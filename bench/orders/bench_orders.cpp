@@ -11,6 +11,7 @@
 // uses that database as the large one (seed it first with lumenta-admin),
 // and --empty names the empty one (an empty server database to compare a
 // server against a server).
+#include "SilentUi.h"
 #include "Database.h"
 #include "OrderListWindows.h"
 #include "OrderRecords.h"
@@ -28,21 +29,6 @@
 namespace {
 
 // Boxes answered at once: Yes to every question, nothing shown.
-class SilentUi final : public UiServices
-{
-public:
-    void information(QWidget *, const QString &text, const QString &) override { std::printf("  message: %s\n", qPrintable(text)); }
-    void warning(QWidget *, const QString &text, const QString &) override { std::printf("  warning: %s\n", qPrintable(text)); }
-    void error(QWidget *, const QString &text, const QString &) override { std::printf("  error: %s\n", qPrintable(text)); }
-    bool ask(QWidget *, const QString &, Buttons, bool, const QString &) override { return true; }
-    Answer questionYesNoCancel(QWidget *, const QString &, const QString &) override { return Answer::Yes; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, QString *) override { return {}; }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    void printPreview(QWidget *, const QString &, QTextDocument &) override {}
-    void previewPages(QWidget *, const QString &, const PagePainter &, const QString &) override {}
-    bool printPages(QWidget *, const QString &, const PagePainter &, const QString &) override { return false; }
-};
-
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());

@@ -40,7 +40,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
 
 using namespace ScheduleFixture;
 using RQ = ReminderQueries::Kind;
@@ -469,7 +468,7 @@ private slots:
         while (!desk.canReadLine())
             QVERIFY(desk.waitForReadyRead(20000));
         QCOMPARE(desk.readLine().trimmed(), QByteArray("stalled"));
-        ::kill(desk.processId(), SIGKILL);
+        desk.kill(); // SIGKILL
         QVERIFY(desk.waitForFinished(10000));
         // The first batch (two queued, three skipped) is in; nothing of the second.
         QCOMPARE(count("select count(*) from sms"), 2);

@@ -135,7 +135,10 @@ void tst_Backup::killedBackupLeavesNoHalfBackup()
         admin.start(QStringLiteral(LUMENTA_ADMIN_PATH), {QStringLiteral("backup"), location, QStringLiteral("--folder"), folder});
         QVERIFY(admin.waitForStarted());
         QTest::qWait(afterMs);
-        ::kill(pid_t(admin.processId()), SIGKILL);
+        // QProcess::kill is SIGKILL, sent only while the backup still runs: a
+        // process that already ended has no id, and kill(0) would end this
+        // test's whole process group (the test runner with it).
+        admin.kill();
         admin.waitForFinished(10000);
         // Whatever it left, every name that looks like a backup is a whole, verified one.
         for (const QString &name : QDir(folder).entryList(QDir::Files)) {
