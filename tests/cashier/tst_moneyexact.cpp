@@ -431,7 +431,7 @@ void TestMoneyExact::orderShownAndEditedInCents()
     QCOMPARE(loaded->form.charged, QStringLiteral("1799.1"));
     QCOMPARE(loaded->form.discount, QStringLiteral("0.9"));
 
-    f = loaded->form;
+    OrderForm f = loaded->form;
     f.amount = amount;
     f.discount = discount;
     f.charged = charged;
@@ -490,7 +490,7 @@ void TestMoneyExact::editMovesTheOwedCharge()
         QVERIFY(cashier.pay(id, PaymentInput{true, paid}));
 
     const auto loaded = OrderRecords::load("A001");
-    f = loaded->form;
+    OrderForm f = loaded->form;
     f.discount = discount;
     f.charged = charged;
     m_ui->clear();
