@@ -11,7 +11,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabBar;
-class QTimeEdit;
+class TimeBox;
 
 // The reminder settings of one kind, kept in Config.ini in a section named
 // by the kind's tab caption ("客户生日提醒" ...): whether reminding is on,
@@ -46,7 +46,7 @@ public:
 
     QTabBar *kinds() const { return m_kinds; }
     QCheckBox *enabledBox() const { return m_enabled; }
-    QTimeEdit *timeEdit() const { return m_time; }
+    TimeBox *timeEdit() const { return m_time; }
     QSpinBox *daysBox() const { return m_days; }
     QPlainTextEdit *textEdit() const { return m_text; }
     QComboBox *templateBox() const { return m_templates; }
@@ -65,7 +65,7 @@ private:
 
     QTabBar *m_kinds;
     QCheckBox *m_enabled;
-    QTimeEdit *m_time;
+    TimeBox *m_time;
     QSpinBox *m_days;
     QPlainTextEdit *m_text;
     QComboBox *m_templates;
