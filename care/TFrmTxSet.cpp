@@ -1,6 +1,7 @@
 #include "TFrmTxSet.h"
 
 #include "AppConfig.h"
+#include "DateBox.h"
 #include "Database.h"
 #include "DbError.h"
 #include "ReminderQueries.h"
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 QStringList ReminderTemplates::names()
@@ -51,8 +51,7 @@ TFrmTxSet::TFrmTxSet(QWidget *parent) : QDialog(parent)
     m_enabled = new QCheckBox(QStringLiteral("启用提醒"), this);
     right->addWidget(m_enabled);
     auto *form = new QFormLayout;
-    m_time = new QTimeEdit(this);
-    m_time->setDisplayFormat(QStringLiteral("HH:mm"));
+    m_time = new TimeBox(this);
     form->addRow(QStringLiteral("发送时间"), m_time);
     m_days = new QSpinBox(this);
     m_days->setRange(0, 365);

@@ -16,7 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabBar;
-class QTimeEdit;
+class TimeBox;
 
 // Message templates (T_NoteCommUse) offered by the settings dialog.
 namespace ReminderTemplates {
@@ -35,7 +35,7 @@ public:
 
     QTabBar *kinds() const { return m_kinds; }
     QCheckBox *enabledBox() const { return m_enabled; }
-    QTimeEdit *timeEdit() const { return m_time; }
+    TimeBox *timeEdit() const { return m_time; }
     QSpinBox *daysBox() const { return m_days; }
     QPlainTextEdit *textEdit() const { return m_text; }
     QComboBox *templateBox() const { return m_templates; }
@@ -66,7 +66,7 @@ private:
 
     QTabBar *m_kinds;
     QCheckBox *m_enabled;
-    QTimeEdit *m_time;
+    TimeBox *m_time;
     QSpinBox *m_days;
     QPlainTextEdit *m_text;
     QComboBox *m_templates;

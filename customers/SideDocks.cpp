@@ -25,12 +25,13 @@ QList<SideDocks::Kind> SideDocks::all()
 
 namespace {
 
-// What an order's deposit column shows: a deposit recorded on the order (older
-// data) and every advance deposit the cashier took for it (those exist only as
-// receipts of the item 定金); blank when there is none.
+// What an order's deposit column shows: the advance deposits the cashier took
+// for it (they exist only as receipts of the item 定金), or, for an order of
+// older data without such receipts, the deposit recorded on the order; blank
+// when there is none.
 const QString EarnestTaken = QStringLiteral(
-    "nullif(coalesce(Oder_Earnest,0)+coalesce((select sum(d.Chtl_MoneyFact) from T_ChargeTotal d "
-    "where d.Oder_ID=T_Order.Oder_ID and d.Chtl_Item='定金'),0),0)");
+    "coalesce((select sum(d.Chtl_MoneyFact) from T_ChargeTotal d "
+    "where d.Oder_ID=T_Order.Oder_ID and d.Chtl_Item='定金'),Oder_Earnest)");
 
 } // namespace
 

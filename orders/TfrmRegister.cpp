@@ -340,9 +340,9 @@ void TfrmRegister::build()
     connect(box(QStringLiteral("套系金额")), &QLineEdit::textChanged, this, &TfrmRegister::amountChanged);
     connect(box(QStringLiteral("折扣")), &QLineEdit::textChanged, this, &TfrmRegister::amountChanged);
     connect(box(QStringLiteral("实收金额")), &QLineEdit::textChanged, this, &TfrmRegister::chargedChanged);
-    // Enter in the sub-card box looks up its introducer; in every other box it moves on.
+    // Enter in the sub-card box looks up its introducer on the way to the next box.
     connect(box(QStringLiteral("子卡号")), &QLineEdit::returnPressed, this, &TfrmRegister::subCardEntered);
-    EnterKey::doesJob(box(QStringLiteral("子卡号")));
+    EnterKey::doesJob(box(QStringLiteral("子卡号")), EnterKey::AfterJob::MoveOn);
     connect(apply, &QPushButton::clicked, this, &TfrmRegister::applyPackages);
     connect(button(QStringLiteral("添加套系")), &QPushButton::clicked, this, &TfrmRegister::addPackage);
     connect(button(QStringLiteral("删除套系")), &QPushButton::clicked, this, &TfrmRegister::deletePackages);

@@ -260,6 +260,7 @@ void TestWorkspace::orderListShowsTheDepositTaken()
     db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name,Oder_RegDate) values ('D1','12''3','O''Brien','2026-05-01')");
     db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name,Oder_RegDate) values ('D2','12''3','O''Brien','2026-05-02')");
     db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name,Oder_RegDate,Oder_Earnest) values ('D3','12''3','O''Brien','2026-05-03',100)");
+    db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name,Oder_RegDate,Oder_Earnest) values ('D4','12''3','O''Brien','2026-05-04',800)");
     db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name) values ('X1','1001','王伟')");
     const QString receipt = "insert into T_ChargeTotal (Cstm_ID,Oder_ID,Chtl_Item,Chtl_MoneyFact) values (:c,:o,:i,:m)";
     // Two advance deposits on D1; a security deposit and a payment are no deposit; another card's order has its own.
@@ -268,6 +269,8 @@ void TestWorkspace::orderListShowsTheDepositTaken()
     db.exec(receipt, {{"c", "12'3"}, {"o", "D1"}, {"i", "押金"}, {"m", 50}});
     db.exec(receipt, {{"c", "12'3"}, {"o", "D2"}, {"i", "全家福"}, {"m", 1000}});
     db.exec(receipt, {{"c", "1001"}, {"o", "X1"}, {"i", "定金"}, {"m", 999}});
+    // An order whose deposit is both on the order and in a receipt counts it once.
+    db.exec(receipt, {{"c", "12'3"}, {"o", "D4"}, {"i", "定金"}, {"m", 800}});
 
     m_ws->customerGrid()->setCurrentIndex(m_ws->customerGrid()->model()->index(m_obrien, 1));
     QVERIFY(m_ws->showSideDock(SideDocks::Kind::Orders));
@@ -276,7 +279,7 @@ void TestWorkspace::orderListShowsTheDepositTaken()
     for (int r = 0; r < orders.rowCount(); ++r)
         shown.insert(orders.value(r, "订单号").toString(),
                      orders.index(r, orders.columnOf("定金")).data().toString());
-    QCOMPARE(shown, (QMap<QString, QString>{{"D1", "500.5"}, {"D2", ""}, {"D3", "100"}}));
+    QCOMPARE(shown, (QMap<QString, QString>{{"D1", "500.5"}, {"D2", ""}, {"D3", "100"}, {"D4", "800"}}));
 }
 
 void TestWorkspace::onlyOneSideDockAndChangingCustomerHidesIt()

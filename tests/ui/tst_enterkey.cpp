@@ -107,6 +107,8 @@ private slots:
     void movesToTheNextBoxAndPressesNothing();
     void noButtonIsADefault();
     void boxWithAJobKeepsTheCaret();
+    void lookUpOnTheWayThrough();
+    void swipeBoxIsNoStopOnTheWay();
     void focusedButtonIsPressedByEnter();
     void windowsThatAreNotDialogs();
     void gridKeepsEnterForItsCells();
@@ -200,6 +202,35 @@ void TestEnterKey::boxWithAJobKeepsTheCaret()
     QTest::keyClick(form.money, Qt::Key_Return);
     QCOMPARE(added, QStringList({"13800000000", "13900000000"}));
     QVERIFY(form.money->hasFocus());
+    QVERIFY(form.pressed.isEmpty());
+}
+
+void TestEnterKey::swipeBoxIsNoStopOnTheWay()
+{
+    // The cashier's case: Enter after the amount went round to the swipe
+    // box, and the next Enter swiped nothing and emptied the list.
+    Form form;
+    EnterKey::doesJob(form.name);
+    int swipes = 0;
+    connect(form.name, &QLineEdit::returnPressed, &form, [&] { ++swipes; });
+    showActive(form);
+    form.last->setFocus();
+    QTest::keyClick(form.last, Qt::Key_Return);
+    QVERIFY(holdsFocus(form.money));
+    QCOMPARE(swipes, 0);
+}
+
+void TestEnterKey::lookUpOnTheWayThrough()
+{
+    Form form;
+    EnterKey::doesJob(form.money, EnterKey::AfterJob::MoveOn);
+    int lookups = 0;
+    connect(form.money, &QLineEdit::returnPressed, &form, [&] { ++lookups; });
+    showActive(form);
+    form.money->setFocus();
+    QTest::keyClick(form.money, Qt::Key_Return);
+    QCOMPARE(lookups, 1);
+    QVERIFY(holdsFocus(form.date));
     QVERIFY(form.pressed.isEmpty());
 }
 

@@ -101,6 +101,10 @@ QWidget *nextBox(QWidget *from)
             continue;
         if (!(w->focusPolicy() & Qt::TabFocus) || isReadOnly(w) || insideGrid(w))
             continue;
+        // A swipe or search box is where staff start, never a stop on the way
+        // through a form: a second Enter there would run its job on nothing.
+        if (w->property(JobProperty).isValid() && w->property(JobProperty).toInt() == int(EnterKey::AfterJob::Stay))
+            continue;
         QWidget *target = focusTarget(w);
         if (target == fromTarget || !target->isEnabled() || isReadOnly(target))
             continue;
@@ -194,7 +198,7 @@ private:
         if (!alive || copy.isAccepted())
             return true;
         for (QWidget *p = w; p && !p->isWindow(); p = p->parentWidget())
-            if (p->property(JobProperty).toBool())
+            if (p->property(JobProperty).isValid() && p->property(JobProperty).toInt() == int(EnterKey::AfterJob::Stay))
                 return true;
         if (box->property(StaysProperty).toBool() || w->property(StaysProperty).toBool())
             return true;   // a refused entry stays for correction
@@ -221,9 +225,9 @@ void install()
     app->installEventFilter(rule);
 }
 
-void doesJob(QWidget *box)
+void doesJob(QWidget *box, AfterJob after)
 {
-    box->setProperty(JobProperty, true);
+    box->setProperty(JobProperty, int(after));
 }
 
 void stays(QWidget *box, bool stay)

@@ -27,9 +27,12 @@ namespace EnterKey {
 
 void install();
 
-// Enter in this box does the box's own job (connected to returnPressed);
-// focus stays in the box and no button is pressed.
-void doesJob(QWidget *box);
+// Enter in this box does the box's own job (connected to returnPressed) and
+// presses no button; then the caret stays for the next entry (a swipe box,
+// the SMS number box) or moves on to the next box (a sub-card looked up on
+// the way through a form).
+enum class AfterJob { Stay, MoveOn };
+void doesJob(QWidget *box, AfterJob after = AfterJob::Stay);
 
 // While `stay` holds, Enter leaves the caret in the box: what was typed
 // there was refused and is shown for correction (a date that cannot exist).
