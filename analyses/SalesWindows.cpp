@@ -100,37 +100,19 @@ TFrm_qyfx::TFrm_qyfx(QWidget *parent)
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tree->setAlternatingRowColors(true);
-    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_pages->addTab(m_tree, QStringLiteral("数据统计"));
     m_chart = AnalysisCharts::makeView(m_pages);
     m_pages->addTab(m_chart, QStringLiteral("图表显示"));
     m_list = new ResultModel(this);
     m_treeModel->setHorizontalHeaderLabels(areaCaptions());
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(m_period);
-    top->addWidget(m_from);
-    top->addWidget(new QLabel(QStringLiteral("至"), this));
-    top->addWidget(m_to);
-    top->addWidget(how);
-    top->addStretch();
-    for (QPushButton *b : {m_ok, m_print, m_close})
-        top->addWidget(b);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_pages, 1);
-    layout->addWidget(runBar());
+    layOut(this, {m_period, m_from, label(QStringLiteral("至"), this), m_to, how}, {m_ok, m_print, m_close}, m_pages,
+           {runBar()});
     setRunButtons({m_ok, m_print});
-
     connect(m_ok, &QPushButton::clicked, this, &TFrm_qyfx::run);
     connect(m_print, &QPushButton::clicked, this, &TFrm_qyfx::print);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        QMenu menu(this);
-        QAction *sms = menu.addAction(QStringLiteral("发送短信"), this, &TFrm_qyfx::sendSms);
-        sms->setEnabled(WindowRegistry::hasOpener(QStringLiteral("发送短信")));
-        menu.exec(m_tree->viewport()->mapToGlobal(pos));
-    });
+    offerSms(m_tree, this, [this] { sendSms(); });
 }
 
 SalesRecords::Side TFrm_qyfx::side() const
@@ -247,34 +229,16 @@ TFrm_txxsfx::TFrm_txxsfx(QWidget *parent)
     m_pages = new QTabWidget(this);
     m_list = new ResultModel(this);
     m_grid = WindowParts::grid(m_list, m_pages, true);
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_pages->addTab(m_grid, QStringLiteral("数据显示"));
     m_chart = AnalysisCharts::makeView(m_pages);
     m_pages->addTab(m_chart, QStringLiteral("图表统计"));
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(m_period);
-    top->addWidget(m_from);
-    top->addWidget(new QLabel(QStringLiteral("至"), this));
-    top->addWidget(m_to);
-    top->addStretch();
-    for (QPushButton *b : {m_ok, m_print, m_close})
-        top->addWidget(b);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_pages, 1);
-    layout->addWidget(runBar());
+    layOut(this, {m_period, m_from, label(QStringLiteral("至"), this), m_to}, {m_ok, m_print, m_close}, m_pages, {runBar()});
     setRunButtons({m_ok, m_print});
-
     connect(m_ok, &QPushButton::clicked, this, &TFrm_txxsfx::run);
     connect(m_print, &QPushButton::clicked, this, &TFrm_txxsfx::print);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        QMenu menu(this);
-        QAction *sms = menu.addAction(QStringLiteral("发送短信"), this, &TFrm_txxsfx::sendSms);
-        sms->setEnabled(WindowRegistry::hasOpener(QStringLiteral("发送短信")));
-        menu.exec(m_grid->viewport()->mapToGlobal(pos));
-    });
+    offerSms(m_grid, this, [this] { sendSms(); });
 }
 
 std::optional<SalesRecords::Period> TFrm_txxsfx::period() const

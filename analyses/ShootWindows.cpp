@@ -83,18 +83,8 @@ TFrm_wcjzdhz::TFrm_wcjzdhz(QWidget *parent)
     leadPage->addWidget(titled(QStringLiteral("追单信息"), WindowParts::grid(m_leadFollow, leadPage), leadPage));
     m_pages->addTab(leadPage, QStringLiteral("潜在客户追单"));
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("从"), this));
-    top->addWidget(m_from);
-    top->addWidget(new QLabel(QStringLiteral("到"), this));
-    top->addWidget(m_to);
-    top->addStretch();
-    for (QPushButton *b : {m_ok, m_print, close})
-        top->addWidget(b);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_pages, 1);
-    layout->addWidget(runBar());
+    layOut(this, {label(QStringLiteral("从"), this), m_from, label(QStringLiteral("到"), this), m_to}, {m_ok, m_print, close},
+           m_pages, {runBar()});
     setRunButtons({m_ok, m_print});
 
     connect(m_ok, &QPushButton::clicked, this, &TFrm_wcjzdhz::run);
@@ -187,16 +177,7 @@ TFrm_pswwckhhz::TFrm_pswwckhhz(QWidget *parent)
     split->addWidget(m_grid);
     split->addWidget(titled(QStringLiteral("追单信息"), WindowParts::grid(m_follow, split), split));
 
-    auto *top = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_indoor, m_outdoor, m_both})
-        top->addWidget(w);
-    top->addStretch();
-    for (QPushButton *b : {m_ok, m_print, close})
-        top->addWidget(b);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(split, 1);
-    layout->addWidget(runBar());
+    layOut(this, {m_indoor, m_outdoor, m_both}, {m_ok, m_print, close}, split, {runBar()});
     setRunButtons({m_ok, m_print});
     connect(m_ok, &QPushButton::clicked, this, &TFrm_pswwckhhz::run);
     connect(m_print, &QPushButton::clicked, this, &TFrm_pswwckhhz::print);
@@ -261,14 +242,7 @@ TFrm_wpsjl::TFrm_wpsjl(QWidget *parent)
     m_list = new ResultModel(this);
     m_list->setEmployeeColumns({QStringLiteral("接单员")});
     auto *g = WindowParts::grid(m_list, this);
-    auto *top = new QHBoxLayout;
-    top->addWidget(m_show);
-    top->addStretch();
-    top->addWidget(close);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(g, 1);
-    layout->addWidget(runBar());
+    layOut(this, {m_show}, {close}, g, {runBar()});
     setRunButtons({m_show});
     connect(m_show, &QPushButton::clicked, this, &TFrm_wpsjl::run);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -303,22 +277,8 @@ TFrm_msgrdj::TFrm_msgrdj(QWidget *parent)
     m_grid = WindowParts::grid(m_list, this);
     m_footer = new QLabel(this);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("选择门市人员:"), this));
-    top->addWidget(m_person);
-    top->addSpacing(12);
-    top->addWidget(m_period);
-    top->addWidget(m_from);
-    top->addWidget(new QLabel(QStringLiteral("至"), this));
-    top->addWidget(m_to);
-    top->addStretch();
-    for (QPushButton *b : {m_ok, m_print, close})
-        top->addWidget(b);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_grid, 1);
-    layout->addWidget(m_footer);
-    layout->addWidget(runBar());
+    layOut(this, {label(QStringLiteral("选择门市人员:"), this), m_person, m_period, m_from, label(QStringLiteral("至"), this), m_to},
+           {m_ok, m_print, close}, m_grid, {m_footer, runBar()});
     setRunButtons({m_ok, m_print});
     connect(m_ok, &QPushButton::clicked, this, &TFrm_msgrdj::run);
     connect(m_print, &QPushButton::clicked, this, &TFrm_msgrdj::print);
@@ -400,20 +360,11 @@ TFrm_ypslhz::TFrm_ypslhz(QWidget *parent)
     // The three groups of 新单/上月/上二月 columns, by shoot kind.
     auto *groups = new QLabel(QStringLiteral("第 12-14 列：婚纱照    第 15-17 列：艺术写真    第 18-20 列：其他    （按订单登记月份：新单 本月，上月，上二月）"), this);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("从"), this));
-    top->addWidget(m_from);
-    top->addWidget(new QLabel(QStringLiteral("到"), this));
-    top->addWidget(m_to);
-    top->addStretch();
-    for (QPushButton *b : {m_start, m_print, close})
-        top->addWidget(b);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_busy);
-    layout->addWidget(runBar());
-    layout->addWidget(m_grid, 1);
-    layout->addWidget(groups);
+    QVBoxLayout *layout = layOut(this, {label(QStringLiteral("从"), this), m_from, label(QStringLiteral("到"), this), m_to},
+                                 {m_start, m_print, close}, m_grid, {groups});
+    // The busy panel and the progress above the table while it is summed up.
+    layout->insertWidget(1, m_busy);
+    layout->insertWidget(2, runBar());
     setRunButtons({m_start, m_print});
     connect(m_start, &QPushButton::clicked, this, &TFrm_ypslhz::run);
     connect(m_print, &QPushButton::clicked, this, &TFrm_ypslhz::print);

@@ -3,11 +3,17 @@
 // Plain rows the analysis tests read: customers, orders, payments, schedule
 // entries, potential customers, sub-cards and points, written with plain
 // inserts so the tests do not depend on the windows that normally write them.
+#include "AnalysisQuery.h"
 #include "Database.h"
+#include "LookupLists.h"
+#include "Money.h"
+#include "TestDb.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace AnalysisFixture {
@@ -116,4 +122,55 @@ inline QDateTime at(int y, int m, int d, int h = 10, int mi = 0, int s = 0)
     return QDateTime(QDate(y, m, d), QTime(h, mi, s));
 }
 
+// The studio `fill` lays out, on a fresh database of `engine`, with the
+// lookup lists read; laid out once for the rows of one engine when `reuse`
+// (tests that only read).
+inline void openStudio(const QString &engine, void (*fill)(), bool reuse)
+{
+    static QString openEngine;
+    static void (*filled)() = nullptr;
+    if (reuse && openEngine == engine && filled == fill && Database::isOpen())
+        return;
+    TestDb::openFresh(engine);
+    fill();
+    LookupLists::instance().load(Database::con1());
+    openEngine = reuse ? engine : QString();
+    filled = fill;
+}
+
+// A statement's rows, the named captions of each joined by "/": amounts as
+// plain numbers, dates and times in the fixed text form, flags true/false
+// (0/1 on the embedded file), empty for null.
+inline QStringList cells(const AnalysisQuery &q, const QStringList &captions)
+{
+    QStringList out;
+    for (const QSqlRecord &r : Database::con1().records(q.sql, q.params)) {
+        QStringList c;
+        for (const QString &name : captions) {
+            const QVariant v = r.value(name);
+            if (name == QStringLiteral("是否回收") || name == QStringLiteral("是否流失"))
+                c << (v.toBool() ? "true" : "false");
+            else if (v.isNull())
+                c << QString();
+            else if (v.typeId() == QMetaType::Double)
+                c << Money::text(Money::cents(v));
+            else if (name.contains(QStringLiteral("时间")) || name.contains(QStringLiteral("日期")))
+                c << DateText::dateTime(DateText::toDateTime(v));
+            else
+                c << v.toString();
+        }
+        out << c.join('/');
+    }
+    return out;
+}
+
 } // namespace AnalysisFixture
+
+// The studio of a test row's engine (the row's "engine" column); the row is
+// skipped when that engine is not here. In a test function or init().
+#define ANALYSIS_STUDIO(fill, reuse)                                  \
+    do {                                                              \
+        QFETCH(QString, engine);                                      \
+        LUMENTA_REQUIRE_ENGINE(engine);                               \
+        AnalysisFixture::openStudio(engine, fill, reuse);             \
+    } while (false)

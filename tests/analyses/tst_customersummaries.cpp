@@ -38,24 +38,6 @@ void fillStudio()
     addPayment({"O2", "K1", at(2026, 5, 2), 250.25, "加片", 1, 2});
 }
 
-QStringList rows(const AnalysisQuery &q, const QStringList &captions)
-{
-    QStringList out;
-    for (const QSqlRecord &r : Database::con1().records(q.sql, q.params)) {
-        QStringList c;
-        for (const QString &name : captions) {
-            const QVariant v = r.value(name);
-            if (name == "是否回收") {
-                c << (v.toBool() ? "true" : "false"); // a flag is 0/1 on SQLite, a boolean on the server
-                continue;
-            }
-            c << (v.isNull() ? QString() : v.typeId() == QMetaType::Double ? Money::text(Money::cents(v)) : v.toString());
-        }
-        out << c.join('/');
-    }
-    return out;
-}
-
 } // namespace
 
 class CustomerSummariesTest : public QObject
@@ -68,14 +50,11 @@ private slots:
     void summaries_data() { TestDb::addEngineRows(); }
     void summaries()
     {
-        QFETCH(QString, engine);
-        LUMENTA_REQUIRE_ENGINE(engine);
-        TestDb::openFresh(engine);
-        fillStudio();
+        ANALYSIS_STUDIO(fillStudio, false);
 
         // K1 once for its two orders; K2 empty where nothing counts; K3 absent.
         const AnalysisQuery summary = customerSummary();
-        QCOMPARE(rows(summary, {"客户卡号", "客户姓名", "子卡总数", "子卡回收数", "积分", "交易金额", "来电数"}),
+        QCOMPARE(cells(summary, {"客户卡号", "客户姓名", "子卡总数", "子卡回收数", "积分", "交易金额", "来电数"}),
                  QStringList({"K1/张伟,李娜/3/1/150.5/1250.25/1", "K2/王强,赵敏/////"}));
         const SummaryTotals t = summaryTotals(Database::con1().records(summary.sql));
         QCOMPARE(t.subCards, 3);
@@ -85,11 +64,11 @@ private slots:
         QCOMPARE(t.calls, 1);
 
         // Each sub-card of K1 once per order of K1; K3 has no order.
-        QCOMPARE(rows(subCardSummary(), {"母卡编号", "子卡编号", "是否回收"}),
+        QCOMPARE(cells(subCardSummary(), {"母卡编号", "子卡编号", "是否回收"}),
                  QStringList({"K1/S1/false", "K1/S1/false", "K1/S2/true", "K1/S2/true", "K1/S3/false", "K1/S3/false"}));
 
         // Order payments only, deposits left out.
-        QCOMPARE(rows(orderIncome(), {"客户编号", "收费项目名称", "实收金额"}), QStringList({"K1/定金/1000"}));
+        QCOMPARE(cells(orderIncome(), {"客户编号", "收费项目名称", "实收金额"}), QStringList({"K1/定金/1000"}));
 
         // The name choice: the first customer of a name; unknown names.
         QCOMPARE(cardOfName("李娜"), QStringLiteral("K1"));

@@ -57,10 +57,7 @@ class FollowUpWindowTest : public QObject
 private slots:
     void init()
     {
-        QFETCH(QString, engine);
-        LUMENTA_REQUIRE_ENGINE(engine);
-        TestDb::openFresh(engine);
-        fillStudio();
+        ANALYSIS_STUDIO(fillStudio, false);
     }
     void cleanupTestCase() { Database::close(); }
 

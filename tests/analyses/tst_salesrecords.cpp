@@ -60,37 +60,11 @@ QStringList column(const AnalysisQuery &q, const QString &caption)
     return out;
 }
 
-QStringList rows(const AnalysisQuery &q, const QStringList &captions)
-{
-    QStringList out;
-    for (const QSqlRecord &r : Database::con1().records(q.sql, q.params)) {
-        QStringList cells;
-        for (const QString &c : captions) {
-            const QVariant v = r.value(c);
-            cells << (v.isNull() ? QString() : v.typeId() == QMetaType::Double ? Money::text(Money::cents(v)) : v.toString());
-        }
-        out << cells.join('/');
-    }
-    return out;
-}
-
 } // namespace
 
 class SalesRecordsTest : public QObject
 {
     Q_OBJECT
-    QString m_engine;
-
-    void studio(const QString &engine)
-    {
-        LUMENTA_REQUIRE_ENGINE(engine);
-        if (m_engine == engine && Database::isOpen())
-            return;
-        TestDb::openFresh(engine);
-        fillStudio();
-        m_engine = engine;
-    }
-
     static void engineRows(const std::function<void(const QString &prefix)> &rowsOf)
     {
         for (const QString e : {"sqlite", "postgres"})
@@ -126,16 +100,15 @@ private slots:
 
     void areaLists()
     {
-        QFETCH(QString, engine);
         QFETCH(Side, side);
         QFETCH(std::optional<Period>, period);
         QFETCH(QStringList, list);
         QFETCH(QStringList, chart);
-        studio(engine);
-        QStringList got = rows(areaList(side, period), {"客户卡号", "客户姓名", "订单号", "客户区域"});
+        ANALYSIS_STUDIO(fillStudio, true);
+        QStringList got = cells(areaList(side, period), {"客户卡号", "客户姓名", "订单号", "客户区域"});
         // Area names sort by the server's collation; compare the set of rows
         // when areas differ and the exact order within what both agree on.
-        QStringList chartGot = rows(areaChart(side, period), {"客户区域", "数量"});
+        QStringList chartGot = cells(areaChart(side, period), {"客户区域", "数量"});
         QCOMPARE(QSet<QString>(got.begin(), got.end()), QSet<QString>(list.begin(), list.end()));
         QCOMPARE(got.size(), list.size());
         QCOMPARE(QSet<QString>(chartGot.begin(), chartGot.end()), QSet<QString>(chart.begin(), chart.end()));
@@ -148,8 +121,7 @@ private slots:
     void areaListShowsTheLatestOrderAndTheSides_data() { TestDb::addEngineRows(); }
     void areaListShowsTheLatestOrderAndTheSides()
     {
-        QFETCH(QString, engine);
-        studio(engine);
+        ANALYSIS_STUDIO(fillStudio, true);
         const QList<QSqlRecord> r = Database::con1().records(areaList(Side::Groom, std::nullopt).sql,
                                                              areaList(Side::Groom, std::nullopt).params);
         QCOMPARE(r.size(), 2);
@@ -184,13 +156,12 @@ private slots:
 
     void packageSales()
     {
-        QFETCH(QString, engine);
         QFETCH(std::optional<Period>, period);
         QFETCH(QStringList, list);
         QFETCH(QStringList, chart);
-        studio(engine);
-        QStringList got = rows(packageList(period), {"订单号", "手机号", "套系名称"});
-        QStringList chartGot = rows(packageChart(period), {"套系名称", "数量"});
+        ANALYSIS_STUDIO(fillStudio, true);
+        QStringList got = cells(packageList(period), {"订单号", "手机号", "套系名称"});
+        QStringList chartGot = cells(packageChart(period), {"套系名称", "数量"});
         // Package names sort by collation; within a package by order number.
         std::stable_sort(got.begin(), got.end(), [](const QString &a, const QString &b) {
             return a.section('/', 2) < b.section('/', 2);
@@ -234,14 +205,13 @@ private slots:
 
     void incomeComparison()
     {
-        QFETCH(QString, engine);
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         QFETCH(QStringList, paid);
         QFETCH(QString, total);
-        studio(engine);
+        ANALYSIS_STUDIO(fillStudio, true);
         const AnalysisQuery q = incomeList({from, to});
-        QCOMPARE(rows(q, {"实收金额"}), paid);
+        QCOMPARE(cells(q, {"实收金额"}), paid);
         const IncomeTotals t = incomeTotals(Database::con1().records(q.sql, q.params));
         QCOMPARE(Money::text(t.paid), total);
         QCOMPARE(t.rows, paid.size());
@@ -295,13 +265,12 @@ private slots:
 
     void cashierStatistics()
     {
-        QFETCH(QString, engine);
         QFETCH(Choice, choice);
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         QFETCH(QStringList, paid);
-        studio(engine);
-        QCOMPARE(rows(cashierList(choice, Today, from, to), {"收费金额"}), paid);
+        ANALYSIS_STUDIO(fillStudio, true);
+        QCOMPARE(cells(cashierList(choice, Today, from, to), {"收费金额"}), paid);
     }
 
     void cashierTitles()
@@ -337,13 +306,12 @@ private slots:
 
     void orderTaking()
     {
-        QFETCH(QString, engine);
         QFETCH(Choice, choice);
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         QFETCH(QStringList, orders);
-        studio(engine);
-        QCOMPARE(rows(SalesRecords::orderTaking(choice, Today, from, to), {"订单号", "客户卡号", "应收金额", "已收金额", "接单人"}),
+        ANALYSIS_STUDIO(fillStudio, true);
+        QCOMPARE(cells(SalesRecords::orderTaking(choice, Today, from, to), {"订单号", "客户卡号", "应收金额", "已收金额", "接单人"}),
                  orders);
     }
 };

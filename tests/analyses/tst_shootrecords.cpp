@@ -70,44 +70,11 @@ void fillStudio()
     addEntry("N2", Out, at(2026, 6, 11, 8), at(2026, 6, 11, 18), false);
 }
 
-QStringList cells(const AnalysisQuery &q, const QStringList &captions)
-{
-    QStringList out;
-    for (const QSqlRecord &r : Database::con1().records(q.sql, q.params)) {
-        QStringList c;
-        for (const QString &name : captions) {
-            const QVariant v = r.value(name);
-            if (v.isNull())
-                c << QString();
-            else if (v.typeId() == QMetaType::Double)
-                c << Money::text(Money::cents(v));
-            else if (name.contains("时间") || name.contains("日期"))
-                c << DateText::dateTime(DateText::toDateTime(v));
-            else
-                c << v.toString();
-        }
-        out << c.join('/');
-    }
-    return out;
-}
-
 } // namespace
 
 class ShootRecordsTest : public QObject
 {
     Q_OBJECT
-    QString m_engine;
-
-    void studio(const QString &engine)
-    {
-        LUMENTA_REQUIRE_ENGINE(engine);
-        if (m_engine == engine && Database::isOpen())
-            return;
-        TestDb::openFresh(engine);
-        fillStudio();
-        m_engine = engine;
-    }
-
 private slots:
     void cleanupTestCase() { Database::close(); }
 
@@ -166,11 +133,10 @@ private slots:
     }
     void monthShootVolume()
     {
-        QFETCH(QString, engine);
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         QFETCH(QStringList, rows);
-        studio(engine);
+        ANALYSIS_STUDIO(fillStudio, true);
         QList<int> told;
         const QList<QStringList> table = ShootRecords::monthShootVolume(Database::con1(), from, to, [&](int row) {
             told << row;
@@ -188,8 +154,7 @@ private slots:
     void monthShootVolumeStopsWhenCancelled_data() { TestDb::addEngineRows(); }
     void monthShootVolumeStopsWhenCancelled()
     {
-        QFETCH(QString, engine);
-        studio(engine);
+        ANALYSIS_STUDIO(fillStudio, true);
         int calls = 0;
         const auto table = ShootRecords::monthShootVolume(Database::con1(), {2026, 6, 1}, {2026, 6, 30}, [&](int) {
             return ++calls < 5;
@@ -203,8 +168,7 @@ private slots:
     void summaries_data() { TestDb::addEngineRows(); }
     void summaries()
     {
-        QFETCH(QString, engine);
-        studio(engine);
+        ANALYSIS_STUDIO(fillStudio, true);
         // Lost orders of the period.
         QCOMPARE(cells(lostOrders({2026, 6, 1}, {2026, 6, 30}), {"订单号", "客户编号", "金额", "接单员"}),
                  QStringList({"N3/K13/3000/E1"}));
@@ -251,12 +215,11 @@ private slots:
     }
     void bookings()
     {
-        QFETCH(QString, engine);
         QFETCH(QString, person);
         QFETCH(bool, period);
         QFETCH(QStringList, rows);
         QFETCH(QString, totals);
-        studio(engine);
+        ANALYSIS_STUDIO(fillStudio, true);
         const QString id = Analysis::employeeIdOf(Database::con1(), person);
         QVERIFY(!id.isEmpty());
         std::optional<AnalysisPeriod> p;

@@ -59,11 +59,7 @@ class ShootWindowsTest : public QObject
 private slots:
     void init()
     {
-        QFETCH(QString, engine);
-        LUMENTA_REQUIRE_ENGINE(engine);
-        TestDb::openFresh(engine);
-        fillStudio();
-        LookupLists::instance().load(Database::con1());
+        ANALYSIS_STUDIO(fillStudio, false);
     }
     void cleanupTestCase() { Database::close(); }
 

@@ -49,11 +49,7 @@ class SummaryWindowsTest : public QObject
 private slots:
     void init()
     {
-        QFETCH(QString, engine);
-        LUMENTA_REQUIRE_ENGINE(engine);
-        TestDb::openFresh(engine);
-        fillStudio();
-        LookupLists::instance().load(Database::con1());
+        ANALYSIS_STUDIO(fillStudio, false);
     }
     void cleanupTestCase() { Database::close(); }
 
