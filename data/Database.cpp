@@ -91,7 +91,7 @@ Database &Database::open(const DbSettings &settings)
 {
     close();
     if (settings.engine == DbSettings::Engine::Sqlite) {
-        const QString share = SqliteDialect::networkFileSystem(settings.database);
+        const QString share = SqliteDialect::networkFileSystem(settings.database, settings.localFolder);
         if (!share.isEmpty())
             throw DbError(QStringLiteral("数据库文件 %1 位于网络共享（%2）上，不能打开：共享文件夹上的数据库文件会在多台工作站同时使用时损坏。"
                                          "多台工作站请共用 PostgreSQL 服务器（见 Config.ini 的 [Database] driver=QPSQL）。")

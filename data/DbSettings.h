@@ -16,6 +16,10 @@ struct DbSettings
     int port = 5432;
     QString user;
     QString options; // extra libpq connection options, "key=value;key=value"
+    // A folder the studio says is a disk of this machine though its file
+    // system looks like a share (a FUSE file system of its own, say): the
+    // embedded file is opened there all the same.
+    QString localFolder;
 
     static constexpr const char *DefaultFileName = "qorimdata.db";
 

@@ -1,5 +1,6 @@
 #include "SqliteDialect.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/vfs.h>
@@ -172,7 +173,7 @@ bool SqliteDialect::hasTable(QSqlDatabase &db, const QString &table) const
     return q.exec() && q.next();
 }
 
-QString SqliteDialect::networkFileSystemName(unsigned long magic)
+QString SqliteDialect::networkFileSystemName(unsigned long magic, const QString &mountType)
 {
     switch (magic) {
     case 0x6969: return QStringLiteral("NFS");
@@ -185,18 +186,95 @@ QString SqliteDialect::networkFileSystemName(unsigned long magic)
     case 0x564C: return QStringLiteral("NCP");
     case 0x19830326: return QStringLiteral("FhGFS");
     case 0x00C36400: return QStringLiteral("CEPH");
+    case 0x65735546: {
+        // FUSE: sshfs, rclone, gvfs's SMB and SFTP shares, ... all report it;
+        // only a FUSE file system on a block device of this machine is a disk.
+        if (mountType == QLatin1String("fuseblk"))
+            return {};
+        const QString kind = mountType.startsWith(QLatin1String("fuse.")) ? mountType.mid(5) : QString();
+        return kind.isEmpty() ? QStringLiteral("FUSE") : QStringLiteral("FUSE %1").arg(kind);
+    }
     default: return {};
     }
 }
 
-QString SqliteDialect::networkFileSystem(const QString &path)
+namespace {
+
+// A mount point as mountinfo writes it: blanks, tabs, line breaks and
+// backslashes as three-digit octal escapes.
+QString unescapedMountPoint(const QByteArray &field)
 {
-    QFileInfo info(path);
-    QString probe = info.exists() ? info.absoluteFilePath() : info.absolutePath();
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out += char(c);
+                i += 3;
+                continue;
+            }
+        }
+        out += field.at(i);
+    }
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
+bool SqliteDialect::insideFolder(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    if (folder == QLatin1String("/") || path == folder)
+        return true;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix);
+}
+
+QString SqliteDialect::mountType(const QByteArray &mountinfo, const QString &path)
+{
+    QString type;
+    qsizetype best = -1;
+    for (const QByteArray &line : mountinfo.split('\n')) {
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 5 || dash + 1 >= fields.size())
+            continue;
+        const QString point = unescapedMountPoint(fields.at(4));
+        // The innermost mount holds the path; of mounts on the same folder the last one.
+        if (insideFolder(path, point) && point.size() >= best) {
+            best = point.size();
+            type = QString::fromUtf8(fields.at(dash + 1));
+        }
+    }
+    return type;
+}
+
+QString SqliteDialect::networkFileSystem(const QString &path, const QString &localFolder)
+{
+    const QFileInfo info(path);
+    // Through a link, the file it names (or the folder it would be made in).
+    QString probe = info.exists() ? info.canonicalFilePath() : QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (probe.isEmpty())
+        probe = info.absolutePath();
+    if (!localFolder.isEmpty()) {
+        const QString local = QFileInfo(localFolder).canonicalFilePath();
+        if (insideFolder(probe, local.isEmpty() ? QDir::cleanPath(QFileInfo(localFolder).absoluteFilePath()) : local))
+            return {};
+    }
     struct statfs fs {};
     if (statfs(QFile::encodeName(probe).constData(), &fs) != 0)
         return {};
-    return networkFileSystemName((unsigned long)(unsigned int)fs.f_type);
+    const unsigned long magic = (unsigned long)(unsigned int)fs.f_type;
+    QString type;
+    if (magic == 0x65735546) {
+        QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+        if (mounts.open(QIODevice::ReadOnly))
+            type = mountType(mounts.readAll(), probe);
+    }
+    return networkFileSystemName(magic, type);
 }
 
 void SqliteDialect::guardFiles(const QString &path)

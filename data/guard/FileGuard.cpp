@@ -81,7 +81,11 @@ Guard &guard()
     return *g;
 }
 
-// The canonical form of a path whose last part may not exist yet.
+// The canonical form of a path whose last part may not exist yet: its
+// folders resolved, and its last part too while that is a symbolic link.
+// SQLite opens the file a link names and keeps its -wal, -shm and -journal
+// beside that file, not beside the link, so the guarded names are those of
+// the file itself, and a link to one of them is that file.
 std::string canonical(const char *path, int dirfd = AT_FDCWD)
 {
     std::string full;
@@ -101,13 +105,23 @@ std::string canonical(const char *path, int dirfd = AT_FDCWD)
         }
         full = std::string(base) + "/" + path;
     }
-    const size_t slash = full.rfind('/');
-    std::string dir = slash == 0 ? "/" : full.substr(0, slash);
-    const std::string leaf = full.substr(slash + 1);
-    char resolved[PATH_MAX];
-    if (!realpath(dir.c_str(), resolved))
-        return full;
-    return std::string(resolved) + (std::strcmp(resolved, "/") == 0 ? "" : "/") + leaf;
+    for (int hops = 0; hops < 40; ++hops) {
+        const size_t slash = full.rfind('/');
+        const std::string dir = slash == 0 ? "/" : full.substr(0, slash);
+        const std::string leaf = full.substr(slash + 1);
+        char resolved[PATH_MAX];
+        if (!realpath(dir.c_str(), resolved))
+            return full;
+        const std::string folder = resolved;
+        const std::string file = folder + (folder == "/" ? "" : "/") + leaf;
+        char target[PATH_MAX];
+        const ssize_t n = leaf.empty() ? -1 : readlink(file.c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            return file; // not a link (or not there yet): this is the file
+        target[n] = '\0';
+        full = target[0] == '/' ? std::string(target) : folder + "/" + target;
+    }
+    return full;
 }
 
 // A file is the database's while SQLite holds it open (whatever name or link

@@ -22,7 +22,9 @@
 extern "C" {
 
 // Protects the files of the database at `path` (any form of the path; the
-// -wal, -shm and -journal beside it too) until it is released. Idempotent.
+// -wal, -shm and -journal beside it too) until it is released. A path that
+// is a symbolic link protects the file it names and the files beside that
+// file, which is where SQLite keeps them. Idempotent.
 void lumenta_guard_protect(const char *path);
 // The database at `path` is closed: its names are free again (a file SQLite
 // still holds open stays protected until SQLite closes it).

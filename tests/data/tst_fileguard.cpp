@@ -7,7 +7,9 @@
 #include "DbSettings.h"
 #include "FileGuard.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +49,8 @@ private slots:
     void theDatabaseFilesStayGuarded();
     void aDeletedFileSqliteHoldsStaysGuarded();
     void configWrittenAfterTheLogIsGoneReadsBack();
+    void aLinkedDatabaseIsGuardedAsItsFile();
+    void aLinkedDatabaseKeepsItsRowsWithASecondDesk();
 };
 
 void TestFileGuard::aFileOnAFreedNumberIsOrdinary()
@@ -150,5 +154,108 @@ void TestFileGuard::configWrittenAfterTheLogIsGoneReadsBack()
     QCOMPARE(lumenta_guard_refused_count(), refusedBefore);
 }
 
-QTEST_GUILESS_MAIN(TestFileGuard)
+namespace {
+
+// A studio whose database is reached through a symbolic link in another
+// folder (the desk's folder links to the shared disk's file).
+struct LinkedStudio
+{
+    QTemporaryDir dir;
+    QString file, link;
+    LinkedStudio()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("store"));
+        QDir(dir.path()).mkpath(QStringLiteral("desk"));
+        file = dir.filePath(QStringLiteral("store/studio.db"));
+        link = dir.filePath(QStringLiteral("desk/qorimdata.db"));
+        QFile::link(QStringLiteral("../store/studio.db"), link);
+    }
+};
+
+// The second desk: this program again, opening the database by its real
+// name, counting the rows and closing (the last connection to close takes
+// the log back into the file and deletes it).
+int peerCount(const QString &path)
+{
+    QProcess peer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LUMENTA_GUARD_PEER"), path);
+    peer.setProcessEnvironment(env);
+    peer.start(QCoreApplication::applicationFilePath(), {});
+    if (!peer.waitForFinished(30000))
+        return -1;
+    bool ok = false;
+    const int n = peer.readAllStandardOutput().trimmed().toInt(&ok);
+    return ok ? n : -1;
+}
+
+int runPeer(const QString &path)
+{
+    try {
+        Database &db = Database::open(DbSettings::fromLocation(path));
+        const int n = db.value(QStringLiteral("select count(*) from T_VariedKind")).toInt();
+        Database::close();
+        fprintf(stdout, "%d\n", n);
+        return 0;
+    } catch (const DbError &e) {
+        fprintf(stdout, "error %s\n", e.what());
+        return 1;
+    }
+}
+
+} // namespace
+
+// Guarded through a link, the file itself and its log are what is kept from
+// other openers: by the file's real name, by the link, by another link.
+void TestFileGuard::aLinkedDatabaseIsGuardedAsItsFile()
+{
+    LinkedStudio studio;
+    QFile::link(studio.file + QStringLiteral("-wal"), studio.dir.filePath(QStringLiteral("wal-link")));
+    lumenta_guard_protect(QFile::encodeName(studio.link).constData());
+    const int refusedBefore = lumenta_guard_refused_count();
+    for (const QString &path : {studio.file, studio.file + QStringLiteral("-wal"), studio.file + QStringLiteral("-shm"),
+                                studio.link, studio.file + QStringLiteral("-journal"), studio.dir.filePath(QStringLiteral("wal-link"))})
+        QVERIFY2(foreignOpen(path, O_RDWR | O_CREAT) == -1, qPrintable(path));
+    QCOMPARE(lumenta_guard_refused_count(), refusedBefore + 6);
+    lumenta_guard_release(QFile::encodeName(studio.link).constData());
+    const int fd = foreignOpen(studio.file, O_RDWR | O_CREAT);
+    QVERIFY(fd >= 0); // released: an ordinary file again
+    ::close(fd);
+}
+
+// The desk opens the studio through the link; something in the process (a
+// file dialog looking at the folder, say) opens the real file and closes
+// it; a second desk opens and closes the database; the first desk saves
+// again. Every row is still there for the second desk and after reopening.
+void TestFileGuard::aLinkedDatabaseKeepsItsRowsWithASecondDesk()
+{
+    LinkedStudio studio;
+    Database &db = Database::open(DbSettings::fromLocation(studio.link));
+    db.exec(QStringLiteral("insert into T_VariedKind (Kind_Name,Kind_Sign) values ('一',5)"));
+    QVERIFY(QFile::exists(studio.file + QStringLiteral("-wal")));
+    int opened = 0;
+    for (const QString &path : {studio.file, studio.file + QStringLiteral("-wal")}) {
+        QFile other(path);
+        if (other.open(QIODevice::ReadOnly)) {
+            ++opened;
+            other.close(); // would drop the desk's locks on the file
+        }
+    }
+    QCOMPARE(peerCount(studio.file), 1);
+    db.exec(QStringLiteral("insert into T_VariedKind (Kind_Name,Kind_Sign) values ('二',5)"));
+    QCOMPARE(peerCount(studio.file), 2);
+    Database::close();
+    QCOMPARE(peerCount(studio.link), 2);
+    QCOMPARE(opened, 0); // the real files were kept from the other opener
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("LUMENTA_GUARD_PEER"))
+        return runPeer(qEnvironmentVariable("LUMENTA_GUARD_PEER"));
+    TestFileGuard test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fileguard.moc"

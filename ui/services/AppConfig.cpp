@@ -67,12 +67,15 @@ QString storedValue(const QString &value)
 }
 
 // Text of the studio's older Windows workstations: GBK (read as GB18030,
-// which contains it).
-QString fromGbk(const QByteArray &bytes)
+// which contains it). `clean` tells whether every byte was GBK.
+QString fromGbk(const QByteArray &bytes, bool *clean)
 {
+    *clean = true;
     iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd == iconv_t(-1))
+    if (cd == iconv_t(-1)) {
+        *clean = false;
         return QString::fromLatin1(bytes);
+    }
     QByteArray in = bytes, out(bytes.size() * 2 + 16, '\0');
     char *src = in.data(), *dst = out.data();
     size_t left = size_t(in.size()), room = size_t(out.size());
@@ -87,6 +90,7 @@ QString fromGbk(const QByteArray &bytes)
             continue;
         }
         // A byte that is no GBK: kept as a replacement character.
+        *clean = false;
         ++src, --left;
         const char mark[] = "\xEF\xBF\xBD";
         if (room < 3)
@@ -97,15 +101,6 @@ QString fromGbk(const QByteArray &bytes)
     iconv_close(cd);
     out.truncate(dst - out.data());
     return QString::fromUtf8(out);
-}
-
-QString decoded(QByteArray bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    return utf8.hasError() ? fromGbk(bytes) : text;
 }
 
 bool isSectionLine(const QString &line, QString *name)
@@ -148,20 +143,55 @@ QString &overrideDir()
 
 } // namespace
 
+// One line of the file as read: its text, and the bytes it came from. A
+// file added to by hand may mix a new workstation's UTF-8 lines with an old
+// one's GBK lines, so each line is decoded on its own: as UTF-8 when it is
+// valid UTF-8, as GBK otherwise. A line that is neither (`clean` false) is
+// written back as the very bytes read, never as the text guessed from them.
+struct IniFile::Line
+{
+    QString text;
+    QByteArray raw;
+    bool clean = true;
+};
+
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
-QStringList IniFile::readLines() const
+QList<IniFile::Line> IniFile::readFileLines() const
 {
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QString text = decoded(f.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    // Line breaks are the same bytes in UTF-8 and GBK (no GBK character
+    // holds a byte below 0x40 after its first).
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
+    QList<QByteArray> raws = bytes.split('\n');
+    if (!raws.isEmpty() && raws.last().isEmpty())
+        raws.removeLast();
+    QList<Line> lines;
+    lines.reserve(raws.size());
+    for (const QByteArray &raw : std::as_const(raws)) {
+        Line line;
+        line.raw = raw;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        line.text = utf8(raw);
+        if (utf8.hasError())
+            line.text = fromGbk(raw, &line.clean);
+        lines << line;
+    }
     return lines;
+}
+
+QStringList IniFile::readLines() const
+{
+    QStringList out;
+    for (const Line &line : readFileLines())
+        out << line.text;
+    return out;
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
@@ -224,13 +254,13 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     }
     const QString stored = storedValue(value);
 
-    QStringList lines = readLines();
+    QList<Line> lines = readFileLines();
     int sectionStart = -1;   // line of the section header
     int lastInSection = -1;  // last non-blank line inside the section
     int keyLine = -1;
     for (int i = 0; i < lines.size(); ++i) {
         QString name;
-        if (isSectionLine(lines[i], &name)) {
+        if (isSectionLine(lines[i].text, &name)) {
             if (sectionStart >= 0)
                 break;
             if (same(name, section)) {
@@ -241,21 +271,26 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         }
         if (sectionStart < 0)
             continue;
-        if (!lines[i].trimmed().isEmpty())
+        if (!lines[i].text.trimmed().isEmpty())
             lastInSection = i;
         QString k, v;
-        if (keyLine < 0 && splitKeyLine(lines[i], &k, &v) && same(k, key))
+        if (keyLine < 0 && splitKeyLine(lines[i].text, &k, &v) && same(k, key))
             keyLine = i;
     }
-    const QString entry = key + QLatin1Char('=') + stored;
+    const Line entry{key + QLatin1Char('=') + stored, {}, true};
     if (keyLine >= 0) {
-        lines[keyLine] = entry;
+        QString k, v;
+        splitKeyLine(lines[keyLine].text, &k, &v);
+        // A line not decoded cleanly keeps its bytes when the value written
+        // is the one read from it (a settings page saving every field).
+        if (lines[keyLine].clean || trimmedValue(v) != value)
+            lines[keyLine] = entry;
     } else if (sectionStart >= 0) {
         lines.insert(lastInSection + 1, entry);
     } else {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines << QString();
-        lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+        if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty())
+            lines << Line{};
+        lines << Line{QLatin1Char('[') + section + QLatin1Char(']'), {}, true} << entry;
     }
 
     QSaveFile f(m_path);
@@ -264,8 +299,8 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         return false;
     }
     QByteArray out;
-    for (const QString &line : lines)
-        out += line.toUtf8() + "\r\n";
+    for (const Line &line : std::as_const(lines))
+        out += (line.clean ? line.text.toUtf8() : line.raw) + "\r\n";
     if (f.write(out) != out.size() || !f.commit()) {
         m_lastError = f.errorString();
         return false;
@@ -374,6 +409,7 @@ DbSettings AppConfig::dbSettings()
     DbSettings s;
     // Only a missing driver means the embedded file: a misspelt one must not
     // quietly open an empty local database.
+    s.localFolder = ini.readString(section, QStringLiteral("localfolder"));
     if (!ini.hasKey(section, QStringLiteral("driver"))) {
         s.engine = DbSettings::Engine::Sqlite;
         s.database = ini.readString(section, QStringLiteral("file"), QString::fromLatin1(DbSettings::DefaultFileName));

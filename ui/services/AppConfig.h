@@ -6,8 +6,10 @@
 #include <QStringList>
 
 // A Windows-style INI file (sections in square brackets, one key=value pair a
-// line) kept as UTF-8 text; a file that is not valid UTF-8 (one carried over
-// from the studio's older Windows workstations) is read as GBK. Section and
+// line) kept as UTF-8 text. Each line is decoded on its own: as UTF-8 when it
+// is valid UTF-8, otherwise as GBK (lines from the studio's older Windows
+// workstations, whole files or single lines added to a new file). A line that
+// is not clean GBK either is written back as the bytes read. Section and
 // key names compare without regard to letter case, as the studio's older
 // tools expect. A line starting with ";" or "#" is a comment; a ";" after a
 // value belongs to the value (an SMS text may hold one). A value holding a
@@ -36,7 +38,10 @@ public:
     bool writeBool(const QString &section, const QString &key, bool value);
     QString lastError() const { return m_lastError; }
 
+    struct Line;
+
 private:
+    QList<Line> readFileLines() const;
     QStringList readLines() const;
 
     QString m_path;
@@ -52,6 +57,9 @@ private:
 //                 embedded file), file (default qorimdata.db in the current
 //                 directory), host, port, name, user. A server password is
 //                 never kept here: libpq reads ~/.pgpass or PGPASSWORD.
+//                 localfolder: a folder that is a disk of this machine though
+//                 its file system looks like a share (the embedded file is
+//                 refused on network file systems, FUSE ones included).
 //   one section per reminder kind (启用提醒, 提醒时间, 提前发送天数, 提醒内容)
 namespace AppConfig {
 

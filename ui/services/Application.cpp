@@ -10,6 +10,9 @@
 #include <QProxyStyle>
 #include <QTranslator>
 
+#include <clocale>
+#include <langinfo.h>
+
 namespace {
 
 // Password boxes show "*" for each character, as staff have always seen them.
@@ -48,8 +51,71 @@ public:
 
 } // namespace
 
+namespace {
+
+bool utf8Characters()
+{
+    const char *set = nl_langinfo(CODESET);
+    return set && (qstricmp(set, "UTF-8") == 0 || qstricmp(set, "utf8") == 0);
+}
+
+// One variable of the environment, as the machine set it.
+struct MachineSetting
+{
+    const char *name;
+    bool set = false;
+    QByteArray value;
+
+    void remember()
+    {
+        set = qEnvironmentVariableIsSet(name);
+        value = qgetenv(name);
+    }
+    void restore() const
+    {
+        if (set)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+};
+
+MachineSetting machineLcAll{"LC_ALL"};
+MachineSetting machineLanguage{"LANGUAGE"};
+
+} // namespace
+
+void Application::useUtf8Characters()
+{
+    setlocale(LC_ALL, "");
+    if (utf8Characters())
+        return;
+    // The machine's setting names no installed UTF-8 locale (or none at all):
+    // its language with UTF-8, else one the machine has, for the characters.
+    QByteArray own = setlocale(LC_CTYPE, nullptr);
+    for (const char end : {'.', '@'})
+        if (const qsizetype at = own.indexOf(end); at >= 0)
+            own.truncate(at);
+    QList<QByteArray> candidates;
+    if (!own.isEmpty() && own != "C" && own != "POSIX")
+        candidates << own + ".UTF-8";
+    candidates << "C.UTF-8" << "C.utf8" << "en_US.UTF-8" << "zh_CN.UTF-8";
+    for (const QByteArray &name : std::as_const(candidates))
+        if (setlocale(LC_CTYPE, name.constData()) && utf8Characters())
+            return;
+}
+
 int &Application::chineseEnvironment(int &argc)
 {
+    useUtf8Characters();
+    // Qt takes the system locale (dates and numbers it formats from it, the
+    // file dialog's list) from the environment, once: it reads Chinese there
+    // while the application object is made. The C library keeps the locale
+    // chosen above (a locale named but not installed changes nothing), and
+    // the machine's own values are put back right after, so that no child
+    // process inherits a setting the machine does not have.
+    machineLcAll.remember();
+    machineLanguage.remember();
     qputenv("LC_ALL", "zh_CN.UTF-8");
     qputenv("LANGUAGE", "zh_CN");
     return argc;
@@ -58,6 +124,12 @@ int &Application::chineseEnvironment(int &argc)
 Application::Application(int &argc, char **argv)
     : QApplication(chineseEnvironment(argc), argv)
 {
+    // The system locale is read now, while the environment says Chinese.
+    (void)QLocale::system().dateTimeFormat(QLocale::ShortFormat);
+    machineLcAll.restore();
+    machineLanguage.restore();
+    if (!utf8Characters())
+        useUtf8Characters();
     setStyle(new ShellStyle);
     speakChinese(this);
 }

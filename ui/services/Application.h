@@ -25,8 +25,16 @@ public:
     // The error box of a failure caught by the event loop, over the window the user works in.
     static void reportUncaught(const DbError &e);
 
+    // The C library's locale: the machine's own, in a UTF-8 character set.
+    // Where the machine names a locale that is not installed, or none (a
+    // Debian machine with C.UTF-8 only), an installed UTF-8 locale is taken
+    // for the characters: in "C" the X11 title of every window would be
+    // written as Latin-1 and input methods would compose no Chinese.
+    static void useUtf8Characters();
+
 private:
     // Before Qt reads the machine's locale: dates and numbers that Qt
-    // formats from the system locale (the file dialog's list) are Chinese too.
+    // formats from the system locale (the file dialog's list) are Chinese
+    // too. The environment is the machine's again once the object is made.
     static int &chineseEnvironment(int &argc);
 };
