@@ -39,24 +39,6 @@ QString ReaderConnection::threadConnection()
     return t_connection;
 }
 
-void ReaderConnection::configure(QSqlDatabase &db, const DbSettings &settings, bool readOnly)
-{
-    db.setDatabaseName(settings.database);
-    if (settings.engine == DbSettings::Engine::Postgres) {
-        db.setHostName(settings.host);
-        db.setPort(settings.port);
-        if (!settings.user.isEmpty())
-            db.setUserName(settings.user);
-        QString options = QStringLiteral("connect_timeout=10");
-        if (!settings.options.isEmpty())
-            options += QLatin1Char(';') + settings.options;
-        db.setConnectOptions(options);
-    } else {
-        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY")
-                                      : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    }
-}
-
 ReaderConnection::ReaderConnection(const DbSettings &settings, const QStringList &setUp)
 {
     static std::atomic_int counter{0};

@@ -38,11 +38,6 @@ public:
     // empty for con1's own (used by Database).
     static QString threadConnection();
 
-    // Points a new connection at the studio's database as every connection
-    // of the program opens it (server address and time-out, SQLite's busy
-    // time-out); `readOnly` opens the embedded file read-only.
-    static void configure(QSqlDatabase &db, const DbSettings &settings, bool readOnly);
-
 private:
     QString m_name;
 };
