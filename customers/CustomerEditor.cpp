@@ -50,9 +50,12 @@ bool CustomerEditor::untouchedNewRow() const
 {
     if (m_rowState != RowState::Insert)
         return false;
-    for (const QVariant &v : m_values)
-        if (!v.isNull() && !v.toString().isEmpty())
+    // An unticked box (不接收短信) is no more typed than an empty one.
+    for (const QVariant &v : m_values) {
+        const bool given = v.typeId() == QMetaType::Bool ? v.toBool() : !v.isNull() && !v.toString().isEmpty();
+        if (given)
             return false;
+    }
     return true;
 }
 

@@ -284,13 +284,22 @@ private slots:
         Database &db = Database::con1();
         const auto st = today ? ReminderQueries::today(kind, {2027, 3, 1}) : ReminderQueries::period(kind, {2027, 3, 1}, {2027, 3, 9});
         QString plan;
-        if (engine == "postgres")
-            db.exec("SET enable_seqscan = off"); // the fixture's tables are tiny
-        for (const QSqlRecord &r : db.records((engine == "sqlite" ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + st.sql, st.params))
-            for (int c = 0; c < r.count(); ++c)
-                plan += r.value(c).toString() + " ";
-        if (engine == "postgres")
-            db.exec("SET enable_seqscan = on");
+        {
+            // The server plans by its statistics: a year of photo dates makes
+            // the table look like a studio's, not like the tiny fixture, where
+            // any index is as good as another. Rolled back afterwards.
+            Database::Transaction t(db);
+            if (engine == "postgres") {
+                db.exec("insert into T_RemindData (Oder_ID,Rmdt_Date,Rmdt_dateend,Rmdt_Action,Rmdt_bit) "
+                        "select 'none', date '2026-01-01' + g, date '2026-01-01' + g, '拍照(内景)', false "
+                        "from generate_series(0, 3649) g");
+                db.exec("ANALYZE T_RemindData");
+                db.exec("SET LOCAL enable_seqscan = off");
+            }
+            for (const QSqlRecord &r : db.records((engine == "sqlite" ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + st.sql, st.params))
+                for (int c = 0; c < r.count(); ++c)
+                    plan += r.value(c).toString() + " ";
+        }
         QVERIFY2(plan.contains(index, Qt::CaseInsensitive), qPrintable(plan));
     }
 };

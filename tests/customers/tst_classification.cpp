@@ -226,7 +226,7 @@ void TestClassification::amountBoxesTakeOnlyAmounts_data()
     QTest::addColumn<QString>("shown");
     for (const QString engine : {"sqlite", "postgres"}) {
         QTest::newRow(qPrintable(engine + ": plain")) << engine << "12.5" << "12.5";
-        QTest::newRow(qPrintable(engine + ": signed")) << engine << "-300" << "-300";
+        QTest::newRow(qPrintable(engine + ": signed")) << engine << "-300" << "300";
         QTest::newRow(qPrintable(engine + ": letters")) << engine << "1a2b" << "12";
         QTest::newRow(qPrintable(engine + ": thousands")) << engine << "1,000" << "1000";
         QTest::newRow(qPrintable(engine + ": two points")) << engine << "1.2.3" << "1.23";
@@ -235,7 +235,8 @@ void TestClassification::amountBoxesTakeOnlyAmounts_data()
 }
 
 // Amount boxes (grade limits, a lead's budget) take digits, one "." and one
-// leading sign, so nothing typed is silently stored as no amount.
+// leading "+" (amounts are never negative), so nothing typed is silently
+// stored as no amount.
 void TestClassification::amountBoxesTakeOnlyAmounts()
 {
     QFETCH(QString, engine);
