@@ -504,6 +504,15 @@ void Database::upgradeSchema(int fromVersion)
                         run(Schema::createIndex(i));
             }
         }
+        // Columns later releases added to existing tables (nullable, so both
+        // engines add them in place).
+        for (const TableDef &t : Schema::tables()) {
+            if (!hasTable(t.name))
+                continue;
+            for (const ColumnDef &c : t.columns)
+                if (c.type != ColumnType::AutoNumber && !hasColumn(t.name, c.name))
+                    run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t.name, c.name, m_dialect->columnType(c.type)));
+        }
         // Then the steps written as plain statements (indexes).
         for (const QString &stmt : Schema::upgradeStatements(fromVersion))
             run(stmt);

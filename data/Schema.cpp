@@ -59,7 +59,11 @@ QList<TableDef> buildTables()
         // Messages, calls and log
         {"sms",
          {{"Sn", T::AutoNumber},          {"Telephone", T::Text},        {"SmsMatter", T::Memo},
-          {"ReceiveTime", T::Date},       {"State", T::Text},            {"Remark", T::Text}}},
+          {"ReceiveTime", T::Date},       {"State", T::Text},            {"Remark", T::Text},
+          // A sender's hold on a queued row: who holds it, and until when
+          // (seconds on the database's clock); after a refusal worth another
+          // try, the moment it may go again and how often it was tried.
+          {"HoldBy", T::Text},            {"HoldUntil", T::Integer},     {"Tries", T::Integer}}},
         {"T_NoteCommUse", {{"Ncus_Style", T::Text}, {"Ncus_Content", T::Memo}}},
         {"T_PhoneRecord", {{"PhRc_InfoID", T::AutoNumber}, {"Cstm_ID", T::Text}}},
         {"T_Log", {{"Empe_ID", T::Text}, {"Oper_Date", T::Date}, {"Oper_Action", T::Text}}},
@@ -159,7 +163,11 @@ QList<IndexDef> buildIndexes()
         // One login account per number, whatever two desks do at once.
         {"ux_operator_id", "T_Operator", {"Oper_ID"}, true},
         {"ix_kaoqin_date", "kaoqin", {"skdate"}},
-        {"ix_sms_state", "sms", {"State", "Sn"}}, // also hands the link the first queued row
+        {"ix_sms_state", "sms", {"State", "Sn"}},
+        // Only the queued rows, in order: the senders' next row is found at
+        // once however many sent rows sort before it. The predicate is the
+        // very one of SmsQueue's statements, so both engines use the index.
+        {"ix_sms_queued", "sms", {"Sn"}, false, QStringLiteral("State='0'")},
         {"ix_sms_phone", "sms", {"Telephone"}},
         {"ix_log_date", "T_Log", {"Oper_Date"}},
         {"ix_order_card", "T_Order", {"Cstm_ID"}},
@@ -226,8 +234,11 @@ QString Schema::createTable(const TableDef &t, const Dialect &dialect, const QSt
 
 QString Schema::createIndex(const IndexDef &i)
 {
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table, i.columns.join(QStringLiteral(", ")));
+    QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                      .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table, i.columns.join(QStringLiteral(", ")));
+    if (!i.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + i.where;
+    return sql;
 }
 
 QStringList Schema::createStatements(const Dialect &dialect)
@@ -265,6 +276,15 @@ QStringList Schema::upgradeStatements(int fromVersion)
         for (const IndexDef &i : indexes())
             if (!i.unique)
                 out << createIndex(i).replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+    }
+    if (fromVersion < 5) {
+        // Version 5: the SMS senders hold a row in columns of their own
+        // (HoldBy, HoldUntil, Tries, added with the other new columns), no
+        // longer in Remark. A row an older release held when it stopped may
+        // have reached the gateway: it waits for a person (state "4").
+        out << QStringLiteral("UPDATE sms SET State='4' WHERE State='0' AND Remark LIKE '外网 %'")
+            << QStringLiteral("UPDATE sms SET Remark=NULL WHERE Remark LIKE '外网 %'")
+            << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_sms_queued ON sms (Sn) WHERE State='0'");
     }
     return out;
 }

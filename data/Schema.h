@@ -37,6 +37,7 @@ struct IndexDef
     QString table;
     QStringList columns;
     bool unique = false;
+    QString where; // a partial index: only the rows this predicate holds for
 };
 
 // The one place where the studio's tables and columns are defined. Names are
@@ -49,7 +50,9 @@ namespace Schema {
 // 2: T_SubCard has the key SubC_ID; the order number is unique.
 // 3: indexes added after the first layouts.
 // 4: the customer list's order has an index of its own (ix_customer_order).
-constexpr int CurrentVersion = 4;
+// 5: the SMS queue's holds (sms.HoldBy, HoldUntil, Tries) and the index of
+//    queued rows (ix_sms_queued).
+constexpr int CurrentVersion = 5;
 constexpr const char *VersionTable = "lumenta_schema";
 
 const QList<TableDef> &tables();
