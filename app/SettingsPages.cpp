@@ -1,4 +1,5 @@
 #include "SettingsPages.h"
+#include "BackupPage.h"
 #include "GridFit.h"
 
 #include "DbError.h"
@@ -140,6 +141,7 @@ void registerShellSettingsPages()
         UiServices::instance().information(w, QStringLiteral("VER:2.1.4.06"), QStringLiteral("版本信息"));
     });
     TFrm_setdate::addPage(QStringLiteral("服务"), QStringLiteral("界面"), [](QWidget *p) { return new TF_JM(p); });
+    TFrm_setdate::addPage(QStringLiteral("服务"), QStringLiteral("数据备份"), [](QWidget *p) { return new TF_sjbf(p); });
     TFrm_setdate::addAction(QStringLiteral("服务"), QStringLiteral("联系开发商"), [](QWidget *w) {
         TFrmAbout about(w);
         about.exec();

@@ -1,4 +1,5 @@
 #include "TFrmMain.h"
+#include "BackupPage.h"
 
 #include "DbError.h"
 #include "LinkLabel.h"
@@ -473,6 +474,7 @@ bool TFrmMain::runStartup()
         return false;
     }
     m_startupTimer->start();
+    attachBackupStatus(statusBar());
     return true;
 }
 

@@ -3,14 +3,27 @@
 //   lumenta-admin init LOCATION               an empty database with every table
 //   lumenta-admin demo LOCATION               a small demo studio
 //   lumenta-admin seed LOCATION --customers N a large studio for benchmarks
+//   lumenta-admin backup LOCATION [--folder DIR]
+//                                             a verified backup (then old ones
+//                                             rotated away: 7 daily, 4 weekly,
+//                                             12 monthly)
+//   lumenta-admin restore LOCATION BACKUPFILE [--folder DIR]
+//                                             puts a backup in place of the
+//                                             database (the current one is
+//                                             kept as a backup first)
 //
+// DIR defaults to "backup" beside the SQLite file (or the current folder for
+// a server database).
 // LOCATION is a SQLite file path or a PostgreSQL URL
 // (postgresql://user@host:port/dbname); the server password comes from
 // libpq's password file or PGPASSWORD, never from the command line.
 #include "../Database.h"
 #include "StudioData.h"
+#include "StudioBackup.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
@@ -21,6 +34,8 @@ int usage()
 {
     QTextStream(stderr) << "usage: lumenta-admin init|demo LOCATION\n"
                            "       lumenta-admin seed LOCATION --customers N\n"
+                           "       lumenta-admin backup LOCATION [--folder DIR]\n"
+                           "       lumenta-admin restore LOCATION BACKUPFILE [--folder DIR]\n"
                            "LOCATION: a SQLite file, or postgresql://user@host:port/dbname\n";
     return 2;
 }
@@ -30,6 +45,55 @@ bool isEmptyStudio(Database &db)
 {
     return db.value(QStringLiteral("select count(*) from T_Customer")).toInt() == 0
            && db.value(QStringLiteral("select count(*) from T_Employee")).toInt() == 0;
+}
+
+QString optionValue(const QStringList &args, const QString &name)
+{
+    const int at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+}
+
+// Backup and restore print their progress on stderr and their result on stdout.
+int backupCommand(const QString &command, const QStringList &args)
+{
+    const DbSettings settings = DbSettings::fromLocation(args.at(1));
+    QString folder = optionValue(args, QStringLiteral("--folder"));
+    if (folder.isEmpty())
+        folder = StudioBackup::defaultFolder(settings, QDir::currentPath());
+    QTextStream out(stdout), err(stderr);
+    int shown = -1;
+    auto progress = [&](int percent, const QString &what) {
+        if (percent / 10 != shown / 10) {
+            err << "  " << percent << "% " << what << "\n";
+            err.flush();
+            shown = percent;
+        }
+    };
+    try {
+        if (command == QLatin1String("backup")) {
+            StudioBackup::FolderLock lock(folder);
+            if (!lock.tryLock()) {
+                err << "lumenta-admin: 另一个备份正在进行（" << folder << "）。\n";
+                return 1;
+            }
+            const auto e = StudioBackup::take(settings, folder, QDateTime::currentDateTime(), progress);
+            out << "备份完成: " << e.file << " (" << e.bytes << " 字节，已验证)\n";
+            for (const QString &gone : StudioBackup::rotate(folder, {}))
+                out << "已删除过期备份: " << gone << "\n";
+        } else {
+            if (args.size() < 3 || args.at(2).startsWith(QLatin1String("--")))
+                return usage();
+            StudioBackup::restore(settings, args.at(2), folder, QDateTime::currentDateTime(), progress);
+            // Opening brings a backup of an older layout up to date.
+            Database::open(settings);
+            Database::close();
+            out << "恢复完成: " << settings.describe() << "（原数据库已备份到 " << folder << "）\n";
+        }
+    } catch (const DbError &e) {
+        err << "lumenta-admin: " << e.message() << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -42,6 +106,8 @@ int main(int argc, char **argv)
         return usage();
     const QString command = args.at(0);
     const QString location = args.at(1);
+    if (command == QLatin1String("backup") || command == QLatin1String("restore"))
+        return backupCommand(command, args);
     int customers = 0;
     if (command == QLatin1String("seed")) {
         const int at = args.indexOf(QStringLiteral("--customers"));
