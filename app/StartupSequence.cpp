@@ -27,7 +27,18 @@ QString programFolder(const QString &programDir)
 {
     return programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
 }
+
+quint16 &companionPort()
+{
+    static quint16 port = 1500;
+    return port;
+}
 } // namespace
+
+void CompanionProgram::setPort(quint16 port)
+{
+    companionPort() = port;
+}
 
 QString CompanionProgram::locate(const QString &programDir)
 {
@@ -53,8 +64,10 @@ bool CompanionProgram::start()
         return false;
     QProcess p;
     p.setProgram(program);
-    // The studio's Config.ini, wherever this program reads it from.
-    p.setArguments({QStringLiteral("--config"), AppConfig::directory()});
+    // The studio's Config.ini, wherever this program reads it from, and
+    // the port of the link.
+    p.setArguments({QStringLiteral("--config"), AppConfig::directory(), QStringLiteral("--port"),
+                    QString::number(companionPort())});
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());

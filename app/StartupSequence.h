@@ -24,8 +24,10 @@ QString locate(const QString &programDir = {});
 // The text start-up shows when the program cannot be found.
 QString missingText(const QString &programDir = {});
 // Starts it detached with the studio's Config.ini (--config and the folder
-// that holds it); false when it could not be found or started.
+// that holds it) and the port the link listens on (--port); false when it
+// could not be found or started.
 bool start();
+void setPort(quint16 port);
 } // namespace CompanionProgram
 
 // The steps of start-up and exit that are not windows, in the order the

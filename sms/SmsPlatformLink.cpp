@@ -32,6 +32,7 @@ SmsPlatformLink::SmsPlatformLink(quint16 port, QObject *parent) : QObject(parent
     connect(m_timer, &QTimer::timeout, this, &SmsPlatformLink::sendTimerTick);
     ensureListening();
     m_token = SmsQueue::Claim::newToken();
+    m_clock.start();
     g_instance = this;
 }
 
@@ -235,6 +236,12 @@ void SmsPlatformLink::netTick()
 
 bool SmsPlatformLink::sendNextQueued()
 {
+    if (m_outstanding.sn != 0 && m_clock.elapsed() - m_outstanding.sentAtMs > qint64(HoldSeconds) * 1000) {
+        // Unanswered for longer than its hold: the hold has run out and the
+        // row is "4" (the program may have sent it). The link goes on.
+        SmsQueue::Claim::expireHolds();
+        m_outstanding = {};
+    }
     if (m_outstanding.sn != 0) {
         // One request at a time: while it is unanswered nothing else goes.
         // Only when its connection went does it go again, to the next one.
@@ -269,7 +276,7 @@ bool SmsPlatformLink::sendNextQueued()
         return true;
     }
     QTcpSocket *first = m_connections.first();
-    m_outstanding = {row->sn, row->telephone, row->text, first};
+    m_outstanding = {row->sn, row->telephone, row->text, first, m_clock.elapsed()};
     const QByteArray request =
         SmsLink::encodeMessage({SmsLink::codeSend(), QString::number(row->sn), row->telephone, row->text});
     if (first->write(request) != request.size()) {

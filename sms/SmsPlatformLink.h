@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -94,7 +95,9 @@ private:
         qint64 sn = 0;
         QString telephone, text;
         QTcpSocket *socket = nullptr; // the connection that has the request
+        qint64 sentAtMs = 0;          // on m_clock
     };
+    QElapsedTimer m_clock;
 
     quint16 m_port;
     QTcpServer *m_server = nullptr;

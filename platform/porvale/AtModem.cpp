@@ -104,6 +104,8 @@ QString AtModem::fromUcs2Hex(const QByteArray &hex)
 
 QStringList AtModem::parts(const QString &text)
 {
+    if (text.size() <= MaxSingleLength)
+        return {text};
     QStringList out;
     qsizetype at = 0;
     while (at < text.size()) {
@@ -117,6 +119,18 @@ QStringList AtModem::parts(const QString &text)
     if (out.isEmpty())
         out << QString();
     return out;
+}
+
+QByteArray AtModem::partData(const QString &part, int index, int count, quint8 ref)
+{
+    if (count <= 1)
+        return toUcs2Hex(part);
+    // User-data header: length 5, IEI 00 (concatenation, 8-bit reference),
+    // length 3, reference, number of parts, this part's number (from 1).
+    QByteArray header("050003");
+    for (int v : {int(ref), count, index + 1})
+        header += QByteArray::number(v, 16).rightJustified(2, '0').toUpper();
+    return header + toUcs2Hex(part);
 }
 
 void AtModem::open()
@@ -211,27 +225,42 @@ void AtModem::send(qint64 id, const QString &number, const QString &text)
         return;
     }
     const QStringList pieces = parts(text);
-    m_messages.insert(id, MessageState{int(pieces.size()), 0, Result::Sent});
-    for (int i = 0; i < pieces.size(); ++i) {
+    const int count = int(pieces.size());
+    const quint8 ref = count > 1 ? ++m_reference : 0;
+    m_messages.insert(id, MessageState{count, 0, Result::Sent});
+    if (count > 1) {
+        Command setup;
+        setup.line = "AT+CSMP=81,167,0,8"; // TP-UDHI: the data begins with the header
+        setup.sendId = id;
+        setup.part = -1;
+        enqueue(setup);
+    }
+    for (int i = 0; i < count; ++i) {
         Command c;
         c.line = "AT+CMGS=\"" + toUcs2Hex(number.trimmed()) + "\"";
-        c.payload = toUcs2Hex(pieces[i]) + '\x1A';
+        c.payload = partData(pieces[i], i, count, ref) + '\x1A';
         c.sendId = id;
         c.part = i;
-        c.partCount = int(pieces.size());
+        c.partCount = count;
         enqueue(c);
+    }
+    if (count > 1) {
+        Command restore;
+        restore.line = "AT+CSMP=17,167,0,8";
+        enqueue(restore);
     }
 }
 
 void AtModem::partDone(const Command &c, Result result)
 {
-    if (c.sendId < 0)
-        return;
+    if (c.sendId < 0 || (c.part < 0 && result == Result::Sent))
+        return; // not a message, or its set-up went through
     auto it = m_messages.find(c.sendId);
     if (it == m_messages.end())
         return;
     MessageState &m = *it;
-    --m.remaining;
+    if (c.part >= 0)
+        --m.remaining;
     if (result == Result::Sent) {
         ++m.accepted;
         if (m.remaining > 0)
@@ -282,7 +311,7 @@ void AtModem::startNext()
     m_busy = true;
     m_payloadWritten = false;
     m_gotCmgs = false;
-    m_timer->start(m_current.sendId >= 0 ? m_sendTimeoutMs : m_commandTimeoutMs);
+    m_timer->start(m_current.sendId >= 0 && m_current.part >= 0 ? m_sendTimeoutMs : m_commandTimeoutMs);
     if (!writeRaw(m_current.line + '\r'))
         closePort(QStringLiteral("短信设备已断开"));
 }
@@ -332,7 +361,7 @@ void AtModem::readAvailable()
     }
     for (;;) {
         // The prompt for the text has no line end.
-        if (m_busy && m_current.sendId >= 0 && !m_payloadWritten) {
+        if (m_busy && m_current.sendId >= 0 && m_current.part >= 0 && !m_payloadWritten) {
             qsizetype i = 0;
             while (i < m_buffer.size() && (m_buffer.at(i) == '\r' || m_buffer.at(i) == '\n' || m_buffer.at(i) == ' '))
                 ++i;
@@ -380,7 +409,7 @@ void AtModem::handleLine(const QByteArray &line)
     }
     if (!m_busy)
         return; // an answer nobody waits for: never credited to a later command
-    if (m_current.sendId >= 0) {
+    if (m_current.sendId >= 0 && m_current.part >= 0) {
         if (isError(line)) {
             finishCurrent(false);
         } else if (m_payloadWritten && line.startsWith("+CMGS:")) {

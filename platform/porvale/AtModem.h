@@ -19,8 +19,12 @@ class QTimer;
 //             then +CMGS: <mr> and OK, or ERROR / +CMS ERROR: <n>;
 //   incoming: +CMTI: "SM",<index>  ->  AT+CMGR=<index>  ->  AT+CMGD=<index>.
 // Numbers and texts cross the line as hexadecimal UCS-2. A text longer than
-// one message (70 characters) goes as several messages of at most 70, in
-// order, each checked; the whole counts as sent only when every one was.
+// one message (70 characters) goes as a concatenated message in text mode:
+// AT+CSMP=81,167,0,8 sets the user-data-header flag, so each part's data is
+// the header (IEI 00: reference, count, number) followed by at most 67
+// characters, in hexadecimal (27.005, text mode with TP-UDHI); the phone
+// joins the parts in order. Afterwards AT+CSMP=17,167,0,8 again. Each part
+// is checked; the whole counts as sent only when every part was.
 //
 // Commands go one at a time, and a result belongs to the command that is
 // waiting for it: a send counts as sent only on its own +CMGS: <mr> followed
@@ -37,7 +41,8 @@ class AtModem : public SmsDevice
 {
     Q_OBJECT
 public:
-    static constexpr int MaxPartLength = 70;
+    static constexpr int MaxSingleLength = 70;
+    static constexpr int MaxPartLength = 67; // with the 6-byte header
 
     AtModem(QString port, int baud, QString centre, QObject *parent = nullptr);
     ~AtModem() override;
@@ -59,13 +64,16 @@ public:
     static QString fromUcs2Hex(const QByteArray &hex);
     // The parts a text goes out in (one when it fits one message).
     static QStringList parts(const QString &text);
+    // The hexadecimal data of part `index` of `count` (reference `ref`):
+    // the text alone for a single message, header and text otherwise.
+    static QByteArray partData(const QString &part, int index, int count, quint8 ref);
 
 private:
     struct Command
     {
         QByteArray line;    // sent first, with CR
         QByteArray payload; // sent after the "> " prompt (with Ctrl-Z), if any
-        qint64 sendId = -1; // the message this command sends a part of
+        qint64 sendId = -1; // the message this command sends a part of (or sets up: part -1)
         int part = 0, partCount = 1;
         int readIndex = -1; // the stored message this command reads
         bool init = false;  // part of bringing the modem up
@@ -119,4 +127,5 @@ private:
         SmsDevice::Result worst = SmsDevice::Result::Sent;
     };
     QHash<qint64, MessageState> m_messages;
+    quint8 m_reference = 0; // of the last concatenated message
 };

@@ -135,7 +135,10 @@ void tst_Backup::killedBackupLeavesNoHalfBackup()
         admin.start(QStringLiteral(LUMENTA_ADMIN_PATH), {QStringLiteral("backup"), location, QStringLiteral("--folder"), folder});
         QVERIFY(admin.waitForStarted());
         QTest::qWait(afterMs);
-        ::kill(pid_t(admin.processId()), SIGKILL);
+        // Only while it runs: a process id of 0 (it has already ended) would
+        // send the signal to this whole process group, the test runner too.
+        if (admin.processId() > 0)
+            ::kill(pid_t(admin.processId()), SIGKILL);
         admin.waitForFinished(10000);
         // Whatever it left, every name that looks like a backup is a whole, verified one.
         for (const QString &name : QDir(folder).entryList(QDir::Files)) {

@@ -54,8 +54,23 @@ public:
             (void)::write(m_fd, bytes.constData(), size_t(bytes.size()));
     }
 
+    // A part's data as the modem got it: with a concatenation header
+    // (27.005 text mode with TP-UDHI) the header is split off.
+    struct Part
+    {
+        int reference = 0, count = 1, number = 1;
+        QByteArray text; // hexadecimal UCS-2
+    };
+    static Part part(const QByteArray &data)
+    {
+        if (!data.startsWith("050003") || data.size() < 12)
+            return {0, 1, 1, data};
+        return {data.mid(6, 2).toInt(nullptr, 16), data.mid(8, 2).toInt(nullptr, 16), data.mid(10, 2).toInt(nullptr, 16),
+                data.mid(12)};
+    }
+
     QList<QByteArray> commands;
-    QList<QPair<QByteArray, QByteArray>> sent; // number, text (hexadecimal UCS-2) of accepted parts
+    QList<QPair<QByteArray, QByteArray>> sent; // number, data (hexadecimal) of accepted parts
     QByteArray storedSender, storedText;       // the message +CMTI announces
     int escapes = 0;
     bool refuseSends = false;

@@ -120,15 +120,20 @@ void TestPorvale::ucs2AndPorts()
     QCOMPARE(AtModem::fromUcs2Hex("60A8597D0061"), QStringLiteral("您好a"));
     QCOMPARE(AtModem::devicePath(QStringLiteral("COM3")), QStringLiteral("/dev/ttyS2"));
     QCOMPARE(AtModem::devicePath(QStringLiteral("/dev/ttyUSB0")), QStringLiteral("/dev/ttyUSB0"));
-    // Parts of at most 70 characters, in order, never splitting a character
+    // One message up to 70 characters; beyond, parts of at most 67 (room
+    // for the concatenation header), in order, never splitting a character
     // outside the basic plane.
     const QString long150 = QString(150, QChar(0x4F60));
     QCOMPARE(AtModem::parts(long150).size(), 3);
+    QCOMPARE(AtModem::parts(long150).value(0).size(), 67);
     QCOMPARE(AtModem::parts(long150).join(QString()), long150);
     QCOMPARE(AtModem::parts(QString(70, QLatin1Char('a'))).size(), 1);
-    const QString withEmoji = QString(69, QLatin1Char('a')) + QStringLiteral("😀b");
-    QCOMPARE(AtModem::parts(withEmoji).value(0).size(), 69);
+    const QString withEmoji = QString(66, QLatin1Char('a')) + QStringLiteral("😀") + QString(10, QLatin1Char('b'));
+    QCOMPARE(AtModem::parts(withEmoji).value(0).size(), 66);
     QCOMPARE(AtModem::parts(withEmoji).join(QString()), withEmoji);
+    // The header: length 5, IEI 00, length 3, reference, count, number.
+    QCOMPARE(AtModem::partData(QStringLiteral("您好"), 1, 3, 0x2A), QByteArray("0500032A030260A8597D"));
+    QCOMPARE(AtModem::partData(QStringLiteral("您好"), 0, 1, 0x2A), QByteArray("60A8597D"));
 }
 
 void TestPorvale::simulatedDevice()
@@ -300,9 +305,19 @@ void TestPorvale::longTextGoesInParts()
     link.armSendTimer();
     QTRY_COMPARE_WITH_TIMEOUT(stateOf(whole), QStringLiteral("1"), 10000);
     QCOMPARE(modem.sent.size(), 3);
+    // One concatenated message: the header flag set around its parts, the
+    // parts numbered 1..3 of 3 under one reference, joined in order.
+    const qsizetype setup = modem.commands.indexOf("AT+CSMP=81,167,0,8");
+    QVERIFY(setup > 0);
+    QTRY_VERIFY(modem.commands.lastIndexOf("AT+CSMP=17,167,0,8") > setup);
     QByteArray joined;
-    for (const auto &part : modem.sent)
-        joined += part.second;
+    for (int i = 0; i < 3; ++i) {
+        const FakeModem::Part p = FakeModem::part(modem.sent[i].second);
+        QCOMPARE(p.count, 3);
+        QCOMPARE(p.number, i + 1);
+        QCOMPARE(p.reference, FakeModem::part(modem.sent[0].second).reference);
+        joined += p.text;
+    }
     QCOMPARE(joined, AtModem::toUcs2Hex(text));
 
     modem.refuseFromPart = 4; // the second part of the next message is refused
