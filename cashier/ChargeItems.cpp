@@ -1,6 +1,7 @@
 #include "ChargeItems.h"
 
 #include "Database.h"
+#include "KeyedTable.h"
 #include "UiServices.h"
 
 QStringList ChargeItems::builtIns()
@@ -49,15 +50,26 @@ qint64 ChargeItems::add(const QString &name, QWidget *parent)
     }
 }
 
+namespace {
+
+const KeyedTable &items()
+{
+    static const KeyedTable t(QStringLiteral("T_ChargeItem"), QStringLiteral("id"), KeyedTable::AutoKey);
+    return t;
+}
+
+QVariantMap asRead(const ChargeItems::Item &item)
+{
+    return {{QStringLiteral("id"), item.id}, {QStringLiteral("charge_Item"), item.name}};
+}
+
+} // namespace
+
 bool ChargeItems::rename(const Item &item, const QString &newName, QWidget *parent)
 {
     try {
-        if (Database::con1().exec(QStringLiteral("update T_ChargeItem set charge_Item=:n where id=:id and charge_Item=:old"),
-                                  {{"n", newName}, {"id", item.id}, {"old", item.name}})
-            == 1)
-            return true;
-        UiServices::instance().information(parent, QStringLiteral("该收费项目已被其他用户修改或删除，请重新打开本窗口！"),
-                                           UiServices::captionInfo());
+        items().saveRow(asRead(item), {{QStringLiteral("charge_Item"), newName}});
+        return true;
     } catch (const DbError &e) {
         UiServices::instance().databaseError(parent, e);
     }
@@ -72,7 +84,7 @@ bool ChargeItems::remove(const Item &item, QWidget *parent)
         return false;
     }
     try {
-        Database::con1().exec(QStringLiteral("delete from T_ChargeItem where id=:id"), {{"id", item.id}});
+        items().removeRow(asRead(item));
         return true;
     } catch (const DbError &e) {
         UiServices::instance().databaseError(parent, e);

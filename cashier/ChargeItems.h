@@ -25,9 +25,12 @@ QList<Item> all();
 qint64 idOf(const QString &name);
 
 qint64 add(const QString &name, QWidget *parent = nullptr); // 0 on failure (shown)
-// Renames an item, only while it still has the name it was read with; says so otherwise.
+// Renames an item, only while it still has the name it was read with; says
+// so otherwise (another desk renamed or deleted it: the house message).
 bool rename(const Item &item, const QString &newName, QWidget *parent = nullptr);
-// Refuses the protected items with the message; other items go at once.
+// Refuses the protected items with the message; other items go at once, only
+// while they are as read: one another desk deleted or renamed meanwhile is
+// said, not passed over as deleted.
 bool remove(const Item &item, QWidget *parent = nullptr);
 
 } // namespace ChargeItems

@@ -4,6 +4,7 @@
 
 #include "ColumnTypes.h"
 #include "JetSql.h"
+#include "ReaderConnection.h"
 #include "Schema.h"
 #include "SqliteDialect.h"
 
@@ -160,7 +161,9 @@ void Database::close()
 
 QSqlDatabase Database::handle() const
 {
-    return QSqlDatabase::database(QLatin1String(ConnectionName), false);
+    // A thread with a reader connection of its own runs its statements there.
+    const QString reader = ReaderConnection::threadConnection();
+    return QSqlDatabase::database(reader.isEmpty() ? QLatin1String(ConnectionName) : reader, false);
 }
 
 QString Database::translate(const QString &jet) const

@@ -3,6 +3,7 @@
 #include "Classification.h"
 #include "DateText.h"
 #include "Database.h"
+#include "KeyedTable.h"
 #include "PackageRecords.h"
 #include "PagedQueryModel.h"
 #include "Session.h"
@@ -77,13 +78,38 @@ bool moneyEntered(QWidget *parent, const OrderForm &form)
     return false;
 }
 
-int countOf(const DetailRow &row)
+// The quantity a detail row is stored with. A package item stored without a
+// quantity (a package made before its items were counted) is one of it; the
+// line of a package that has no items at all carries no quantity.
+QVariant storedCount(const DetailRow &row)
 {
+    const QString typed = row.count.trimmed();
+    if (typed.isEmpty())
+        return row.itemName.trimmed().isEmpty() ? QVariant(QMetaType::fromType<int>()) : QVariant(1);
     bool ok = false;
-    const int n = row.count.trimmed().toInt(&ok);
+    const int n = typed.toInt(&ok);
     if (!ok)
         throw DbError(QStringLiteral("数量不是整数：%1").arg(row.count));
     return n;
+}
+
+// A quantity that is no whole number stops the save before anything is
+// written, naming the row, so staff know which line to mend.
+bool countsAreWhole(QWidget *parent, const QList<DetailRow> &rows)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString typed = rows.at(i).count.trimmed();
+        bool ok = typed.isEmpty();
+        if (!ok)
+            typed.toInt(&ok);
+        if (!ok) {
+            ui().information(parent, QStringLiteral("保存订单明细时数据非法,请检查后重试!\n第 %1 行「%2」的数量“%3”不是整数。")
+                                         .arg(i + 1)
+                                         .arg(rows.at(i).itemName.trimmed(), rows.at(i).count));
+            return false;
+        }
+    }
+    return true;
 }
 
 // The rows written to T_OrderDetails for the working list. A row typed in by
@@ -106,7 +132,7 @@ void writeDetails(const OrderForm &form, const QList<DetailRow> &rows)
                                  "values (:o,:c,:p,:pn,:e,:n,:k)"),
                   {{"o", form.orderId}, {"c", form.cardId}, {"p", packageId}, {"pn", form.packages},
                    {"e", row.itemId.isValid() ? row.itemId : QVariant(QMetaType::fromType<int>())},
-                   {"n", row.itemName}, {"k", countOf(row)}});
+                   {"n", row.itemName}, {"k", storedCount(row)}});
     }
 }
 
@@ -337,6 +363,8 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
         plainMessage(parent, QStringLiteral("消费明细为空，不能生成订单！"));
         return {};
     }
+    if (!countsAreWhole(parent, rows))
+        return {false, Focus::Details};
 
     const QString operatorId = Session::current().operatorId;
     const QString salesId = receiverId(form.receiver);
@@ -428,14 +456,57 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The columns of an order that the registration window shows and an edit
+// rests on; another desk's change to any of them refuses the edit.
+std::optional<QSqlRecord> readOrder(const QString &orderId)
+{
+    return db().first(QStringLiteral("select Oder_ID,Cstm_ID,Oder_Introducer,Oder_SalesManID,Oder_RegDate,Oder_marrydate,"
+                                     "Phse_Name,Oder_Money,Oder_Agio,Oder_MoneyFact from T_Order where Oder_ID=:id"),
+                      {{"id", orderId}});
+}
+
+// The order's detail lines as stored, in the order they were written.
+QList<DetailRow> readDetails(const QString &orderId)
+{
+    QList<DetailRow> rows;
+    for (const QSqlRecord &r : db().records(QStringLiteral("select Phse_ID,Phse_Name,Elmt_ID,Elmt_Name,Elmt_Count from T_OrderDetails "
+                                                           "where Oder_ID=:id order by Dtal_ID"),
+                                            {{"id", orderId}})) {
+        DetailRow row;
+        row.packageId = r.value(0).isNull() ? QVariant() : r.value(0);
+        row.packageName = r.value(1).toString();
+        row.itemId = r.value(2).isNull() ? QVariant() : r.value(2);
+        row.itemName = r.value(3).toString();
+        row.count = r.value(4).isNull() ? QString() : r.value(4).toString();
+        rows << row;
+    }
+    return rows;
+}
+
+bool sameDetails(const QList<DetailRow> &a, const QList<DetailRow> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const DetailRow &x = a.at(i), &y = b.at(i);
+        if (x.packageId.toString() != y.packageId.toString() || x.packageName != y.packageName
+            || x.itemId.toString() != y.itemId.toString() || x.itemName != y.itemName || x.count != y.count)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<LoadedOrder> OrderRecords::load(const QString &orderId)
 {
-    const auto order = db().first(QStringLiteral("select Oder_ID,Cstm_ID,Oder_Introducer,Oder_SalesManID,Oder_RegDate,Oder_marrydate,"
-                                                 "Phse_Name,Oder_Money,Oder_Agio,Oder_MoneyFact from T_Order where Oder_ID=:id"),
-                                  {{"id", orderId}});
+    const auto order = readOrder(orderId);
     if (!order)
         return std::nullopt;
     LoadedOrder l;
+    l.asRead = KeyedTable::columnsOf(*order);
     OrderForm &f = l.form;
     f.discount.clear();
     f.orderId = order->value(0).toString();
@@ -471,17 +542,7 @@ std::optional<LoadedOrder> OrderRecords::load(const QString &orderId)
         p.regionName = r.value(6).toString();
     }
 
-    for (const QSqlRecord &r : db().records(QStringLiteral("select Phse_ID,Phse_Name,Elmt_ID,Elmt_Name,Elmt_Count from T_OrderDetails "
-                                                           "where Oder_ID=:id order by Dtal_ID"),
-                                            {{"id", orderId}})) {
-        DetailRow row;
-        row.packageId = r.value(0).isNull() ? QVariant() : r.value(0);
-        row.packageName = r.value(1).toString();
-        row.itemId = r.value(2).isNull() ? QVariant() : r.value(2);
-        row.itemName = r.value(3).toString();
-        row.count = r.value(4).isNull() ? QString() : r.value(4).toString();
-        l.details << row;
-    }
+    l.details = readDetails(orderId);
     return l;
 }
 
@@ -494,11 +555,32 @@ bool sameMoney(const QVariant &stored, const QVariant &typed)
     return stored.toDouble() == typed.toDouble();
 }
 
-// Writes an edited order: the columns the user changed, guarded by the
-// values this desk loaded, so an order another desk changed or deleted
-// meanwhile is refused (DbError with the message to show).
-void writeEditedOrder(const OrderForm &form, const LoadedOrder &loaded)
+// Takes the order's row for the rest of the transaction (see KeyedTable::hold):
+// another desk's edit or deletion of the same order waits until this one has
+// ended. Deleted meanwhile: RowConflict.
+void holdOrder(const QString &orderId)
 {
+    static const KeyedTable orders(QStringLiteral("T_Order"), QStringLiteral("Oder_ID"), KeyedTable::TypedKey);
+    orders.hold(orderId);
+}
+
+// Writes an edited order. The order's row is held first, then it and its
+// detail lines are compared with what the edit read: any change another desk
+// saved meanwhile refuses the whole edit (RowConflict) and nothing is written.
+// Otherwise only the columns the user changed are written, and the detail
+// lines only when they differ from the ones read.
+void writeEditedOrder(const OrderForm &form, const QList<DetailRow> &rows, const LoadedOrder &loaded)
+{
+    holdOrder(form.orderId);
+    const auto stored = readOrder(form.orderId);
+    if (!stored)
+        throw RowConflict(RowConflict::Deleted);
+    for (auto it = loaded.asRead.constBegin(); it != loaded.asRead.constEnd(); ++it)
+        if (!KeyedTable::sameValue(it.value(), stored->value(it.key())))
+            throw RowConflict(RowConflict::Changed);
+    if (!sameDetails(readDetails(form.orderId), loaded.details))
+        throw RowConflict(RowConflict::Changed);
+
     struct Column
     {
         const char *name;
@@ -512,24 +594,8 @@ void writeEditedOrder(const OrderForm &form, const LoadedOrder &loaded)
         {"Oder_Agio", loaded.discount, money(form.discount), true},
         {"Oder_MoneyFact", loaded.charged, money(form.charged), true},
     };
-
-    // Re-read the row in this transaction and compare it with what was loaded.
-    const auto now = db().first(QStringLiteral("select Phse_Name,Oder_Money,Oder_Agio,Oder_MoneyFact,Oder_marrydate from T_Order where Oder_ID=:id"),
-                                {{"id", form.orderId}});
-    if (!now)
-        throw DbError(QStringLiteral("此订单已被其他用户删除，不能保存修改。"));
-    bool changedElsewhere = DateText::toDate(now->value(4)) != loaded.marryDate;
-    for (int i = 0; i < columns.size(); ++i) {
-        const Column &c = columns.at(i);
-        changedElsewhere = changedElsewhere
-                           || (c.money ? !sameMoney(now->value(i), c.loaded) : now->value(i).toString() != c.loaded.toString());
-    }
-    if (changedElsewhere)
-        throw DbError(QStringLiteral("此订单已被其他用户修改，请重新载入订单后再修改。"));
-
     QStringList sets;
     SqlParams params{{"id", form.orderId}};
-    QStringList guards;
     for (const Column &c : columns) {
         const QString name = QLatin1String(c.name);
         const bool changed = c.money ? !sameMoney(c.loaded, c.typed) : c.loaded.toString() != c.typed.toString();
@@ -537,23 +603,19 @@ void writeEditedOrder(const OrderForm &form, const LoadedOrder &loaded)
             sets << name + QStringLiteral("=:new_") + name;
             params.insert(QStringLiteral("new_") + name, c.typed);
         }
-        // The update matches only the row as this desk loaded it.
-        if (c.loaded.isNull()) {
-            guards << name + QStringLiteral(" is null");
-        } else {
-            guards << name + QStringLiteral("=:old_") + name;
-            params.insert(QStringLiteral("old_") + name, c.loaded);
-        }
     }
     if (!form.marryDate.isNull() && form.marryDate != loaded.marryDate) {
         sets << QStringLiteral("Oder_marrydate=:marry");
         params.insert(QStringLiteral("marry"), DateText::date(form.marryDate));
     }
-    const QString where = QStringLiteral(" where Oder_ID=:id and ") + guards.join(QStringLiteral(" and "));
-    const int matched = sets.isEmpty() ? db().value(QStringLiteral("select count(*) from T_Order") + where, params).toInt()
-                                       : db().exec(QStringLiteral("update T_Order set ") + sets.join(QLatin1Char(',')) + where, params);
-    if (matched == 0)
-        throw DbError(QStringLiteral("此订单已被其他用户修改，请重新载入订单后再修改。"));
+    if (!sets.isEmpty())
+        db().exec(QStringLiteral("update T_Order set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where Oder_ID=:id"), params);
+
+    // The lines as the user left them: unchanged lines stay as they are.
+    if (form.packages != loaded.packages.toString() || !sameDetails(rows, loaded.details)) {
+        db().exec(QStringLiteral("delete from T_OrderDetails where Oder_ID=:id"), {{"id", form.orderId}});
+        writeDetails(form, rows);
+    }
 }
 
 } // namespace
@@ -577,11 +639,11 @@ OrderRecords::SaveResult OrderRecords::saveEdit(QWidget *parent, const OrderForm
         plainMessage(parent, QStringLiteral("消费明细为空，不能生成订单！"));
         return {};
     }
+    if (!countsAreWhole(parent, rows))
+        return {false, Focus::Details};
     try {
         db().transaction([&] {
-            writeEditedOrder(form, loaded);
-            db().exec(QStringLiteral("delete from T_OrderDetails where Oder_ID=:id"), {{"id", form.orderId}});
-            writeDetails(form, rows);
+            writeEditedOrder(form, rows, loaded);
             if (!form.marryDate.isNull() && form.marryDate != loaded.marryDate)
                 db().exec(QStringLiteral("update T_Customer set Cstm_MarryDate=:d where Cstm_ID=:c"),
                           {{"d", DateText::date(form.marryDate)}, {"c", form.cardId}});
@@ -597,6 +659,9 @@ OrderRecords::SaveResult OrderRecords::saveEdit(QWidget *parent, const OrderForm
 void OrderRecords::remove(const QString &orderId)
 {
     db().transaction([&] {
+        // Held first, so lines another desk's edit adds meanwhile go too; an
+        // order deleted already is said, not deleted again.
+        holdOrder(orderId);
         for (const char *table : {"T_ImportPhoto", "T_OughtChargeTotal", "T_ChargeTotal", "T_RemindData", "T_OrderDetails", "T_Order"})
             db().exec(QStringLiteral("delete from %1 where Oder_ID=:orderID").arg(QLatin1String(table)), {{"orderID", orderId}});
     });

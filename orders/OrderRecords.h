@@ -95,10 +95,12 @@ struct OrderForm
 };
 
 // The values of an order as it was loaded, to tell whether another desk
-// changed it before this desk saves its edit.
+// changed it before this desk saves its edit: the order's columns the
+// window shows and its detail lines are what the edit read.
 struct LoadedOrder
 {
     OrderForm form;
+    QVariantMap asRead;                           // the order's columns, as read
     QList<DetailRow> details;
     QVariant packages, amount, discount, charged; // as read from the database
     QDate marryDate;
@@ -176,16 +178,18 @@ SaveResult saveNew(QWidget *parent, const OrderForm &form, const QList<DetailRow
 std::optional<LoadedOrder> load(const QString &orderId);
 
 // Saves the edit of a loaded order: the money, the packages and the wedding
-// date, the details (replaced) and the couple's wedding date, in one
-// transaction, writing only the order columns that changed. Refused with a
-// message when another desk deleted the order or changed those columns
-// since it was loaded.
+// date, the details (replaced when changed) and the couple's wedding date,
+// in one transaction, writing only the order columns that changed. When
+// another desk changed the order or its detail lines since it was loaded,
+// or deleted it, nothing is written and the house message of a changed row
+// is shown (RowConflict); the edit stays as typed.
 SaveResult saveEdit(QWidget *parent, const OrderForm &form, const QList<DetailRow> &details, bool packagePending,
                     const LoadedOrder &loaded);
 
 // Deletes an order's photo imports, owed charges, receipts, schedule
 // entries, details and the order, in one transaction. Customers, points and
-// sub-cards stay.
+// sub-cards stay. An order that is gone already (another desk deleted it)
+// throws RowConflict.
 void remove(const QString &orderId);
 
 // The holder of the parent card of a presented sub-card, as introducer

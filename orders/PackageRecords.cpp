@@ -76,15 +76,15 @@ void PackageRecords::removeByNames(const QStringList &names)
                                                        {{"phseName", name}});
             for (const QSqlRecord &r : ids)
                 db().exec(QStringLiteral("DELETE FROM T_PhSMembers WHERE Phse_ID=:phseID"), {{"phseID", r.value(0)}});
-            db().exec(QStringLiteral("DELETE FROM T_PhotoSeries WHERE Phse_Name=:phseName"), {{"phseName", name}});
+            if (db().exec(QStringLiteral("DELETE FROM T_PhotoSeries WHERE Phse_Name=:phseName"), {{"phseName", name}}) == 0)
+                throw RowConflict(RowConflict::Deleted); // another desk deleted it: nothing is deleted here
         }
     });
 }
 
 void PackageRecords::rename(const QVariant &key, const QString &name)
 {
-    if (db().exec(QStringLiteral("update T_PhotoSeries set Phse_Name=:n where Phse_ID=:k"), {{"n", name}, {"k", key}}) == 0)
-        throw DbError(QStringLiteral("此套系已被其他用户删除，请关闭窗口后重新打开。"));
+    packages().update(key, {{QStringLiteral("Phse_Name"), name}});
 }
 
 void PackageRecords::loadItems(QSqlQueryModel &model, const QVariant &packageKey)
@@ -105,8 +105,13 @@ bool PackageRecords::addItem(QWidget *parent, const QVariant &packageKey, const 
         UiServices::instance().information(parent, QStringLiteral("数量必须是整数！"));
         return false;
     }
-    db().exec(QStringLiteral("insert into T_PhSMembers (Phse_ID,Phdt_Name,Phdt_MembersCut) values (:k,:n,:c)"),
-              {{"k", packageKey}, {"n", name}, {"c", n}});
+    // The package is held while its item goes in: one another desk deleted
+    // meanwhile is said (RowConflict), and no item is left without its package.
+    db().transaction([&] {
+        packages().hold(packageKey);
+        db().exec(QStringLiteral("insert into T_PhSMembers (Phse_ID,Phdt_Name,Phdt_MembersCut) values (:k,:n,:c)"),
+                  {{"k", packageKey}, {"n", name}, {"c", n}});
+    });
     return true;
 }
 
@@ -123,8 +128,10 @@ void PackageRecords::removeItem(const QVariant &packageKey, const QVariant &prod
         params.insert(QStringLiteral("c"), count);
     const QString where = QStringLiteral(" where Phse_ID=:k and Phdt_Name=:n and ") + product + QStringLiteral(" and ") + cut;
     db().transaction([&] {
-        const int same = db().value(QStringLiteral("select count(*) from T_PhSMembers") + where, params).toInt();
-        db().exec(QStringLiteral("delete from T_PhSMembers") + where, params);
+        const int same = db().exec(QStringLiteral("delete from T_PhSMembers") + where, params);
+        // Another desk took it away already.
+        if (same == 0)
+            throw RowConflict(RowConflict::Deleted);
         // Identical rows are one item each: put back all but one.
         for (int i = 1; i < same; ++i)
             db().exec(QStringLiteral("insert into T_PhSMembers (Phse_ID,Phdt_ID,Phdt_Name,Phdt_MembersCut) values (:k,:p,:n,:c)"),
@@ -149,11 +156,12 @@ PackageRecords::CreateResult PackageRecords::create(QWidget *parent, const QStri
         UiServices::instance().information(parent, QStringLiteral("请添加套系内容。"));
         return CreateResult::NoItems;
     }
-    for (const PackageItem &i : rows) {
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const PackageItem &i = rows.at(r);
         bool ok = false;
         i.count.trimmed().toInt(&ok);
         if (!ok && !i.count.trimmed().isEmpty()) {
-            UiServices::instance().information(parent, QStringLiteral("数量必须是整数！"));
+            UiServices::instance().information(parent, QStringLiteral("第 %1 行「%2」的数量必须是整数！").arg(r + 1).arg(i.name.trimmed()));
             return CreateResult::BadItem;
         }
     }
@@ -166,9 +174,10 @@ PackageRecords::CreateResult PackageRecords::create(QWidget *parent, const QStri
         const qint64 id = db().insert(QStringLiteral("INSERT INTO T_PhotoSeries(Phse_Name,Phse_Price,Phse_Service) values (:n,:p,:s)"),
                                       {{"n", name}, {"p", priceValue(priceText)}, {"s", service}}, QStringLiteral("Phse_ID"));
         for (const PackageItem &i : rows) {
+            // An item left without a quantity is one of it.
             const QString count = i.count.trimmed();
             db().exec(QStringLiteral("INSERT INTO T_PhSMembers(Phse_ID,Phdt_ID,Phdt_Name,Phdt_MembersCut) values (:k,:p,:n,:c)"),
-                      {{"k", id}, {"p", productIdFor(i.name)}, {"n", i.name}, {"c", count.isEmpty() ? QVariant() : QVariant(count.toInt())}});
+                      {{"k", id}, {"p", productIdFor(i.name)}, {"n", i.name}, {"c", count.isEmpty() ? 1 : count.toInt()}});
         }
     });
     if (duplicate) {

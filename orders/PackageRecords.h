@@ -47,26 +47,32 @@ QVariant save(const QSqlRecord &asRead, const QString &name, const QString &pric
 // Deletes a package read earlier and its items, in one transaction; refused
 // with RowConflict (nothing deleted) when another desk changed or deleted it.
 void remove(const QSqlRecord &asRead);
-// Deletes the packages of these names and their items, in one transaction.
+// Deletes the packages of these names and their items, in one transaction;
+// RowConflict (nothing deleted) when one of them is gone already.
 void removeByNames(const QStringList &names);
-// Renames a package in place (the item window's list).
+// Renames a package in place (the item window's list); RowConflict when
+// another desk deleted it.
 void rename(const QVariant &key, const QString &name);
 
 // Items: Phse_ID, Phdt_ID, Phdt_Name (商品名称), Phdt_MembersCut (数量).
 void loadItems(QSqlQueryModel &model, const QVariant &packageKey);
 // The item window's 添加: both texts must be non-empty, else "商品名称 ＆ 数量 不能为空！"
 // and false; a quantity that is not an integer is refused with "数量必须是整数！".
+// A package another desk deleted meanwhile gets no item: RowConflict.
 bool addItem(QWidget *parent, const QVariant &packageKey, const QString &name, const QString &count);
-// Removes one item row, identified by all of its values (the table has no key).
+// Removes one item row, identified by all of its values (the table has no
+// key); RowConflict when another desk removed it already.
 void removeItem(const QVariant &packageKey, const QVariant &productId, const QString &name, const QVariant &count);
 
 // The product of that name, 0 when none.
 int productIdFor(const QString &itemName);
 
 // Creating a package from order registration: refuses an empty item list
-// ("请添加套系内容。") or a name that exists ("套系名重复，请重新输入！", caption
-// "错误") and writes nothing then; otherwise writes the package and its items
-// in one transaction (the name check included) and shows "套系保存完毕。".
+// ("请添加套系内容。"), a quantity that is no whole number (naming its row) or
+// a name that exists ("套系名重复，请重新输入！", caption "错误") and writes
+// nothing then; otherwise writes the package and its items in one
+// transaction (the name check included; an item without a quantity is one of
+// it) and shows "套系保存完毕。".
 enum class CreateResult { Created, NoItems, DuplicateName, BadItem };
 CreateResult create(QWidget *parent, const QString &name, const QString &priceText, const QString &service,
                     const QList<PackageItem> &items);

@@ -11,6 +11,7 @@
 // $LUMENTA_BENCH_PG, then $LUMENTA_TEST_PG (a maintenance database's URL; a
 // fresh database is created beside it).
 #include "Database.h"
+#include "FreshPostgres.h"
 #include "StudioBackup.h"
 #include "admin/StudioData.h"
 
@@ -112,28 +113,6 @@ void measure(const QString &engine, const DbSettings &settings, int customers, c
     Database::close();
 }
 
-QString freshPostgres(const QString &serverUrl)
-{
-    QUrl url(serverUrl);
-    const QString name = QStringLiteral("lumenta_bench_backup_%1").arg(QCoreApplication::applicationPid());
-    {
-        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "bench-admin");
-        admin.setHostName(url.host());
-        admin.setPort(url.port(5432));
-        admin.setUserName(url.userName());
-        admin.setDatabaseName(url.path().mid(1).isEmpty() ? "postgres" : url.path().mid(1));
-        if (!admin.open()) {
-            out << "PostgreSQL not reachable: " << admin.lastError().text() << "\n";
-            return {};
-        }
-        QSqlQuery q(admin);
-        q.exec("DROP DATABASE IF EXISTS " + name);
-        q.exec("CREATE DATABASE " + name + " ENCODING 'UTF8' TEMPLATE template0");
-    }
-    QSqlDatabase::removeDatabase("bench-admin");
-    url.setPath("/" + name);
-    return url.toString();
-}
 
 } // namespace
 
@@ -153,7 +132,7 @@ int main(int argc, char **argv)
         QTemporaryDir dir;
         measure("SQLite", DbSettings::fromLocation(dir.filePath("bench.db")), customers, dir.filePath("backup-sqlite"));
         if (!pg.isEmpty()) {
-            const QString url = freshPostgres(pg);
+            const QString url = freshPostgres(pg, "lumenta_bench_backup", out);
             if (!url.isEmpty())
                 measure("PostgreSQL", DbSettings::fromLocation(url), customers, dir.filePath("backup-pg"));
         } else {

@@ -8,6 +8,7 @@
 // of a maintenance database; a fresh database is created beside it).
 // --keep leaves the seeded SQLite file at PATH for other benchmarks.
 #include "Database.h"
+#include "FreshPostgres.h"
 #include "admin/StudioData.h"
 
 #include <QCoreApplication>
@@ -65,28 +66,6 @@ void measure(const QString &engine, const DbSettings &settings, int customers)
     Database::close();
 }
 
-QString freshPostgres(const QString &serverUrl)
-{
-    QUrl url(serverUrl);
-    const QString name = QStringLiteral("lumenta_bench_%1").arg(QCoreApplication::applicationPid());
-    {
-        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "bench-admin");
-        admin.setHostName(url.host());
-        admin.setPort(url.port(5432));
-        admin.setUserName(url.userName());
-        admin.setDatabaseName(url.path().mid(1).isEmpty() ? "postgres" : url.path().mid(1));
-        if (!admin.open()) {
-            out << "PostgreSQL not reachable: " << admin.lastError().text() << "\n";
-            return {};
-        }
-        QSqlQuery q(admin);
-        q.exec("DROP DATABASE IF EXISTS " + name);
-        q.exec("CREATE DATABASE " + name + " ENCODING 'UTF8' TEMPLATE template0");
-    }
-    QSqlDatabase::removeDatabase("bench-admin");
-    url.setPath("/" + name);
-    return url.toString();
-}
 
 } // namespace
 
@@ -112,7 +91,7 @@ int main(int argc, char **argv)
         QFile::remove(file);
         measure("SQLite", DbSettings::fromLocation(file), customers);
         if (!pg.isEmpty()) {
-            const QString url = freshPostgres(pg);
+            const QString url = freshPostgres(pg, "lumenta_bench", out);
             if (!url.isEmpty())
                 measure("PostgreSQL", DbSettings::fromLocation(url), customers);
         } else {

@@ -2,7 +2,11 @@
 //
 //   lumenta-admin init LOCATION               an empty database with every table
 //   lumenta-admin demo LOCATION               a small demo studio
-//   lumenta-admin seed LOCATION --customers N a large studio for benchmarks
+//   lumenta-admin seed LOCATION --customers N [--business [--year Y]]
+//                                             a large studio for benchmarks;
+//                                             with --business also a year of
+//                                             its business (default 2025)
+//   lumenta-admin business LOCATION [--year Y] a year of business on a seeded studio
 //   lumenta-admin backup LOCATION [--folder DIR]
 //                                             a verified backup (then old ones
 //                                             rotated away: 7 daily, 4 weekly,
@@ -18,6 +22,7 @@
 // (postgresql://user@host:port/dbname); the server password comes from
 // libpq's password file or PGPASSWORD, never from the command line.
 #include "../Database.h"
+#include "BusinessData.h"
 #include "StudioData.h"
 #include "StudioBackup.h"
 
@@ -33,7 +38,8 @@ namespace {
 int usage()
 {
     QTextStream(stderr) << "usage: lumenta-admin init|demo LOCATION\n"
-                           "       lumenta-admin seed LOCATION --customers N\n"
+                           "       lumenta-admin seed LOCATION --customers N [--business [--year Y]]\n"
+                           "       lumenta-admin business LOCATION [--year Y]\n"
                            "       lumenta-admin backup LOCATION [--folder DIR]\n"
                            "       lumenta-admin restore LOCATION BACKUPFILE [--folder DIR]\n"
                            "LOCATION: a SQLite file, or postgresql://user@host:port/dbname\n";
@@ -109,7 +115,17 @@ int main(int argc, char **argv)
     if (command == QLatin1String("backup") || command == QLatin1String("restore"))
         return backupCommand(command, args);
     int customers = 0;
-    if (command == QLatin1String("seed")) {
+    int year = 2025;
+    const bool business = command == QLatin1String("business") || args.contains(QStringLiteral("--business"));
+    if (const int at = args.indexOf(QStringLiteral("--year")); at >= 0) {
+        bool ok = false;
+        year = at + 1 < args.size() ? args.at(at + 1).toInt(&ok) : 0;
+        if (!ok || year < 1900 || year > 9999)
+            return usage();
+    }
+    if (command == QLatin1String("business")) {
+        // on an existing studio: checked below
+    } else if (command == QLatin1String("seed")) {
         const int at = args.indexOf(QStringLiteral("--customers"));
         bool ok = false;
         if (at >= 0 && at + 1 < args.size())
@@ -124,7 +140,23 @@ int main(int argc, char **argv)
     try {
         const DbSettings settings = DbSettings::fromLocation(location);
         Database &db = Database::open(settings); // creates the tables when the database is empty
-        if (command == QLatin1String("init")) {
+        const auto seedBusiness = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            const BusinessData::Figures f = BusinessData::seedYear(db, year, [&](int done, int total) {
+                if (done % 5000 == 0 || done == total)
+                    QTextStream(stderr) << "  " << done << " / " << total << "\n";
+            });
+            out << "business of " << year << ": " << f.orders << " orders, " << f.receipts << " receipts, " << f.otherConsumption
+                << " other consumption, " << f.scheduleEntries << " schedule entries in " << timer.elapsed() << " ms\n";
+        };
+        if (command == QLatin1String("business")) {
+            if (db.value(QStringLiteral("select count(*) from T_Customer")).toInt() == 0) {
+                QTextStream(stderr) << "数据库中没有客户，请先用 seed 创建: " << settings.describe() << "\n";
+                return 1;
+            }
+            seedBusiness();
+        } else if (command == QLatin1String("init")) {
             out << "数据库已就绪: " << settings.describe() << " (结构版本 " << db.schemaVersion() << ")\n";
         } else {
             if (!isEmptyStudio(db)) {
@@ -142,6 +174,8 @@ int main(int argc, char **argv)
                         QTextStream(stderr) << "  " << done << " / " << total << "\n";
                 });
                 out << "seeded " << customers << " customers in " << timer.elapsed() << " ms: " << settings.describe() << "\n";
+                if (business)
+                    seedBusiness();
             }
         }
         Database::close();

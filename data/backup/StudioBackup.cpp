@@ -180,17 +180,24 @@ QStringList sqliteColumn(SqliteHandle &h, const QString &sql)
 
 QString quoted(const QString &name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
 
-// Row counts of every table and the schema version, read in the connection's
-// current snapshot.
-void sqliteCount(SqliteHandle &h, Entry &e)
+// Row counts of every table and the schema version, read through `column`
+// (one column of a statement's rows) in the connection's current snapshot.
+template<typename Column>
+void countRows(Column column, const QString &listTables, const QString &tablePrefix, Entry &e)
 {
     e.rowCounts.clear();
-    const QStringList tables = sqliteColumn(h, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    const QStringList tables = column(listTables);
     for (const QString &t : tables)
-        e.rowCounts.insert(t, sqliteColumn(h, QStringLiteral("SELECT count(*) FROM ") + quoted(t)).value(0).toLongLong());
+        e.rowCounts.insert(t, column(QStringLiteral("SELECT count(*) FROM ") + tablePrefix + quoted(t)).value(0).toLongLong());
     e.schemaVersion = tables.contains(QStringLiteral("lumenta_schema"))
-                          ? sqliteColumn(h, QStringLiteral("SELECT version FROM lumenta_schema")).value(0).toInt()
+                          ? column(QStringLiteral("SELECT version FROM lumenta_schema")).value(0).toInt()
                           : 0;
+}
+
+void sqliteCount(SqliteHandle &h, Entry &e)
+{
+    countRows([&h](const QString &sql) { return sqliteColumn(h, sql); },
+              QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"), {}, e);
 }
 
 // A copy is sound when it opens, SQLite finds nothing wrong in it and every
@@ -323,13 +330,8 @@ QStringList pgColumn(PgConn &c, const QString &sql, const QStringList &args = {}
 
 void pgCount(PgConn &c, Entry &e)
 {
-    e.rowCounts.clear();
-    const QStringList tables = pgColumn(c, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname='public' ORDER BY tablename"));
-    for (const QString &t : tables)
-        e.rowCounts.insert(t, pgColumn(c, QStringLiteral("SELECT count(*) FROM public.") + quoted(t)).value(0).toLongLong());
-    e.schemaVersion = tables.contains(QStringLiteral("lumenta_schema"))
-                          ? pgColumn(c, QStringLiteral("SELECT version FROM lumenta_schema")).value(0).toInt()
-                          : 0;
+    countRows([&c](const QString &sql) { return pgColumn(c, sql); },
+              QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname='public' ORDER BY tablename"), QStringLiteral("public."), e);
 }
 
 // Runs one of PostgreSQL's client tools to its end; throws with what it said.

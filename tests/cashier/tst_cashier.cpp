@@ -380,9 +380,24 @@ void TestCashier::chargeItems()
     // Renaming only what is still as it was read.
     QVERIFY(ChargeItems::rename({extra, "放大"}, "放大照"));
     QVERIFY(!ChargeItems::rename({extra, "放大"}, "水晶"));
-    QCOMPARE(ui.lastText(), QStringLiteral("该收费项目已被其他用户修改或删除，请重新打开本窗口！"));
+    QCOMPARE(ui.lastText(), QStringLiteral("该记录已被其他工作站修改，请刷新后重试！"));
+    QCOMPARE(ui.last().caption, QStringLiteral("提示"));
     QCOMPARE(ChargeItems::idOf("放大照"), extra);
     QCOMPARE(ChargeItems::idOf("没有"), 0);
+
+    // An item deleted twice (two desks, or a list not refreshed) is said the
+    // second time; one renamed by another desk is not deleted as read.
+    ui.clear();
+    QVERIFY(ChargeItems::remove({extra, "放大照"}));
+    QVERIFY(!ChargeItems::remove({extra, "放大照"}));
+    QCOMPARE(ui.lastText(), QStringLiteral("该记录已被其他工作站删除，请刷新后重试！"));
+    QVERIFY(!ChargeItems::rename({extra, "放大照"}, "水晶"));
+    QCOMPARE(ui.lastText(), QStringLiteral("该记录已被其他工作站删除，请刷新后重试！"));
+    const qint64 dress = ChargeItems::idOf("礼服");
+    db.exec("update T_ChargeItem set charge_Item='礼服租赁' where id=:id", {{"id", dress}});
+    QVERIFY(!ChargeItems::remove({dress, "礼服"}));
+    QCOMPARE(ui.lastText(), QStringLiteral("该记录已被其他工作站修改，请刷新后重试！"));
+    QCOMPARE(ChargeItems::idOf("礼服租赁"), dress);
 }
 
 void TestCashier::otherConsumption()

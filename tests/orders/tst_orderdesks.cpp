@@ -51,6 +51,38 @@ int runDesk()
     return 0;
 }
 
+// One desk editing an order: loads it, changes its lines as the test says
+// ("count": 相册 1 -> 5; "add": one more line 摆台), says "loaded", waits for
+// a line on its input, saves and prints the message the save ended with.
+int runEditDesk()
+{
+    RecordingUiServices ui;
+    Session::current().operatorId = QStringLiteral("001");
+    try {
+        Database::open(DbSettings::fromLocation(qEnvironmentVariable("LUMENTA_DESK_DB")));
+        const auto loaded = OrderRecords::load(qEnvironmentVariable("LUMENTA_DESK_ORDER"));
+        if (!loaded)
+            return 1;
+        QList<DetailRow> rows = loaded->details;
+        if (qEnvironmentVariable("LUMENTA_DESK_CHANGE") == QLatin1String("count"))
+            rows[0].count = QStringLiteral("5");
+        else
+            rows << DetailRow{{}, {}, {}, QStringLiteral("摆台"), QStringLiteral("1")};
+        fprintf(stdout, "loaded\n");
+        fflush(stdout);
+        char go[16];
+        if (!fgets(go, sizeof go, stdin))
+            return 1;
+        OrderRecords::saveEdit(nullptr, loaded->form, rows, false, *loaded);
+        fprintf(stdout, "%s\n", ui.lastText().toUtf8().constData());
+    } catch (const DbError &e) {
+        fprintf(stdout, "error %s\n", e.what());
+        return 1;
+    }
+    Database::close();
+    return 0;
+}
+
 QString locationOf(const Database &db)
 {
     const DbSettings &s = db.settings();
@@ -126,6 +158,92 @@ QStringList runTogether(Database &db, const QList<Desk> &desks)
     return results;
 }
 
+// Two desks that loaded the same order save their edits at the same moment:
+// a connection of the test's own holds the order table (the server) or the
+// file's write lock (SQLite) while both desks reach their save, then lets
+// them go together. Returns what each desk printed.
+QStringList editTogether(Database &db, const QStringList &changes)
+{
+    const DbSettings &s = db.settings();
+    const bool server = s.engine == DbSettings::Engine::Postgres;
+    QStringList results;
+    QList<QProcess *> desks;
+    for (const QString &change : changes) {
+        auto *p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LUMENTA_DESK"), QStringLiteral("edit"));
+        env.insert(QStringLiteral("LUMENTA_DESK_DB"), TestDb::locationOf(db));
+        env.insert(QStringLiteral("LUMENTA_DESK_ORDER"), QStringLiteral("E1"));
+        env.insert(QStringLiteral("LUMENTA_DESK_CHANGE"), change);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->start(QCoreApplication::applicationFilePath(), {});
+        desks << p;
+    }
+    for (QProcess *p : desks) {
+        while (!p->canReadLine() && p->waitForReadyRead(30000)) {
+        }
+        results << QString::fromUtf8(p->readLine()).trimmed();
+    }
+    if (results != QStringList(changes.size(), QStringLiteral("loaded"))) {
+        qDeleteAll(desks);
+        return results;
+    }
+    results.clear();
+
+    QSqlDatabase holder = QSqlDatabase::addDatabase(s.qtDriverName(), QStringLiteral("holder"));
+    holder.setDatabaseName(s.database);
+    if (server) {
+        holder.setHostName(s.host);
+        holder.setPort(s.port);
+        holder.setUserName(s.user);
+    }
+    if (holder.open()) {
+        QSqlQuery q(holder);
+        if (server) {
+            q.exec(QStringLiteral("BEGIN"));
+            q.exec(QStringLiteral("LOCK TABLE T_Order IN ACCESS EXCLUSIVE MODE"));
+        } else {
+            q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        }
+        for (QProcess *p : desks) {
+            p->write("go\n");
+            p->waitForBytesWritten();
+        }
+        int waiting = 0;
+        QElapsedTimer waited;
+        waited.start();
+        if (server) {
+            while (waiting < desks.size() && waited.elapsed() < 30000) {
+                QSqlQuery w(holder);
+                w.exec(QStringLiteral("select pg_stat_clear_snapshot()"));
+                w.exec(QStringLiteral("select count(*) from pg_stat_activity where datname=current_database() and wait_event_type='Lock'"));
+                waiting = w.next() ? w.value(0).toInt() : 0;
+                QThread::msleep(50);
+            }
+        } else {
+            // Each desk's save waits on the file's write lock (its busy
+            // time-out is five seconds); give both the time to get there.
+            QThread::msleep(800);
+            waiting = int(desks.size());
+        }
+        q.exec(QStringLiteral("COMMIT"));
+        if (waiting < desks.size())
+            results << QStringLiteral("the desks never met (%1 waiting)").arg(waiting);
+    } else {
+        results << holder.lastError().text();
+    }
+    for (QProcess *p : desks) {
+        p->waitForFinished(60000);
+        results << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+    }
+    qDeleteAll(desks);
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    return results;
+}
+
 QStringList itemsOf(Database &db, const QString &order)
 {
     QStringList items;
@@ -146,6 +264,8 @@ private slots:
     void twoDesksKeepTheirOwnDetails();
     void sameOrderNumberAtTwoDesksLeavesOneOrder();
     void sameCoupleAtTwoDesksAddedOnce();
+    void editsOfOneOrderAtTwoDesks_data() { TestDb::addEngineRows(); }
+    void editsOfOneOrderAtTwoDesks();
 
 private:
     Database &open()
@@ -205,9 +325,34 @@ void TestOrderDesks::sameCoupleAtTwoDesksAddedOnce()
     QCOMPARE(db.value("select Cstm_Name from T_Customer where Cstm_ID='K7'").toString(), QStringLiteral("K7男"));
 }
 
+// Desk A changes 相册 from 1 to 5 while desk B adds 摆台 to the lines it
+// read before: the first save wins, the other is refused with the house
+// message, and the order's lines are the winner's, none of them twice.
+void TestOrderDesks::editsOfOneOrderAtTwoDesks()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    seed(db);
+    for (int round = 0; round < 3; ++round) {
+        db.exec("delete from T_OrderDetails");
+        db.exec("delete from T_OughtChargeTotal");
+        db.exec("delete from T_Order");
+        QVERIFY(OrderRecords::saveNew(nullptr, form("E1", "K1"), details(), false, QDate::currentDate()).saved);
+        const QStringList results = editTogether(db, {"count", "add"});
+        const QString conflict = QStringLiteral("该记录已被其他工作站修改，请刷新后重试！");
+        QVERIFY2(results.size() == 2 && results.count(QStringLiteral("修改成功")) == 1 && results.count(conflict) == 1,
+                 qPrintable(results.join(" | ")));
+        const bool countWon = results.at(0) == QStringLiteral("修改成功");
+        QCOMPARE(itemsOf(db, "E1"), countWon ? QStringList({"相册x5", "放大照x2"}) : QStringList({"相册x1", "放大照x2", "摆台x1"}));
+    }
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (qEnvironmentVariable("LUMENTA_DESK") == QLatin1String("edit"))
+        return runEditDesk();
     if (qEnvironmentVariableIsSet("LUMENTA_DESK"))
         return runDesk();
     TestOrderDesks test;

@@ -64,6 +64,12 @@ private slots:
     void editChecksAndWritesOnlyChanges();
     void editRefusedWhenAnotherDeskChangedTheOrder_data();
     void editRefusedWhenAnotherDeskChangedTheOrder();
+    void detailLinesOfAnEditAreNotLost_data() { TestDb::addEngineRows(); }
+    void detailLinesOfAnEditAreNotLost();
+    void deletingADeletedOrderIsTold_data() { TestDb::addEngineRows(); }
+    void deletingADeletedOrderIsTold();
+    void blankQuantities_data() { TestDb::addEngineRows(); }
+    void blankQuantities();
     void deleteRemovesTheOrderEverywhere_data() { TestDb::addEngineRows(); }
     void deleteRemovesTheOrderEverywhere();
     void orderListFilters_data();
@@ -417,7 +423,7 @@ void TestOrders::failingStepLeavesNoRowOfTheOrder_data()
     const QList<std::tuple<const char *, bool, const char *, const char *>> cases{
         {"T_Order", false, "保存订单遇到意外! 请重试", "提示"},
         {"T_OrderDetails", false, "保存订单明细时数据非法,请检查后重试!", "提示"},
-        {"count", false, "保存订单明细时数据非法,请检查后重试!", "提示"},
+        {"count", false, "保存订单明细时数据非法,请检查后重试!\n第 2 行「放大照」的数量“两”不是整数。", "提示"},
         {"T_OughtChargeTotal", false, "添加收费记录时遇到异常,请重试!", "提示"},
         {"T_ChargeTotal", true, "保存老客户资料失败!", "提示"},
         {"T_SubCard", false, "更新积分时出现错误,请检查数据类型是否对应!", "提示"},
@@ -524,18 +530,28 @@ void TestOrders::editRefusedWhenAnotherDeskChangedTheOrder_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<QString>("message");
-    perEngine([](const QString &e) {
-        QTest::addRow("money changed@%s", qPrintable(e)) << e << "update T_Order set Oder_MoneyFact=1 where Oder_ID='A001'"
-                                                          << "此订单已被其他用户修改，请重新载入订单后再修改。";
-        QTest::addRow("packages changed@%s", qPrintable(e)) << e << "update T_Order set Phse_Name='经典套系' where Oder_ID='A001'"
-                                                             << "此订单已被其他用户修改，请重新载入订单后再修改。";
-        QTest::addRow("wedding date changed@%s", qPrintable(e)) << e << "update T_Order set Oder_marrydate='2030-01-01' where Oder_ID='A001'"
-                                                                 << "此订单已被其他用户修改，请重新载入订单后再修改。";
+    const QString changed = QStringLiteral("该记录已被其他工作站修改，请刷新后重试！");
+    const QList<std::pair<const char *, const char *>> changes{
+        {"money", "update T_Order set Oder_MoneyFact=1 where Oder_ID='A001'"},
+        {"packages", "update T_Order set Phse_Name='经典套系' where Oder_ID='A001'"},
+        {"wedding date", "update T_Order set Oder_marrydate='2030-01-01' where Oder_ID='A001'"},
+        {"receiver", "update T_Order set Oder_SalesManID='E02' where Oder_ID='A001'"},
+        // The detail lines are part of what the edit read.
+        {"a line's count", "update T_OrderDetails set Elmt_Count=5 where Oder_ID='A001' and Elmt_Name='相册'"},
+        {"a line added", "insert into T_OrderDetails (Oder_ID,Cstm_ID,Elmt_Name,Elmt_Count) values ('A001','C001','摆台',1)"},
+        {"a line removed", "delete from T_OrderDetails where Oder_ID='A001' and Elmt_Name='放大照'"},
+    };
+    perEngine([&](const QString &e) {
+        for (const auto &[name, sql] : changes)
+            QTest::addRow("%s@%s", name, qPrintable(e)) << e << QString::fromUtf8(sql) << changed;
         QTest::addRow("deleted@%s", qPrintable(e)) << e << "delete from T_Order where Oder_ID='A001'"
-                                                    << "此订单已被其他用户删除，不能保存修改。";
+                                                    << "该记录已被其他工作站删除，请刷新后重试！";
     });
 }
 
+// Another desk saved a change to the order after this desk loaded it: the
+// edit is refused with the house message, as every window says it, and
+// nothing of it is written; the other desk's change stays.
 void TestOrders::editRefusedWhenAnotherDeskChangedTheOrder()
 {
     QFETCH(QString, engine);
@@ -546,16 +562,149 @@ void TestOrders::editRefusedWhenAnotherDeskChangedTheOrder()
     seed(db);
     QVERIFY(OrderRecords::saveNew(nullptr, form(), details(), false, QDate::currentDate()).saved);
     const auto loaded = OrderRecords::load("A001");
-    db.exec(meanwhile);
-    const int detailsBefore = count(db, "T_OrderDetails");
+    auto lines = [&] {
+        QStringList out;
+        for (const QSqlRecord &r : db.records("select Elmt_Name,Elmt_Count from T_OrderDetails order by Dtal_ID"))
+            out << r.value(0).toString() + "x" + r.value(1).toString();
+        return out;
+    };
+    {
+        OtherDesk other;
+        other.exec(meanwhile);
+    }
+    const QStringList linesBefore = lines();
     OrderForm f = loaded->form;
     f.discount = "0.5";
     f.charged = "1500";
-    QVERIFY(!OrderRecords::saveEdit(nullptr, f, {DetailRow{{}, {}, {}, "新", "1"}}, false, *loaded).saved);
-    QCOMPARE(m_ui->last().kind, QStringLiteral("error"));
-    QVERIFY2(m_ui->lastText().contains(message), qPrintable(m_ui->lastText()));
-    QCOMPARE(count(db, "T_OrderDetails"), detailsBefore); // nothing of the edit written
+    QList<DetailRow> rows = loaded->details;
+    rows << DetailRow{{}, {}, {}, "新", "1"};
+    QVERIFY(!OrderRecords::saveEdit(nullptr, f, rows, false, *loaded).saved);
+    QCOMPARE(m_ui->messages.size(), 1);
+    QCOMPARE(m_ui->last().kind, QStringLiteral("information"));
+    QCOMPARE(m_ui->last().caption, QStringLiteral("提示"));
+    QCOMPARE(m_ui->lastText(), message);
+    QCOMPARE(lines(), linesBefore); // nothing of the edit written
     QCOMPARE(count(db, "T_Order", "Oder_Agio=0.5"), 0);
+
+    // Loaded again, the same edit saves over the other desk's change.
+    if (const auto again = OrderRecords::load("A001")) {
+        f = again->form;
+        f.discount = "0.5";
+        f.charged = OrderRecords::chargedFor(f.amount, f.discount);
+        QVERIFY(OrderRecords::saveEdit(nullptr, f, again->details, false, *again).saved);
+        QCOMPARE(m_ui->lastText(), QStringLiteral("修改成功"));
+        QCOMPARE(lines(), linesBefore);
+    }
+}
+
+// Two desks load the same order; the first saves its change of a line, the
+// second then saves its own older edit: refused, the first desk's change
+// stays and no line is there twice. An edit that leaves the lines alone
+// does not write them again.
+void TestOrders::detailLinesOfAnEditAreNotLost()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    seed(db);
+    QVERIFY(OrderRecords::saveNew(nullptr, form(), details(), false, QDate::currentDate()).saved);
+    const auto deskA = OrderRecords::load("A001");
+    const auto deskB = OrderRecords::load("A001");
+    const QVariant firstLine = db.value("select min(Dtal_ID) from T_OrderDetails");
+
+    // A: 相册 1 -> 5.
+    QList<DetailRow> rowsA = deskA->details;
+    rowsA[0].count = "5";
+    QVERIFY(OrderRecords::saveEdit(nullptr, deskA->form, rowsA, false, *deskA).saved);
+    QCOMPARE(m_ui->lastText(), QStringLiteral("修改成功"));
+
+    // B: adds 摆台 to the lines it read.
+    QList<DetailRow> rowsB = deskB->details;
+    rowsB << DetailRow{{}, {}, {}, "摆台", "1"};
+    QVERIFY(!OrderRecords::saveEdit(nullptr, deskB->form, rowsB, false, *deskB).saved);
+    QCOMPARE(m_ui->lastText(), QStringLiteral("该记录已被其他工作站修改，请刷新后重试！"));
+    QStringList lines;
+    for (const QSqlRecord &r : db.records("select Elmt_Name,Elmt_Count from T_OrderDetails where Oder_ID='A001' order by Dtal_ID"))
+        lines << r.value(0).toString() + "x" + r.value(1).toString();
+    QCOMPARE(lines, QStringList({"相册x5", "放大照x2"}));
+
+    // An edit of the money alone keeps the lines' rows as they are.
+    const auto again = OrderRecords::load("A001");
+    const QVariant keptLine = db.value("select min(Dtal_ID) from T_OrderDetails");
+    QVERIFY(keptLine != firstLine);
+    OrderForm f = again->form;
+    f.discount = "0.9";
+    f.charged = "2700";
+    QVERIFY(OrderRecords::saveEdit(nullptr, f, again->details, false, *again).saved);
+    QCOMPARE(db.value("select min(Dtal_ID) from T_OrderDetails"), keptLine);
+    QCOMPARE(count(db, "T_OrderDetails"), 2);
+}
+
+// A deletion that finds the order gone says so and deletes nothing.
+void TestOrders::deletingADeletedOrderIsTold()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    seed(db);
+    QVERIFY(OrderRecords::saveNew(nullptr, form(), details(), false, QDate::currentDate()).saved);
+    OrderRecords::remove("A001");
+    QCOMPARE(count(db, "T_Order"), 0);
+    try {
+        OrderRecords::remove("A001");
+        QFAIL("a second deletion of the same order passed as done");
+    } catch (const RowConflict &e) {
+        QCOMPARE(e.kind(), RowConflict::Deleted);
+        QCOMPARE(e.message(), QStringLiteral("该记录已被其他工作站删除，请刷新后重试！"));
+    }
+}
+
+// A package item stored without a quantity is one of it; a package with no
+// items at all makes an order of one line without item or quantity; a
+// quantity typed that is no whole number is refused naming its line, on a
+// new order and on an edit, before anything is written.
+void TestOrders::blankQuantities()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    seed(db);
+    db.exec("insert into T_PhotoSeries (Phse_Name,Phse_Price,Phse_Service) values ('未数套系',500,'')");
+    db.exec("insert into T_PhSMembers (Phse_ID,Phdt_ID,Phdt_Name,Phdt_MembersCut) "
+            "select Phse_ID,0,'相框',null from T_PhotoSeries where Phse_Name='未数套系'");
+
+    OrderForm f = form("B1", "C1");
+    f.packages = "未数套系";
+    QVERIFY(OrderRecords::saveNew(nullptr, f, OrderRecords::choose({"未数套系"}).details, false, QDate::currentDate()).saved);
+    QCOMPARE(db.value("select Elmt_Count from T_OrderDetails where Oder_ID='B1' and Elmt_Name='相框'").toInt(), 1);
+
+    f = form("B2", "C2");
+    f.packages = "空套系";
+    QVERIFY(OrderRecords::saveNew(nullptr, f, OrderRecords::choose({"空套系"}).details, false, QDate::currentDate()).saved);
+    QCOMPARE(count(db, "T_OrderDetails", "Oder_ID='B2'"), 1);
+    QCOMPARE(count(db, "T_OrderDetails", "Oder_ID='B2' and Elmt_Count is null and Phse_ID is not null"), 1);
+    // ... and the loaded order edits and saves as it is.
+    const auto loaded = OrderRecords::load("B2");
+    OrderForm edit = loaded->form;
+    edit.discount = "0.5";
+    edit.charged = "1500";
+    QVERIFY(OrderRecords::saveEdit(nullptr, edit, loaded->details, false, *loaded).saved);
+
+    m_ui->messages.clear();
+    QList<DetailRow> rows = details();
+    rows[0].count = "1本";
+    const auto r = OrderRecords::saveNew(nullptr, form("B3", "C3"), rows, false, QDate::currentDate());
+    QVERIFY(!r.saved);
+    QCOMPARE(r.focus, OrderRecords::Focus::Details);
+    QCOMPARE(m_ui->lastText(), QStringLiteral("保存订单明细时数据非法,请检查后重试!\n第 1 行「相册」的数量“1本”不是整数。"));
+    QCOMPARE(count(db, "T_Order", "Oder_ID='B3'"), 0);
+
+    const auto b1 = OrderRecords::load("B1");
+    rows = b1->details;
+    rows << DetailRow{{}, {}, {}, "摆台", "二"};
+    QVERIFY(!OrderRecords::saveEdit(nullptr, b1->form, rows, false, *b1).saved);
+    QCOMPARE(m_ui->lastText(), QStringLiteral("保存订单明细时数据非法,请检查后重试!\n第 2 行「摆台」的数量“二”不是整数。"));
+    QCOMPARE(count(db, "T_OrderDetails", "Oder_ID='B1'"), 1);
 }
 
 void TestOrders::deleteRemovesTheOrderEverywhere()

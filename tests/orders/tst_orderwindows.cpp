@@ -110,6 +110,10 @@ private slots:
     void shootTypeChooserStartsRegistration();
     void customerPackageDetails_data() { TestDb::addEngineRows(); }
     void customerPackageDetails();
+    void editOfAnOrderChangedElsewhereStaysOnScreen_data() { TestDb::addEngineRows(); }
+    void editOfAnOrderChangedElsewhereStaysOnScreen();
+    void itemsOfAPackageGoneElsewhere_data() { TestDb::addEngineRows(); }
+    void itemsOfAPackageGoneElsewhere();
 
 private:
     RecordingUiServices *m_ui = nullptr;
@@ -667,6 +671,79 @@ void TestOrderWindows::customerPackageDetails()
     QVERIFY(WindowRegistry::hasOpener("订单登记"));
     QVERIFY(WindowRegistry::hasOpener("套系设定"));
     QVERIFY(WindowRegistry::hasOpener("套系明细设定"));
+}
+
+// Another desk changes a line of the order this desk edits: 保存 tells it
+// as every window does, the window stays in editing with what was typed;
+// deleting an order another desk deleted says so.
+void TestOrderWindows::editOfAnOrderChangedElsewhereStaysOnScreen()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    seed(db);
+    QVERIFY(OrderRecords::saveNew(nullptr, form(), details(), false, QDate::currentDate()).saved);
+    TfrmRegister w;
+    w.askOrder = [] { return QStringLiteral("A001"); };
+    w.button("查找订单")->click();
+    toolbarButton(w, Role::Modify)->click();
+    type(w.box("折扣"), "0.9");
+    type(w.box("实收金额"), "2700");
+    OtherDesk other;
+    other.exec("update T_OrderDetails set Elmt_Count=5 where Oder_ID='A001' and Elmt_Name='相册'");
+    toolbarButton(w, Role::Modify)->click();
+    QCOMPARE(m_ui->lastText(), QStringLiteral("该记录已被其他工作站修改，请刷新后重试！"));
+    QCOMPARE(m_ui->last().caption, QStringLiteral("提示"));
+    QCOMPARE(w.stateName(), QStringLiteral("Modify"));
+    QCOMPARE(w.box("折扣")->text(), QStringLiteral("0.9"));
+    QCOMPARE(w.box("实收金额")->text(), QStringLiteral("2700"));
+    QCOMPARE(db.value("select Oder_Agio from T_Order").toDouble(), 1.0);
+    QCOMPARE(db.value("select Elmt_Count from T_OrderDetails where Elmt_Name='相册'").toInt(), 5);
+
+    // Loaded afresh, the edit saves.
+    toolbarButton(w, Role::Cancel)->click();
+    w.button("查找订单")->click();
+    QCOMPARE(w.details().data(w.details().index(0, 1)).toString(), QStringLiteral("5"));
+    toolbarButton(w, Role::Modify)->click();
+    type(w.box("折扣"), "0.9");
+    type(w.box("实收金额"), "2700");
+    toolbarButton(w, Role::Modify)->click();
+    QCOMPARE(m_ui->lastText(), QStringLiteral("修改成功"));
+
+    other.exec("delete from T_Order where Oder_ID='A001'");
+    m_ui->answers.enqueue(UiServices::Answer::Yes);
+    toolbarButton(w, Role::Delete)->click();
+    QCOMPARE(m_ui->lastText(), QStringLiteral("该记录已被其他工作站删除，请刷新后重试！"));
+    QCOMPARE(count(db, "T_OrderDetails", "Oder_ID='A001'"), 2); // nothing deleted on a refused deletion
+}
+
+// 套系明细: an item added to a package another desk deleted meanwhile is
+// refused (no item without its package); an item another desk removed is
+// said, not removed twice.
+void TestOrderWindows::itemsOfAPackageGoneElsewhere()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    seed(db);
+    TFrm_txmx w;
+    w.selectPackage(0); // 豪华套系, listed by its key
+    QCOMPARE(w.items().rowCount(), 2);
+    const QVariant deluxe = db.value("select Phse_ID from T_PhotoSeries where Phse_Name='豪华套系'");
+    OtherDesk other;
+    other.exec("delete from T_PhSMembers where Phse_ID=:k and Phdt_Name='放大照'", {{"k", deluxe}});
+    w.itemList()->setCurrentIndex(w.items().index(1, 2));
+    w.removeItem();
+    QCOMPARE(m_ui->lastText(), QStringLiteral("该记录已被其他工作站删除，请刷新后重试！"));
+    QCOMPARE(w.items().rowCount(), 1); // the list shows what is stored now
+
+    other.exec("delete from T_PhSMembers where Phse_ID=:k", {{"k", deluxe}});
+    other.exec("delete from T_PhotoSeries where Phse_ID=:k", {{"k", deluxe}});
+    w.nameBox()->setText("相框");
+    w.countBox()->setText("2");
+    w.addItem();
+    QCOMPARE(m_ui->lastText(), QStringLiteral("该记录已被其他工作站删除，请刷新后重试！"));
+    QCOMPARE(count(db, "T_PhSMembers", "Phse_ID=:k", {{"k", deluxe}}), 0);
 }
 
 QTEST_MAIN(TestOrderWindows)

@@ -4,6 +4,7 @@
 // and the template folder beside the program.
 #include "GridReport.h"
 #include "RecordingUiServices.h"
+#include "PdfText.h"
 #include "Report.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ class TestReport : public QObject
 private slots:
     void receiptPrintedToPdf();
     void groupsWithSubtotalsAndTotals();
+    void tableWithoutCaptions();
     void pageNumbersOnEveryPage();
     void templateFaultsNameTheLine_data();
     void templateFaultsNameTheLine();
@@ -71,47 +73,9 @@ ReportData receiptData()
     return data;
 }
 
-// What a reader shows for the text a PDF reader extracted. The PDF maps some
-// glyphs that a CJK font shares between a radical and its ideograph to the
-// radical (页 comes out as the radical U+2EDA), and pdftotext drops the
-// spaces between Chinese characters: both are undone before comparing.
-QString readable(QString s)
-{
-    s = s.normalized(QString::NormalizationForm_KC); // the Kangxi radicals
-    static const QHash<QChar, QChar> supplement = {
-        {QChar(0x2EDA), QChar(0x9875)}, {QChar(0x2EC4), QChar(0x897F)}, {QChar(0x2F14), QChar(0x5315)},
-        {QChar(0x2EA0), QChar(0x6C11)}, {QChar(0x2ED4), QChar(0x95E8)}, {QChar(0x2EE2), QChar(0x9A6C)},
-        {QChar(0x2EC5), QChar(0x89C1)}, {QChar(0x2ED3), QChar(0x957F)}, {QChar(0x2EDB), QChar(0x98CE)},
-        {QChar(0x2EDC), QChar(0x98DE)}, {QChar(0x2EC9), QChar(0x8D1D)}, {QChar(0x2EC6), QChar(0x89D2)},
-        {QChar(0x2EE8), QChar(0x9EA6)}, {QChar(0x2ECB), QChar(0x8F66)}, {QChar(0x2EE9), QChar(0x9EC4)}};
-    for (QChar &c : s)
-        c = supplement.value(c, c);
-    return s;
-}
-
-QString flat(QString s)
-{
-    return s.remove(QRegularExpression("[ \\t]"));
-}
-
-// `text` holds `wanted`, spaces aside.
-bool holds(const QString &text, const QString &wanted)
-{
-    return flat(text).contains(flat(readable(wanted)));
-}
-
-// The text of a PDF as a PDF reader gives it, page by page (form feeds between).
-QString pdfText(const QString &path)
-{
-    const QString reader = QStandardPaths::findExecutable("pdftotext");
-    if (reader.isEmpty())
-        qFatal("pdftotext is missing (poppler-utils, scripts/install-deps.sh)");
-    QProcess p;
-    p.start(reader, {"-layout", "-enc", "UTF-8", path, "-"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QString();
-    return readable(QString::fromUtf8(p.readAllStandardOutput()));
-}
+using PdfText::holds;
+using PdfText::pdfText;
+using PdfText::readable;
 
 ReportTemplate parsed(const QString &text)
 {
@@ -199,6 +163,24 @@ total = 总计
     const QString text = pdfText(dir.filePath("g.pdf"));
     QVERIFY2(QRegularExpression("小计\\s+3\\s+150.50").match(text).hasMatch(), qPrintable(text));
     QVERIFY(QRegularExpression("总计\\s+7\\s+350.50").match(text).hasMatch());
+}
+
+// A cross table carries its header as its first row: no empty caption row
+// prints above it (on every page the table continues on).
+void TestReport::tableWithoutCaptions()
+{
+    const ReportTemplate layout = parsed(R"(
+[title]
+text = 员工业绩分析
+line = {Memo3}
+[columns]
+column = | 1 | 2
+column = | 2 | 1 | right
+)");
+    ReportData data;
+    data.fields = {{"Memo3", "员工:林小雨"}};
+    data.rows = {{{"1", "日期"}, {"2", "金额"}}, {{"1", "2012-06-01"}, {"2", "3000"}}};
+    QCOMPARE(Report(layout, data).plainText(), QStringLiteral("员工业绩分析\n员工:林小雨\n日期\t金额\n2012-06-01\t3000"));
 }
 
 void TestReport::pageNumbersOnEveryPage()

@@ -119,6 +119,14 @@ int KeyedTable::remove(const QVariant &key) const
     return changed;
 }
 
+void KeyedTable::hold(const QVariant &key) const
+{
+    // A write that changes nothing but takes the row like any update.
+    const QString sql = QStringLiteral("update %1 set %2=%2 where %2=:key").arg(m_table, m_key);
+    if (Database::con1().exec(sql, {{"key", key}}) == 0)
+        throw RowConflict(RowConflict::Deleted, sql);
+}
+
 bool KeyedTable::exists(const QVariant &key) const
 {
     return read(key).has_value();

@@ -74,6 +74,14 @@ public:
     void removeRow(const QVariantMap &asRead) const;
     void removeRow(const QSqlRecord &asRead) const;
 
+    // Takes the row with that key for the rest of the current transaction:
+    // another desk's write to it waits until this transaction ends (the
+    // server holds the row, SQLite the file's write lock), and what is read
+    // after it is what the other desks left. RowConflict (deleted) when no
+    // row has the key. For saves that rest on more than the row itself (an
+    // order and its detail lines, a package and its items).
+    void hold(const QVariant &key) const;
+
     bool exists(const QVariant &key) const;
     std::optional<QSqlRecord> read(const QVariant &key) const;
 

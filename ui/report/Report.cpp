@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include <algorithm>
+
 #include "UiServices.h"
 
 #include <QAbstractItemModel>
@@ -396,7 +398,10 @@ QList<Report::Line> Report::lines() const
         QStringList header;
         for (const ReportColumn &c : cols)
             header << c.caption;
-        out << Line{Line::Header, header};
+        // A table without captions (a cross table whose first row is its
+        // header) prints no empty caption row.
+        if (std::any_of(header.cbegin(), header.cend(), [](const QString &c) { return !c.isEmpty(); }))
+            out << Line{Line::Header, header};
 
         const auto totalsLine = [&](Line::Kind kind, const QString &caption, const QList<QVariantMap> &rows) {
             QStringList cells;

@@ -53,6 +53,7 @@ class QWidget;
 //
 //   # the table; without this section the data's own columns print.
 //   # caption | field | relative width | left, center or right | sum or count,
+//   # (when no column has a caption, no caption row prints)
 //   # and optionally "decimals=2" to print a number with that many decimals
 //   [columns]
 //   column = 项目 | 收费项目 | 3 | left

@@ -1,0 +1,497 @@
+#include "AnalysisFrame.h"
+
+#include "DateText.h"
+#include "ExportGrid.h"
+#include "GridFit.h"
+#include "GridReport.h"
+#include "ReaderConnection.h"
+#include "ReportDesigner.h"
+#include "Schema.h"
+#include "UiServices.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+
+// ---- periods and months ----
+
+QString AnalysisPeriod::dayStart(const QDate &d)
+{
+    return DateText::dayStart(d);
+}
+
+QString AnalysisPeriod::dayEnd(const QDate &d)
+{
+    return DateText::dayEnd(d);
+}
+
+QList<QDate> AnalysisPeriod::days() const
+{
+    QList<QDate> out;
+    if (!from.isValid() || !to.isValid())
+        return out;
+    for (QDate d = from; d <= to; d = d.addDays(1))
+        out << d;
+    return out;
+}
+
+QString AnalysisPeriod::text() const
+{
+    return DateText::date(from) + QStringLiteral(" 至 ") + DateText::date(to);
+}
+
+std::optional<AnalysisMonth> AnalysisMonth::typed(const QString &yearText, const QString &monthText)
+{
+    bool yearOk = false, monthOk = false;
+    const int year = yearText.trimmed().toInt(&yearOk);
+    const int month = monthText.trimmed().toInt(&monthOk);
+    if (!yearOk || !monthOk || !QDate(year, month, 1).isValid() || year < 1)
+        return std::nullopt;
+    AnalysisMonth m;
+    m.yearText = yearText.trimmed();
+    m.monthText = monthText.trimmed();
+    m.year = year;
+    m.month = month;
+    return m;
+}
+
+AnalysisMonth AnalysisMonth::of(int year, int month)
+{
+    AnalysisMonth m;
+    m.year = year;
+    m.month = month;
+    m.yearText = QString::number(year);
+    m.monthText = QString::number(month);
+    return m;
+}
+
+AnalysisMonth AnalysisMonth::previous() const
+{
+    return month == 1 ? of(year - 1, 12) : of(year, month - 1);
+}
+
+AnalysisPeriod AnalysisMonth::period() const
+{
+    const QDate first(year, month, 1);
+    return AnalysisPeriod{first, first.addMonths(1).addDays(-1)};
+}
+
+// ---- shared look-ups ----
+
+QString Analysis::incompleteMonthMessage()
+{
+    return QStringLiteral("请将年份于月份信息填写完整!");
+}
+
+QStringList Analysis::employeeNames(Database &db)
+{
+    QStringList names;
+    QSqlQuery q = db.query(QStringLiteral("select Empe_Name from T_Employee"));
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+QString Analysis::employeeIdOf(Database &db, const QString &name)
+{
+    const auto r = db.first(QStringLiteral("select Empe_ID from T_Employee where Empe_Name=:n"), {{"n", name}});
+    return r ? r->value(0).toString() : QString();
+}
+
+QList<Analysis::Employee> Analysis::storeFrontEmployees(Database &db)
+{
+    QList<Employee> out;
+    QSqlQuery q = db.query(QStringLiteral("select Empe_ID,Empe_Name from T_Employee where Empe_Job="
+                                          "(select Kind_ID from T_VariedKind where (Kind_Name=:job)and(Kind_Sign=6))"),
+                           {{"job", QStringLiteral("门市")}});
+    while (q.next())
+        out << Employee{q.value(0).toString(), q.value(1).toString()};
+    return out;
+}
+
+ReportData Analysis::crossTable(const QList<QStringList> &cells, const QVariantMap &fields)
+{
+    ReportData d;
+    d.fields = fields;
+    int width = 0;
+    for (const QStringList &row : cells)
+        width = qMax(width, int(row.size()));
+    for (int c = 1; c <= width; ++c)
+        d.columnNames << QString::number(c);
+    for (const QStringList &row : cells) {
+        QVariantMap r;
+        for (int c = 0; c < row.size(); ++c)
+            r.insert(QString::number(c + 1), row.at(c));
+        d.rows << r;
+    }
+    return d;
+}
+
+Money::Cents AnalysisTable::sum(int column) const
+{
+    Money::Cents s = 0;
+    for (const QVariantList &r : rows)
+        if (column < r.size())
+            s += Money::cents(r.at(column));
+    return s;
+}
+
+QTableView *Analysis::makeGrid(QWidget *parent, QAbstractItemModel *model)
+{
+    auto *grid = new QTableView(parent);
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setAlternatingRowColors(true);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+    grid->verticalHeader()->setVisible(false);
+    GridFit::fitOnReload(grid);
+    return grid;
+}
+
+namespace {
+
+QStandardItem *cell(const QVariant &value, bool bold = false)
+{
+    auto *item = new QStandardItem;
+    const bool number = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int
+                        || value.typeId() == QMetaType::LongLong;
+    item->setText(number ? Analysis::plain(value) : value.toString());
+    if (number)
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (bold) {
+        QFont f = item->font();
+        f.setBold(true);
+        item->setFont(f);
+    }
+    return item;
+}
+
+} // namespace
+
+void Analysis::fillTable(QStandardItemModel &model, const AnalysisTable &table)
+{
+    model.clear();
+    model.setColumnCount(int(table.captions.size()));
+    model.setHorizontalHeaderLabels(table.captions);
+    for (const QVariantList &row : table.rows) {
+        QList<QStandardItem *> items;
+        for (int c = 0; c < table.captions.size(); ++c)
+            items << cell(c < row.size() ? row.at(c) : QVariant());
+        model.appendRow(items);
+    }
+    if (table.summed.isEmpty())
+        return;
+    QList<QStandardItem *> footer;
+    for (int c = 0; c < table.captions.size(); ++c) {
+        if (table.summed.contains(c))
+            footer << cell(Money::amount(table.sum(c)), true);
+        else
+            footer << cell(c == 0 ? QStringLiteral("合计") : QString(), true);
+    }
+    model.appendRow(footer);
+}
+
+void Analysis::fillCells(QStandardItemModel &model, const QList<QStringList> &cells, int headerRows)
+{
+    model.clear();
+    int width = 0;
+    for (const QStringList &r : cells)
+        width = qMax(width, int(r.size()));
+    model.setColumnCount(width);
+    // The last header row names the columns; earlier ones (bands) join it.
+    QStringList labels(width);
+    for (int h = 0; h < headerRows && h < cells.size(); ++h)
+        for (int c = 0; c < cells.at(h).size(); ++c) {
+            const QString part = cells.at(h).at(c).trimmed();
+            if (!part.isEmpty())
+                labels[c] = labels[c].isEmpty() ? part : labels[c] + QLatin1Char('\n') + part;
+        }
+    model.setHorizontalHeaderLabels(labels);
+    for (int r = headerRows; r < cells.size(); ++r) {
+        QList<QStandardItem *> items;
+        const bool footer = !cells.at(r).isEmpty() && cells.at(r).first().endsWith(QLatin1Char(':'));
+        for (int c = 0; c < width; ++c) {
+            auto *item = new QStandardItem(c < cells.at(r).size() ? cells.at(r).at(c) : QString());
+            if (c > 0)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (footer) {
+                QFont f = item->font();
+                f.setBold(true);
+                item->setFont(f);
+            }
+            items << item;
+        }
+        model.appendRow(items);
+    }
+}
+
+QStringList Analysis::scratchStatements(const Dialect &dialect, const QStringList &tables)
+{
+    QStringList out;
+    for (const QString &name : tables) {
+        const TableDef *t = Schema::table(name);
+        if (!t)
+            continue;
+        QStringList cols;
+        for (const ColumnDef &c : t->columns)
+            cols << c.name + QLatin1Char(' ') + dialect.columnType(c.type);
+        out << QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)").arg(t->name, cols.join(QStringLiteral(", ")));
+    }
+    return out;
+}
+
+QString Analysis::shippedTemplate(const QString &file)
+{
+    QFile f(QStringLiteral(":/report/") + file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void Analysis::reportOpenFailure(QWidget *parent, const DbError &e)
+{
+    UiServices::instance().databaseError(parent, e);
+}
+
+// ---- the context ----
+
+AnalysisContext::AnalysisContext(Database &db, const QStringList &scratchTables)
+    : m_db(db)
+{
+    for (const QString &stmt : Analysis::scratchStatements(db.dialect(), scratchTables))
+        db.exec(stmt);
+}
+
+bool AnalysisContext::cancelled() const
+{
+    return m_cancel && m_cancel->load();
+}
+
+void AnalysisContext::step(int done, int total)
+{
+    if (cancelled())
+        throw AnalysisCancelled{};
+    if (m_progress)
+        m_progress(done, total);
+}
+
+// ---- the run ----
+
+namespace {
+
+enum Outcome { Completed, Failed, Cancelled };
+
+} // namespace
+
+AnalysisRun::AnalysisRun(AnalysisWork work, const QStringList &scratchTables, QObject *parent)
+    : QObject(parent), m_work(std::move(work)), m_scratch(scratchTables), m_settings(Database::con1().settings())
+{
+}
+
+AnalysisRun::~AnalysisRun()
+{
+    cancel();
+    wait();
+}
+
+void AnalysisRun::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_cancel = false;
+    m_lastPercent = -1;
+    m_thread = QThread::create([this] {
+        int outcome = Completed;
+        QString message, statement;
+        try {
+            // The scratch tables are made while the connection may still write.
+            const QStringList setUp = Analysis::scratchStatements(*Dialect::forDriver(m_settings.qtDriverName()), m_scratch);
+            ReaderConnection reader(m_settings, setUp);
+            AnalysisContext ctx(reader.db());
+            ctx.m_cancel = &m_cancel;
+            ctx.m_progress = [this](int done, int total) {
+                const int percent = total > 0 ? int(qint64(done) * 100 / total) : 0;
+                if (m_lastPercent.exchange(percent) != percent)
+                    QMetaObject::invokeMethod(this, [this, done, total] { emit progressed(done, total); }, Qt::QueuedConnection);
+            };
+            try {
+                m_work(ctx);
+            } catch (const AnalysisCancelled &) {
+                outcome = Cancelled;
+            }
+            if (outcome == Completed && m_cancel.load())
+                outcome = Cancelled;
+        } catch (const DbError &e) {
+            outcome = m_cancel.load() ? Cancelled : Failed;
+            message = e.message();
+            statement = e.statement();
+        } catch (const AnalysisCancelled &) {
+            outcome = Cancelled;
+        }
+        QMetaObject::invokeMethod(this, [this, outcome, message, statement] { finish(outcome, message, statement); },
+                                  Qt::QueuedConnection);
+    });
+    m_thread->start();
+}
+
+void AnalysisRun::finish(int outcome, const QString &message, const QString &statement)
+{
+    wait();
+    m_running = false;
+    if (outcome == Completed)
+        emit completed();
+    else if (outcome == Cancelled)
+        emit cancelled();
+    else
+        emit failed(message, statement);
+    emit ended();
+}
+
+void AnalysisRun::cancel()
+{
+    m_cancel = true;
+}
+
+bool AnalysisRun::isRunning() const
+{
+    return m_running;
+}
+
+void AnalysisRun::wait()
+{
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+// ---- the window ----
+
+AnalysisWindow::AnalysisWindow(const QString &caption, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(caption);
+    setModal(true);
+    m_runBar = new QWidget(this);
+    m_runLabel = new QLabel(QStringLiteral("正在统计…"), m_runBar);
+    m_progress = new QProgressBar(m_runBar);
+    m_progress->setRange(0, 100);
+    m_cancel = new QPushButton(QStringLiteral("取消"), m_runBar);
+    m_cancel->setAutoDefault(false);
+    auto *row = new QHBoxLayout(m_runBar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_runLabel);
+    row->addWidget(m_progress, 1);
+    row->addWidget(m_cancel);
+    m_runBar->setVisible(false);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_run)
+            m_run->cancel();
+        m_runLabel->setText(QStringLiteral("正在取消…"));
+        m_cancel->setEnabled(false);
+    });
+}
+
+AnalysisWindow::~AnalysisWindow()
+{
+    if (m_run) {
+        m_run->cancel();
+        m_run->wait();
+    }
+}
+
+bool AnalysisWindow::isRunning() const
+{
+    return m_run && m_run->isRunning();
+}
+
+void AnalysisWindow::setRunning(bool running)
+{
+    for (QWidget *w : std::as_const(m_runWidgets))
+        if (w)
+            w->setEnabled(!running);
+    m_progress->setValue(0);
+    m_runLabel->setText(QStringLiteral("正在统计…"));
+    m_cancel->setEnabled(running);
+    m_runBar->setVisible(running);
+}
+
+void AnalysisWindow::startRun(AnalysisWork work, std::function<void()> done, const QStringList &scratchTables,
+                              std::function<void(const DbError &)> failed)
+{
+    if (isRunning())
+        return;
+    if (m_run)
+        m_run->deleteLater();
+    m_run = new AnalysisRun(std::move(work), scratchTables, this);
+    connect(m_run, &AnalysisRun::progressed, this, [this](int done, int total) {
+        m_progress->setValue(total > 0 ? int(qint64(done) * 100 / total) : 0);
+    });
+    connect(m_run, &AnalysisRun::completed, this, [this, done] {
+        setRunning(false);
+        if (done)
+            done();
+    });
+    connect(m_run, &AnalysisRun::cancelled, this, [this] { setRunning(false); });
+    connect(m_run, &AnalysisRun::failed, this, [this, failed](const QString &message, const QString &statement) {
+        setRunning(false);
+        const DbError e(message, statement);
+        if (failed)
+            failed(e);
+        else
+            UiServices::instance().databaseError(this, e);
+    });
+    connect(m_run, &AnalysisRun::ended, this, &AnalysisWindow::runEnded);
+    setRunning(true);
+    m_run->start();
+}
+
+void AnalysisWindow::printGrid(const QAbstractItemModel &model, const QString &titleLine, const QList<int> &hiddenColumns)
+{
+    GridReport::Options options;
+    options.title = windowTitle();
+    options.pageHeader = titleLine;
+    options.hiddenColumns = hiddenColumns;
+    GridReport::preview(this, model, options);
+}
+
+void AnalysisWindow::printTemplate(const QString &file, const ReportData &data)
+{
+    ReportTemplate t;
+    QString error;
+    if (!t.loadOrCreate(file, Analysis::shippedTemplate(file), &error)) {
+        UiServices::instance().information(this, QStringLiteral("报表模板有误，请用“设计”修改。\n") + error);
+        return;
+    }
+    Report(t, data).preview(this, windowTitle());
+}
+
+void AnalysisWindow::designTemplate(const QString &file, const ReportData &data)
+{
+    ReportTemplate t;
+    t.loadOrCreate(file, Analysis::shippedTemplate(file));
+    ReportDesigner designer(file, Analysis::shippedTemplate(file), data, this);
+    designer.exec();
+}
+
+bool AnalysisWindow::exportGrid(QAbstractItemModel &model)
+{
+    return ExportGrid::exportGrid(this, model);
+}
+
+void AnalysisWindow::reject()
+{
+    if (m_run && m_run->isRunning()) {
+        m_run->cancel();
+        m_run->wait();
+    }
+    QDialog::reject();
+}
