@@ -27,7 +27,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString location = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("bench.db"));
+    const QString location = argc > 1 && argv[1][0] ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("bench.db"));
     const int rows = argc > 2 ? std::max(10, atoi(argv[2])) : 10000;
     Database &db = Database::open(DbSettings::fromLocation(location));
     gwtest::LoopbackServer gateway([](gwtest::Connection &c) {

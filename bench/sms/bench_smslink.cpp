@@ -53,6 +53,10 @@ void fill(Database &db, int queued, int justSent)
         db.exec(QStringLiteral("update sms set State='1'"));
     }
     insertQueued(db, queued, 0);
+    // What the server's autovacuum does after such a change; without it the
+    // planner still believes the table is empty.
+    if (db.engine() == DbSettings::Engine::Postgres)
+        db.exec(QStringLiteral("ANALYZE sms"));
 }
 
 // Hands `count` rows through a real link and a peer that answers each request at once.
