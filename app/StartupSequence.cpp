@@ -10,6 +10,7 @@
 #include "StyleStore.h"
 #include "UiServices.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -21,13 +22,39 @@ QString clockText(const QDateTime &time)
     return QLatin1Char('[') + time.toString(QStringLiteral("yyyy年MM月dd日 HH时mm分ss秒")) + QLatin1Char(']');
 }
 
-QString CompanionProgram::locate()
+namespace {
+QString programFolder(const QString &programDir)
+{
+    return programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
+}
+
+quint16 &companionPort()
+{
+    static quint16 port = 1500;
+    return port;
+}
+} // namespace
+
+void CompanionProgram::setPort(quint16 port)
+{
+    companionPort() = port;
+}
+
+QString CompanionProgram::locate(const QString &programDir)
 {
     const QString name = QString::fromLatin1(FileName);
-    const QFileInfo here(QDir::current().filePath(name));
-    if (here.isFile() && here.isExecutable())
-        return here.absoluteFilePath();
+    for (const QString &dir : {programFolder(programDir), QDir::currentPath()}) {
+        const QFileInfo here(QDir(dir).filePath(name));
+        if (here.isFile() && here.isExecutable())
+            return here.absoluteFilePath();
+    }
     return QStandardPaths::findExecutable(name);
+}
+
+QString CompanionProgram::missingText(const QString &programDir)
+{
+    return QStringLiteral("找不到短信平台程序 %1（应放在 %2 中），短信不能通过本地短信设备发送！")
+        .arg(QString::fromLatin1(FileName), QDir::toNativeSeparators(programFolder(programDir)));
 }
 
 bool CompanionProgram::start()
@@ -37,6 +64,10 @@ bool CompanionProgram::start()
         return false;
     QProcess p;
     p.setProgram(program);
+    // The studio's Config.ini, wherever this program reads it from, and
+    // the port of the link.
+    p.setArguments({QStringLiteral("--config"), AppConfig::directory(), QStringLiteral("--port"),
+                    QString::number(companionPort())});
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
@@ -156,7 +187,13 @@ bool StartupSequence::startupTimerTick()
     Session::current().smsRouteMode = AppConfig::smsRouteModeAtStartup();
     if (Session::current().smsRouteMode != QStringLiteral("内网"))
         return false;
-    CompanionProgram::start(); // a missing program is not reported here
+    if (!CompanionProgram::start()) {
+        const QString program = CompanionProgram::locate();
+        UiServices::instance().warning(nullptr, program.isEmpty()
+                                                    ? CompanionProgram::missingText()
+                                                    : QStringLiteral("无法启动短信平台程序 %1，短信不能通过本地短信设备发送！")
+                                                          .arg(QDir::toNativeSeparators(program)));
+    }
     return true;
 }
 

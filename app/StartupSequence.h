@@ -10,13 +10,24 @@ QString clockText(const QDateTime &time);
 
 // The companion SMS platform program, started hidden in mode "内网".
 namespace CompanionProgram {
+#ifdef Q_OS_WIN
 constexpr const char *FileName = "porvale.exe";
+#else
+constexpr const char *FileName = "porvale";
+#endif
 constexpr const char *WindowTitle = "短信发送模块";
-// Looks for the program like a command typed without a path: the current
-// directory first, then PATH. Empty when it is nowhere.
-QString locate();
-// Starts it detached, without arguments; false when it could not be started.
+// Looks for the program beside this one (where the build and an
+// installation put it: `programDir`, the executable's folder unless a test
+// names another), then in the current directory, then on PATH. Empty when
+// it is nowhere.
+QString locate(const QString &programDir = {});
+// The text start-up shows when the program cannot be found.
+QString missingText(const QString &programDir = {});
+// Starts it detached with the studio's Config.ini (--config and the folder
+// that holds it) and the port the link listens on (--port); false when it
+// could not be found or started.
 bool start();
+void setPort(quint16 port);
 } // namespace CompanionProgram
 
 // The steps of start-up and exit that are not windows, in the order the
@@ -49,8 +60,10 @@ QString databaseProblem();
 bool needsFirstOperator();
 
 // The start-up timer's tick: reads the send mode ([NoteSendNET] model, default
-// "内网") into the session and, in "内网", starts the SMS platform program.
-// Returns true when it tried to start the program.
+// "内网") into the session and, in "内网", starts the SMS platform program;
+// when it cannot be found or started, says so (a warning through
+// UiServices): without it no SMS leaves. Returns true when it tried to
+// start the program.
 bool startupTimerTick();
 
 // Exit: log "退出了系统", close the card device, close the SMS platform's window.

@@ -7,6 +7,7 @@
 #include "AnalysisWindows.h"
 #include "ScheduleWindows.h"
 #include "Session.h"
+#include "SmsPlatformLink.h"
 #include "SmsWindows.h"
 #include "SettingsPages.h"
 #include "SmsComposer.h"
@@ -48,8 +49,12 @@ int main(int argc, char **argv)
     int status = 0;
     {
         TFrmMain mainWindow(true);
-        // The link to the companion SMS program listens from now on, on port 1500.
-        startSmsLink(&mainWindow);
+        // The link to the companion SMS program listens from now on, on port
+        // 1500 (LUMENTA_SMS_PORT names another, for a second program on one
+        // machine); the companion program is told the port it listens on.
+        const int smsPort = qEnvironmentVariableIntValue("LUMENTA_SMS_PORT");
+        SmsPlatformLink *smsLink = startSmsLink(&mainWindow, smsPort > 0 && smsPort < 65536 ? quint16(smsPort) : 1500);
+        CompanionProgram::setPort(smsLink->port());
         // Cancelling the login ends the program at once, without the exit steps.
         QObject::connect(&mainWindow, &TFrmMain::loginCancelled, &app, [] { QCoreApplication::exit(0); });
         mainWindow.show();

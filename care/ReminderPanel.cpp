@@ -171,6 +171,25 @@ void ReminderPanel::countQueuedMessages(int n)
         p->m_first->setText(QString::number(queued()));
 }
 
+void ReminderPanel::refreshQueueCounts()
+{
+    if (panels().isEmpty())
+        return;
+    int sent = 0, waiting = 0;
+    try {
+        Database &db = Database::con1();
+        sent = db.value(QStringLiteral("select count(*) from sms where State='1'")).toInt();
+        waiting = db.value(QStringLiteral("select count(*) from sms where State='0'")).toInt();
+    } catch (const DbError &) {
+        return; // information only: the numbers stay as they were
+    }
+    for (ReminderPanel *p : panels()) {
+        p->m_counts.smsSent = sent;
+        p->m_counts.smsWaiting = waiting;
+        p->updateTexts();
+    }
+}
+
 int ReminderPanel::queuedMessages()
 {
     return queued();

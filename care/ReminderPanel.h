@@ -45,6 +45,10 @@ public:
     // counter of every panel goes up by n. It lives as long as the program.
     static void countQueuedMessages(int n = 1);
     static int queuedMessages();
+    // The SMS link calls this when it records a result: every panel reads
+    // the queue's two numbers ("已发送", "正在等待") again, so they follow the
+    // queue as it drains.
+    static void refreshQueueCounts();
 
     bool isShootingView() const { return m_shooting; }
     void showShootingView(bool shooting);

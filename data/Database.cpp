@@ -572,6 +572,15 @@ void Database::upgradeSchema(int fromVersion)
         // Version 10: deposit refunds name the deposit they give back.
         if (!hasColumn(QStringLiteral("T_ChargeTotal"), QStringLiteral("Chtl_RefundOf")))
             run(QStringLiteral("ALTER TABLE T_ChargeTotal ADD COLUMN Chtl_RefundOf ") + m_dialect->columnType(ColumnType::Integer));
+        // Columns later releases added to existing tables (nullable, so both
+        // engines add them in place).
+        for (const TableDef &t : Schema::tables()) {
+            if (!hasTable(t.name))
+                continue;
+            for (const ColumnDef &c : t.columns)
+                if (c.type != ColumnType::AutoNumber && !hasColumn(t.name, c.name))
+                    run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t.name, c.name, m_dialect->columnType(c.type)));
+        }
         // Then the steps written as plain statements (tables, indexes, data).
         for (const QString &stmt : Schema::upgradeStatements(fromVersion, *m_dialect))
             run(stmt);

@@ -61,7 +61,11 @@ QList<TableDef> buildTables()
         // Messages, calls and log
         {"sms",
          {{"Sn", T::AutoNumber},          {"Telephone", T::Text},        {"SmsMatter", T::Memo},
-          {"ReceiveTime", T::Date},       {"State", T::Text},            {"Remark", T::Text}}},
+          {"ReceiveTime", T::Date},       {"State", T::Text},            {"Remark", T::Text},
+          // A sender's hold on a queued row: who holds it, and until when
+          // (seconds on the database's clock); after a refusal worth another
+          // try, the moment it may go again and how often it was tried.
+          {"HoldBy", T::Text},            {"HoldUntil", T::Integer},     {"Tries", T::Integer}}},
         {"T_NoteCommUse", {{"Ncus_Style", T::Text}, {"Ncus_Content", T::Memo}}},
         {"T_PhoneRecord", {{"PhRc_InfoID", T::AutoNumber}, {"Cstm_ID", T::Text}}},
         {"T_Log", {{"Empe_ID", T::Text}, {"Oper_Date", T::Date}, {"Oper_Action", T::Text}}},
@@ -176,7 +180,11 @@ QList<IndexDef> buildIndexes()
         // One login account per number, whatever two desks do at once.
         {"ux_operator_id", "T_Operator", {"Oper_ID"}, true},
         {"ix_kaoqin_date", "kaoqin", {"skdate"}},
-        {"ix_sms_state", "sms", {"State", "Sn"}}, // also hands the link the first queued row
+        {"ix_sms_state", "sms", {"State", "Sn"}},
+        // Only the queued rows, in order: the senders' next row is found at
+        // once however many sent rows sort before it. The predicate is the
+        // very one of SmsQueue's statements, so both engines use the index.
+        {"ix_sms_queued", "sms", {"Sn"}, false, QStringLiteral("State='0'")},
         {"ix_sms_phone", "sms", {"Telephone"}},
         {"ix_log_date", "T_Log", {"Oper_Date"}},
         // The day's automatic reminders ("今日自动提醒") and each kind's last run.
@@ -249,8 +257,11 @@ QString Schema::createTable(const TableDef &t, const Dialect &dialect, const QSt
 
 QString Schema::createIndex(const IndexDef &i)
 {
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table, i.columns.join(QStringLiteral(", ")));
+    QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                      .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table, i.columns.join(QStringLiteral(", ")));
+    if (!i.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + i.where;
+    return sql;
 }
 
 QStringList Schema::createStatements(const Dialect &dialect)
@@ -333,6 +344,15 @@ QStringList Schema::upgradeStatements(int fromVersion, const Dialect &dialect)
             "WHERE d.Chtl_Log || '押金返还' = T_ChargeTotal.Chtl_Log AND d.Oder_ID = T_ChargeTotal.Oder_ID "
             "AND d.Chtl_Item = '押金' AND d.Chtl_Remark = '押金') "
             "WHERE Chtl_Remark = '押金返还!' AND Chtl_RefundOf IS NULL");
+    }
+    if (fromVersion < 11) {
+        // Version 11: the SMS senders hold a row in columns of their own
+        // (HoldBy, HoldUntil, Tries, added with the other new columns), no
+        // longer in Remark. A row an older release held when it stopped may
+        // have reached the gateway: it waits for a person (state "4").
+        out << QStringLiteral("UPDATE sms SET State='4' WHERE State='0' AND Remark LIKE '外网 %'")
+            << QStringLiteral("UPDATE sms SET Remark=NULL WHERE Remark LIKE '外网 %'")
+            << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_sms_queued ON sms (Sn) WHERE State='0'");
     }
     return out;
 }

@@ -37,6 +37,7 @@ struct IndexDef
     QString table;
     QStringList columns;
     bool unique = false;
+    QString where; // a partial index: only the rows this predicate holds for
 };
 
 // The one place where the studio's tables and columns are defined. Names are
@@ -53,7 +54,9 @@ namespace Schema {
 // 7: automatic reminders: T_ReminderSent (the ledger), T_ReminderRun, and
 //    the customers' 不接收短信 flag (T_Customer.Cstm_NoSms).
 // 10: a deposit refund names the deposit it gives back (T_ChargeTotal.Chtl_RefundOf).
-constexpr int CurrentVersion = 10;
+// 11: the SMS queue's holds (sms.HoldBy, HoldUntil, Tries) and the index of
+//     queued rows (ix_sms_queued).
+constexpr int CurrentVersion = 11;
 constexpr const char *VersionTable = "lumenta_schema";
 
 const QList<TableDef> &tables();

@@ -15,7 +15,9 @@
 //                     0002 Sn number text   send this queued row
 //   platform -> main  1111            hello / keep-alive
 //                     0001 number text      an SMS was received
-//                     0002 Sn number flag   result of a send request ("1" sent)
+//                     0002 Sn number flag   result of a send request ("1" sent,
+//                                           "4" outcome unknown, else failed)
+//                     0003 flag reason      the device: "1" ready, else a fault
 // A field cannot contain "|" except the last one of 0002 (main -> platform)
 // and 0001, the message text: a reader joins the fields after the number
 // back together.
@@ -24,6 +26,7 @@ namespace SmsLink {
 inline QString codeGreeting() { return QStringLiteral("0000"); }
 inline QString codeReceived() { return QStringLiteral("0001"); }
 inline QString codeSend() { return QStringLiteral("0002"); }
+inline QString codeDevice() { return QStringLiteral("0003"); }
 inline QString codeHello() { return QStringLiteral("1111"); }
 
 // Drops the first 10 characters (the length of "NOTEBEGIN|"), then takes

@@ -7,7 +7,7 @@ cd "$root"
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target lumenta lumenta-admin hce300_simulator
+cmake --build build -j2 --target lumenta lumenta-admin hce300_simulator porvale
 
 studio=$(mktemp -d "${TMPDIR:-/tmp}/lumenta-demo.XXXXXX")
 cd "$studio"
@@ -22,6 +22,9 @@ TEXT
 
 # No reader in a demo: the simulated card device is chosen explicitly.
 export LUMENTA_CARD_LIBRARY="$root/build/platform/libHCE300_Simulator.so"
+# Nor a GSM modem: the SMS program (porvale, built beside lumenta) is told to
+# use its simulated device, which reports every message to a number as sent.
+export LUMENTA_SMS_DEVICE=simulated
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: starting under a virtual X server (xvfb-run)."

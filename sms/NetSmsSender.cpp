@@ -9,10 +9,17 @@
 #include "vantrel.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSettings>
 
+#include <atomic>
 #include <thread>
+
+namespace {
+std::atomic<int> g_retryBase{30};
+}
 
 NetSmsSender::NetSmsSender(QObject *parent) : QObject(parent), m_alive(std::make_shared<bool>(true)) {}
 
@@ -28,13 +35,56 @@ NetSmsSender::Gateway NetSmsSender::configuredGateway()
             AppConfig::readString(s, QStringLiteral("password"))};
 }
 
-QString NetSmsSender::stateFor(int gatewayResult)
+NetSmsSender::Verdict NetSmsSender::verdictFor(int gatewayResult, const QString &errorText)
 {
     if (gatewayResult >= 0)
-        return SmsQueue::sent();
+        return Verdict::Sent;
+    // (-1 and -2 are also gateway codes: a session that could not be made
+    // is told apart where it happens.)
     if (gatewayResult == QXTEL_ERR_NETWORK)
-        return SmsQueue::queued();
-    return SmsQueue::failed();
+        return Verdict::NotSent;
+    if (gatewayResult == QXTEL_ERR_UNKNOWN)
+        return Verdict::Unknown;
+    if (gatewayResult != QXTEL_ERR_REPLY && errorText.contains(QStringLiteral("系统忙")))
+        return Verdict::Busy;
+    return Verdict::Failed;
+}
+
+QString NetSmsSender::stateFor(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Sent: return SmsQueue::sent();
+    case Verdict::Failed: return SmsQueue::failed();
+    case Verdict::Unknown: return SmsQueue::unknown();
+    case Verdict::NotSent:
+    case Verdict::Busy: break;
+    }
+    return SmsQueue::queued();
+}
+
+int NetSmsSender::holdSeconds()
+{
+    // Vantrel reads the same file beside the program; the whole request,
+    // connection to last byte, ends within one time-out.
+    const QSettings ini(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("httpclient.ini")),
+                        QSettings::IniFormat);
+    qint64 ms = ini.value(QStringLiteral("HttpClient/Timeout")).toLongLong();
+    if (ms <= 0 || ms > 24LL * 3600 * 1000)
+        ms = 90000;
+    return int(2 * ((ms + 999) / 1000) + 60);
+}
+
+int NetSmsSender::retryDelaySeconds(int tries)
+{
+    qint64 delay = g_retryBase.load();
+    for (int i = 1; i < tries && delay < 1800; ++i)
+        delay *= 2;
+    return int(qMin<qint64>(delay, 1800));
+}
+
+void NetSmsSender::setRetryBaseSeconds(int seconds)
+{
+    g_retryBase = qMax(1, seconds);
 }
 
 void *NetSmsSender::openSession(const Gateway &gateway)
@@ -44,27 +94,47 @@ void *NetSmsSender::openSession(const Gateway &gateway)
     return qxtelOpen(a.constData(), u.constData(), p.constData());
 }
 
-int NetSmsSender::sendThroughGateway(const Gateway &gateway, const QString &number, const QString &text)
+NetSmsSender::Outcome NetSmsSender::sendThroughGateway(const Gateway &gateway, const QString &number,
+                                                       const QString &text)
 {
     const QByteArray n = SmsLink::toGbk(number), t = SmsLink::toGbk(text);
     QXTEL_HANDLE h = openSession(gateway);
     if (!h)
-        return QXTEL_ERR_HANDLE;
-    const int result = qxtelSend(h, n.constData(), t.constData(), 0);
+        return {QXTEL_ERR_HANDLE, Verdict::NotSent, {}};
+    Outcome o;
+    o.result = qxtelSend(h, n.constData(), t.constData(), 0);
+    if (o.result < 0)
+        o.errorText = SmsLink::fromGbk(QByteArray(qxtelGetErrorText(h)));
     qxtelClose(h);
-    return result;
+    o.verdict = verdictFor(o.result, o.errorText);
+    return o;
+}
+
+void NetSmsSender::record(qint64 sn, const QString &token, int tries, const Outcome &outcome)
+{
+    switch (outcome.verdict) {
+    case Verdict::NotSent:
+        SmsQueue::Claim::release(sn, token, 0, false);
+        break;
+    case Verdict::Busy:
+        SmsQueue::Claim::release(sn, token, retryDelaySeconds(tries + 1), true);
+        break;
+    default:
+        SmsQueue::Claim::finish(sn, token, stateFor(outcome.verdict));
+    }
 }
 
 bool NetSmsSender::sendOneNow(const Gateway &gateway, Outcome *outcome)
 {
+    SmsQueue::Claim::expireHoldsNowAndThen();
     const QString token = SmsQueue::Claim::newToken();
-    const auto row = SmsQueue::Claim::takeNext(token);
+    const auto row = SmsQueue::Claim::takeNext(token, holdSeconds());
     if (!row)
         return false;
-    const int result = sendThroughGateway(gateway, row->telephone, row->text);
-    SmsQueue::Claim::finish(row->sn, token, stateFor(result));
+    const Outcome o = sendThroughGateway(gateway, row->telephone, row->text);
+    record(row->sn, token, row->tries, o);
     if (outcome)
-        *outcome = {result, stateFor(result)};
+        *outcome = o;
     return true;
 }
 
@@ -75,7 +145,8 @@ bool NetSmsSender::sendNext()
     const QString token = SmsQueue::Claim::newToken();
     std::optional<SmsQueue::Row> row;
     try {
-        row = SmsQueue::Claim::takeNext(token);
+        SmsQueue::Claim::expireHoldsNowAndThen();
+        row = SmsQueue::Claim::takeNext(token, holdSeconds());
     } catch (const DbError &e) {
         UiServices::instance().databaseError(nullptr, e);
         return false;
@@ -87,36 +158,48 @@ bool NetSmsSender::sendNext()
     std::shared_ptr<bool> alive = m_alive;
     QPointer<NetSmsSender> self(this);
     const qint64 sn = row->sn;
+    const int tries = row->tries;
     const QString number = row->telephone, text = row->text;
     // The request may take as long as the gateway's time-out: it runs apart
     // from the window, and its result comes back through the event loop.
     std::thread([=] {
-        const int result = sendThroughGateway(gateway, number, text);
+        const Outcome outcome = sendThroughGateway(gateway, number, text);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [=] {
                 if (*alive && self)
-                    self->finish(sn, token, number, result);
+                    self->finish(sn, token, tries, number, outcome);
             },
             Qt::QueuedConnection);
     }).detach();
     return true;
 }
 
-void NetSmsSender::finish(qint64 sn, const QString &token, const QString &number, int result)
+void NetSmsSender::finish(qint64 sn, const QString &token, int tries, const QString &number, const Outcome &outcome)
 {
     m_busy = false;
-    const QString state = stateFor(result);
     try {
-        SmsQueue::Claim::finish(sn, token, state);
+        record(sn, token, tries, outcome);
     } catch (const DbError &e) {
         UiServices::instance().databaseError(nullptr, e);
     }
-    if (state == SmsQueue::sent())
+    switch (outcome.verdict) {
+    case Verdict::Sent:
         ShowSystemMessage(QStringLiteral("向%1发送短信成功！").arg(number));
-    else if (state == SmsQueue::failed())
+        break;
+    case Verdict::Failed:
         ShowSystemMessage(QStringLiteral("向%1发送短信失败！").arg(number));
-    else
+        break;
+    case Verdict::Unknown:
+        ShowSystemMessage(QStringLiteral("向%1的短信已交给短信网关，但没有收到应答，请确认是否送达（待确认）！").arg(number));
+        break;
+    case Verdict::Busy:
+        ShowSystemMessage(QStringLiteral("短信网关忙，向%1的短信稍后再发！").arg(number));
+        break;
+    case Verdict::NotSent:
         ShowSystemMessage(QStringLiteral("无法连接短信网关，向%1的短信稍后再发！").arg(number));
-    emit rowFinished(sn, state);
+        break;
+    }
+    m_lastVerdict = outcome.verdict;
+    emit rowFinished(sn, stateFor(outcome.verdict));
 }

@@ -37,12 +37,22 @@ public:
     static QStringList templateNames();
     static std::optional<QString> templateText(const QString &name);
 
-    enum class SendResult { NothingToSend, Queued };
-    // Queues one row per checked entry whose text is not blank; every entry
-    // leaves the list, sent or not. A database failure stops the loop (thrown
-    // as DbError): the entries handled so far are queued and gone, the rest
-    // stay. On success the link's send timer is armed.
-    SendResult send(const QString &text, int *queuedCount = nullptr);
+    enum class SendResult { NothingToSend, TextNotCarriable, Queued };
+    // Queues one row per checked entry whose text is not blank; those
+    // entries leave the list, and so do blank ones. Unchecked entries are not
+    // sent and stay in the list (`keptNumbers` names them, for the window to
+    // say so). A text the link to the SMS program cannot carry is refused
+    // whole (TextNotCarriable, nothing queued). A database failure stops the
+    // loop (thrown as DbError): the entries handled so far are queued and
+    // gone, the rest stay. On success the link's send timer is armed.
+    SendResult send(const QString &text, int *queuedCount = nullptr, QStringList *keptNumbers = nullptr);
+
+    // "|END" ends a message on the link to the SMS program: a text holding
+    // it would arrive cut short, so it is never queued.
+    static bool carriable(const QString &text);
+    static QString notCarriableText();
+    // What the window says about the numbers "发送" left in the list.
+    static QString keptText(int queued, const QStringList &keptNumbers);
 
     // Called once for every row queued: the reminder panel counts them.
     static void setQueuedHook(std::function<void()> hook);

@@ -1,13 +1,18 @@
 #include "SmsQueue.h"
 
 #include "Database.h"
-#include "DateText.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QUuid>
 
 namespace SmsQueue {
+
+bool carriable(const QString &text)
+{
+    return !text.contains(QStringLiteral("|END"));
+}
 
 qint64 enqueue(const QString &telephone, const QString &text)
 {
@@ -18,12 +23,20 @@ qint64 enqueue(const QString &telephone, const QString &text)
 
 std::optional<Row> nextQueued()
 {
-    // The (State, Sn) index hands out the first queued row directly.
     const auto r = Database::con1().first(
-        QStringLiteral("select Sn,Telephone,SmsMatter from sms where State='0' order by State,Sn limit 1"));
+        QStringLiteral("select Sn,Telephone,SmsMatter from sms where State='0' order by Sn limit 1"));
     if (!r)
         return std::nullopt;
     return Row{r->value(0).toLongLong(), r->value(1).toString(), r->value(2).toString()};
+}
+
+QString stateForFlag(const QString &flag)
+{
+    if (flag == sent())
+        return sent();
+    if (flag == unknown())
+        return unknown();
+    return failed();
 }
 
 bool recordResult(const QString &sn, const QString &flag)
@@ -33,8 +46,8 @@ bool recordResult(const QString &sn, const QString &flag)
     if (!ok)
         return false;
     try {
-        Database::con1().exec(QStringLiteral("update sms set State=:s where Sn=:sn"),
-                              {{"s", flag == sent() ? sent() : failed()}, {"sn", number}});
+        Database::con1().exec(QStringLiteral("update sms set State=:s, HoldBy=null, HoldUntil=null where Sn=:sn"),
+                              {{"s", stateForFlag(flag)}, {"sn", number}});
     } catch (const DbError &) {
         return false;
     }
@@ -50,9 +63,14 @@ void storeReceived(const QString &telephone, const QString &text)
 
 QString listStatement(const QString &state)
 {
+    QString where;
+    if (state == failed())
+        where = QStringLiteral("where state='3' or state='4'");
+    else
+        where = QStringLiteral("where state='%1'").arg(state == sent() ? sent() : state == received() ? received() : queued());
     QString sql = QStringLiteral("SELECT\nsn AS 编号,\nReceiveTime AS 时间,\nSmsMatter AS 内容,\nState AS 状态,\n"
-                                 "Telephone AS 电话\nFROM Sms\nwhere state='%1'")
-                      .arg(state == sent() ? sent() : state == received() ? received() : state == failed() ? failed() : queued());
+                                 "Telephone AS 电话\nFROM Sms\n")
+        + where;
     if (state == sent())
         sql += QStringLiteral("\norder by sn desc");
     else
@@ -62,7 +80,10 @@ QString listStatement(const QString &state)
 
 void clearState(const QString &state)
 {
-    Database::con1().exec(QStringLiteral("delete from Sms where state=:s"), {{"s", state}});
+    if (state == failed())
+        Database::con1().exec(QStringLiteral("delete from Sms where state='3' or state='4'"));
+    else
+        Database::con1().exec(QStringLiteral("delete from Sms where state=:s"), {{"s", state}});
 }
 
 void remove(qint64 sn)
@@ -70,9 +91,19 @@ void remove(qint64 sn)
     Database::con1().exec(QStringLiteral("delete from Sms where Sn=:sn"), {{"sn", sn}});
 }
 
+namespace {
+const QString requeueSet = QStringLiteral("update sms set State='0', HoldBy=null, HoldUntil=null, Tries=null ");
+}
+
 int requeueFailed()
 {
-    return Database::con1().exec(QStringLiteral("update sms set State='0' where State='3'"));
+    return Database::con1().exec(requeueSet + QStringLiteral("where State='3' or State='4'"));
+}
+
+bool requeue(qint64 sn)
+{
+    return Database::con1().exec(requeueSet + QStringLiteral("where Sn=:sn and (State='3' or State='4')"), {{"sn", sn}})
+        == 1;
 }
 
 QString stateWord(const QString &code, const QString &tabState)
@@ -85,55 +116,94 @@ QString stateWord(const QString &code, const QString &tabState)
         return QStringLiteral("已接收");
     if (code == failed() && tabState == failed())
         return QStringLiteral("发送失败");
+    if (code == unknown())
+        return QStringLiteral("待确认");
     return code;
 }
 
 namespace Claim {
 
-namespace {
-const QString prefix = QStringLiteral("外网 ");
-
-QString stampNow(int minutesBack = 0)
-{
-    return prefix + DateText::dateTime(QDateTime::currentDateTime().addSecs(-60 * minutesBack));
-}
-
-// Free: nobody holds the row, or its holder stopped long ago.
-const QString freeCondition = QStringLiteral("(Remark is null or (Remark like :p and Remark < :stale))");
-} // namespace
-
 QString newToken()
 {
-    return stampNow() + QLatin1Char(' ') + QHostInfo::localHostName() + QLatin1Char('/')
-        + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('/')
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    return QHostInfo::localHostName().left(40) + QLatin1Char('/') + QString::number(QCoreApplication::applicationPid())
+        + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
 }
 
-std::optional<Row> takeNext(const QString &token)
+qint64 databaseNow()
 {
     Database &db = Database::con1();
-    const SqlParams free{{"p", prefix + QLatin1Char('%')}, {"stale", stampNow(StaleMinutes)}};
+    if (db.engine() == DbSettings::Engine::Postgres)
+        return db.value(QStringLiteral("select cast(extract(epoch from current_timestamp) as bigint)")).toLongLong();
+    return db.value(QStringLiteral("select cast(strftime('%s','now') as integer)")).toLongLong();
+}
+
+std::optional<qint64> secondsUntilNextTry()
+{
+    const QVariant at = Database::con1().value(
+        QStringLiteral("select min(HoldUntil) from sms where State='0' and HoldBy is null and HoldUntil is not null"));
+    if (at.isNull() || !at.isValid())
+        return std::nullopt;
+    return qMax<qint64>(0, at.toLongLong() - databaseNow());
+}
+
+int expireHolds()
+{
+    return Database::con1().exec(
+        QStringLiteral("update sms set State='4' where State='0' and HoldBy is not null and HoldUntil<:now"),
+        {{"now", databaseNow()}});
+}
+
+void expireHoldsNowAndThen()
+{
+    static QElapsedTimer last;
+    if (last.isValid() && last.elapsed() < 60000)
+        return;
+    last.start();
+    expireHolds();
+}
+
+std::optional<Row> takeNext(const QString &token, int holdSeconds)
+{
+    Database &db = Database::con1();
+    const qint64 now = databaseNow();
     // Another desk may win the row between reading and taking it; then the
     // next one is tried.
     for (int attempt = 0; attempt < 50; ++attempt) {
-        const auto r = db.first(QStringLiteral("select Sn,Telephone,SmsMatter from sms where State='0' and ")
-                                    + freeCondition + QStringLiteral(" order by State,Sn limit 1"),
-                                free);
+        const auto r = db.first(QStringLiteral("select Sn,Telephone,SmsMatter,Tries from sms where State='0' and "
+                                               "HoldBy is null and (HoldUntil is null or HoldUntil<=:now) "
+                                               "order by Sn limit 1"),
+                                {{"now", now}});
         if (!r)
             return std::nullopt;
-        SqlParams take = free;
-        take.insert(QStringLiteral("tok"), token);
-        take.insert(QStringLiteral("sn"), r->value(0).toLongLong());
-        if (db.exec(QStringLiteral("update sms set Remark=:tok where Sn=:sn and State='0' and ") + freeCondition, take) == 1)
-            return Row{r->value(0).toLongLong(), r->value(1).toString(), r->value(2).toString()};
+        const qint64 sn = r->value(0).toLongLong();
+        if (db.exec(QStringLiteral("update sms set HoldBy=:tok, HoldUntil=:until where Sn=:sn and State='0' and "
+                                   "HoldBy is null"),
+                    {{"tok", token}, {"until", now + holdSeconds}, {"sn", sn}})
+            == 1)
+            return Row{sn, r->value(1).toString(), r->value(2).toString(), r->value(3).toInt()};
     }
     return std::nullopt;
 }
 
 bool finish(qint64 sn, const QString &token, const QString &state)
 {
-    return Database::con1().exec(QStringLiteral("update sms set State=:s, Remark=null where Sn=:sn and Remark=:tok"),
-                                 {{"s", state}, {"sn", sn}, {"tok", token}})
+    return Database::con1().exec(
+               QStringLiteral("update sms set State=:s, HoldBy=null, HoldUntil=null where Sn=:sn and HoldBy=:tok"),
+               {{"s", state}, {"sn", sn}, {"tok", token}})
+        == 1;
+}
+
+bool release(qint64 sn, const QString &token, int waitSeconds, bool countTry)
+{
+    Database &db = Database::con1();
+    const QString tries = countTry ? QStringLiteral(", Tries=coalesce(Tries,0)+1") : QString();
+    const QString where = QStringLiteral(" where Sn=:sn and HoldBy=:tok and State='0'");
+    if (waitSeconds <= 0)
+        return db.exec(QStringLiteral("update sms set HoldBy=null, HoldUntil=null") + tries + where,
+                       {{"sn", sn}, {"tok", token}})
+            == 1;
+    return db.exec(QStringLiteral("update sms set HoldBy=null, HoldUntil=:at") + tries + where,
+                   {{"at", databaseNow() + waitSeconds}, {"sn", sn}, {"tok", token}})
         == 1;
 }
 

@@ -10,60 +10,91 @@ class QSqlQueryModel;
 
 // The queue table sms, shared by every writer, the link to the companion
 // program, the internet sender and the lists. States of State:
-// "0" queued, "1" sent, "2" received, "3" failed.
+// "0" queued, "1" sent, "2" received, "3" failed, "4" outcome unknown (the
+// request left but its answer was lost: the message may have gone out, so
+// it goes again only when a person chooses 重新发送).
 namespace SmsQueue {
 
 inline QString queued() { return QStringLiteral("0"); }
 inline QString sent() { return QStringLiteral("1"); }
 inline QString received() { return QStringLiteral("2"); }
 inline QString failed() { return QStringLiteral("3"); }
+inline QString unknown() { return QStringLiteral("4"); }
 
 struct Row
 {
     qint64 sn = 0;
     QString telephone;
     QString text;
+    int tries = 0; // earlier refusals worth another try
 };
+
+// Whether the link to the SMS program can carry the text whole: "|END"
+// ends a message there, so a text holding it cannot go (the link marks such
+// a row failed rather than send it cut short).
+bool carriable(const QString &text);
 
 // Writes a queued message (state "0", written now). Returns its Sn.
 qint64 enqueue(const QString &telephone, const QString &text);
 
-// The oldest queued row, read alone: the cost does not grow with the queue.
+// The oldest queued row, read alone: the cost does not grow with the queue
+// (the partial index ix_sms_queued holds exactly the rows of State='0').
 std::optional<Row> nextQueued();
 
 // Result of a send request reported for `sn` (as text, from the wire): flag
-// "1" sets the row to "1", any other flag to "3". False when the update could
-// not run (sn is not a number, or the database refused it).
+// "1" sets the row to "1", "4" to "4" (outcome unknown), any other flag to
+// "3"; a hold on the row ends. False when the update could not run (sn is
+// not a number, or the database refused it).
 bool recordResult(const QString &sn, const QString &flag);
+// The state a result flag of the companion program stands for.
+QString stateForFlag(const QString &flag);
 
 // An SMS the platform received: a row with state "2" and today's date.
 void storeReceived(const QString &telephone, const QString &text);
 
 // The lists: "SELECT sn AS 编号, ReceiveTime AS 时间, SmsMatter AS 内容,
 // State AS 状态, Telephone AS 电话 FROM Sms where state=..." (newest first
-// for the sent list).
+// for the sent list). The failed list also holds the rows of unknown outcome.
 QString listStatement(const QString &state);
 void clearState(const QString &state);
 void remove(qint64 sn);
-// Every failed row back to "0"; returns how many.
+// Every failed or unknown row back to "0"; returns how many.
 int requeueFailed();
+// One row of the failed list back to "0" (a person chose 重新发送).
+bool requeue(qint64 sn);
 
 // The word the lists show for a state code on a tab of `tabState`.
 QString stateWord(const QString &code, const QString &tabState);
 
-// The internet sender's hold on a row. Several workstations may drain one
-// queue: a row is taken with one conditional update that only one of them
-// can win, so no row is sent twice. A hold left by a desk that stopped
-// mid-send is taken over after StaleMinutes.
+// A sender's hold on a row. Several workstations may drain one queue: a row
+// is taken with one conditional update that only one of them can win, so no
+// row is sent twice. Holds are timed on the database's clock (never a desk's
+// own): a hold that outlives its time belonged to a desk that stopped in the
+// middle of a request, and its row becomes "4" (the message may have left),
+// never queued again on its own.
 namespace Claim {
-constexpr int StaleMinutes = 10;
 // A token naming this desk and the moment of the claim.
 QString newToken();
-// Claims the oldest queued row nobody holds; nothing when there is none.
-std::optional<Row> takeNext(const QString &token);
-// Ends the hold with the gateway's verdict: "1" sent, "3" failed, or "0"
-// (not delivered to the gateway: the row waits for the next turn).
+// Seconds since 1970 on the database's clock.
+qint64 databaseNow();
+// Claims the oldest queued row nobody holds and that is not waiting for a
+// later try, for holdSeconds; nothing when there is none.
+std::optional<Row> takeNext(const QString &token, int holdSeconds);
+// Ends the hold with the verdict: "1" sent, "3" failed, "4" unknown. Also
+// records a verdict that arrives after the hold ran out.
 bool finish(qint64 sn, const QString &token, const QString &state);
+// Gives the row back to the queue: it may go again after `waitSeconds`
+// (a refusal worth another try counts one more try; a request that never
+// left counts none).
+bool release(qint64 sn, const QString &token, int waitSeconds, bool countTry);
+// Seconds until the first row waiting for a later try may go (0 when one
+// may go now); nothing when no row waits.
+std::optional<qint64> secondsUntilNextTry();
+// Rows held past their time become "4"; returns how many.
+int expireHolds();
+// The same, at most once a minute per program (the senders call it on
+// every turn).
+void expireHoldsNowAndThen();
 } // namespace Claim
 
 } // namespace SmsQueue

@@ -62,5 +62,7 @@ SmsPlatformLink *startSmsLink(QObject *owner, quint16 port)
 {
     auto *link = new SmsPlatformLink(port, owner);
     link->setNetSender(new NetSmsSender(link));
+    // The reminder panel's queue numbers follow every recorded result.
+    QObject::connect(link, &SmsPlatformLink::resultRecorded, link, [] { ReminderPanel::refreshQueueCounts(); });
     return link;
 }

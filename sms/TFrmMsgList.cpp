@@ -244,8 +244,7 @@ void TFrmMsgList::resendFailed()
     try {
         const int col = columnOf(m_models[Failed], QStringLiteral("编号"));
         for (int r = 0; r < m_models[Failed]->rowCount(); ++r)
-            Database::con1().exec(QStringLiteral("update sms set State='0' where Sn=:sn and State='3'"),
-                                  {{"sn", m_models[Failed]->record(r).value(col).toLongLong()}});
+            SmsQueue::requeue(m_models[Failed]->record(r).value(col).toLongLong());
     } catch (const DbError &e) {
         UiServices::instance().databaseError(this, e);
         return;

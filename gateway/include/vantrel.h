@@ -58,12 +58,23 @@ QXTEL_API const char *QXTEL_CALL qxtelGetErrorText(QXTEL_HANDLE handle);
 /* Result codes of the session calls:
  *   -1  null handle
  *   -2  empty mobile-number list, or empty text (qxtelSend/qxtelSendEx)
- *   -3  the HTTP request failed
+ *   -3  the request did not reach the gateway (bad URL, name lookup,
+ *       connection, or the request could not be written whole): nothing
+ *       was sent, trying again is safe
+ *   -1000  the whole request was written but no complete reply came back
+ *       (closed, reset, cut short, silent past the time-out): the gateway
+ *       may have sent the message; sending it again may deliver it twice
+ *   -1001  the reply is not the gateway's answer: an HTTP status other than
+ *       2xx (an error page) or, for the send and set operations, a body
+ *       that does not start with a number; the error text gives the reason
  *   otherwise the gateway's value; negative values are gateway error codes
- *   and the whole reply becomes the error text. */
+ *   and the whole reply becomes the error text.
+ * The account query reports every failure to get an answer as -3. */
 #define QXTEL_ERR_HANDLE   (-1)
 #define QXTEL_ERR_ARGUMENT (-2)
 #define QXTEL_ERR_NETWORK  (-3)
+#define QXTEL_ERR_UNKNOWN  (-1000)
+#define QXTEL_ERR_REPLY    (-1001)
 
 /* Sends text to the mobile numbers (separated by ";"). reserved is ignored. */
 QXTEL_API int QXTEL_CALL qxtelSend(QXTEL_HANDLE handle, const char *mobiles,

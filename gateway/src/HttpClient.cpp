@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -81,6 +82,8 @@ void CHttpClient::Reset()
     m_replyBytes = 0;
     m_binary = false;
     m_state = Idle;
+    m_written = false;
+    m_status = 0;
     RemoveTempFile();
 }
 
@@ -152,7 +155,29 @@ void CHttpClient::HeaderCompleted(size_t headerEnd)
     m_contentLength = LeadingInteger(HeaderValue(m_responseHeader, "Content-Length"));
     m_responseContentType = HeaderValue(m_responseHeader, "Content-Type");
     m_binary = m_responseContentType.find("text") == std::string::npos;
+    // "HTTP/1.0 200 OK": the three digits after the first blank.
+    m_status = 0;
+    if (m_responseHeader.compare(0, 5, "HTTP/") == 0) {
+        const size_t blank = m_responseHeader.find(' ');
+        if (blank != std::string::npos && blank + 3 < m_responseHeader.size()) {
+            int code = 0;
+            bool digits = true;
+            for (size_t i = blank + 1; i < blank + 4; ++i) {
+                const char c = m_responseHeader[i];
+                digits = digits && c >= '0' && c <= '9';
+                code = code * 10 + (c - '0');
+            }
+            if (digits)
+                m_status = code;
+        }
+    }
     m_state = HeaderComplete;
+}
+
+std::string CHttpClient::StatusLine() const
+{
+    const size_t end = m_responseHeader.find("\r\n");
+    return m_responseHeader.substr(0, std::min<size_t>(end == std::string::npos ? m_responseHeader.size() : end, 200));
 }
 
 bool CHttpClient::FeedReply(const char* data, size_t len)
@@ -244,6 +269,9 @@ int CHttpClient::Request(const std::string& method, const std::string& url)
             return 0;
         }
     }
+    // From here on the gateway has the whole request and may act on it:
+    // whatever happens to the reply, the outcome is no longer "not sent".
+    m_written = true;
 
     m_state = ReceivingHeader;
     char buf[kReceiveBlock];
@@ -271,6 +299,19 @@ int CHttpClient::Request(const std::string& method, const std::string& url)
         Close();
         Trace("read ok");
     } else {
+        // No length: an HTTP/1.0 body ends where the peer closes. A reply
+        // that is refused after its header arrives in a later packet.
+        for (;;) {
+            const long n = Receive(buf, sizeof buf);
+            if (n < 0 || !WithinReplyLimit(n)) {
+                Close();
+                return 0;
+            }
+            if (n == 0 && !IsConnected())
+                break;
+            if (n > 0)
+                FeedBody(buf, static_cast<size_t>(n));
+        }
         Close();
     }
     if (m_tempFd >= 0) {

@@ -38,9 +38,18 @@ public:
     // Body and content type of the next POST request.
     void SetPostData(const std::string& body, const std::string& contentType);
 
-    // 1 when a complete reply header arrived, 0 when connecting, sending or
-    // receiving failed, -1 when the URL is not an "http://" URL.
+    // 1 when a complete reply arrived (the header, then the body by its
+    // Content-Length or, without one, up to the peer's close), 0 when
+    // connecting, sending or receiving failed, -1 when the URL is not an
+    // "http://" URL. After a 0, RequestWritten() tells whether the whole
+    // request had left: then the gateway may have acted on it.
     int Request(const std::string& method, const std::string& url);
+    bool RequestWritten() const { return m_written; }
+    // The status code of the reply's status line ("HTTP/1.x NNN ..."), 0 when
+    // it has none.
+    int StatusCode() const { return m_status; }
+    // The status line without its line end.
+    std::string StatusLine() const;
 
     const std::string& ResponseHeader() const { return m_responseHeader; }
     const std::string& ResponseText() const { return m_responseText; }
@@ -95,6 +104,8 @@ private:
     bool m_tempTried = false;
     std::string m_cookieText;
     State m_state = Idle;
+    bool m_written = false;
+    int m_status = 0;
 
     std::string m_pending;  // reply bytes before the end of the header
     size_t m_replyBytes = 0;  // header and body bytes read, against kMaxReplyBytes

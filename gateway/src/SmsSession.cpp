@@ -45,21 +45,53 @@ std::string CSmsSession::MyServerUrl(std::string_view serverAddress) const
         + "&MyServer=" + UrlEncode(serverAddress);
 }
 
-bool CSmsSession::Fetch(const char* method, const std::string& url, const std::string* body, std::string& reply)
+int CSmsSession::Fetch(const char* method, const std::string& url, const std::string* body, std::string& reply)
 {
     CHttpClient client;
     if (body != nullptr)
         client.SetPostData(*body, "application/x-www-form-urlencoded");
     if (client.Request(method, url) < 1) {
+        if (client.RequestWritten()) {
+            m_errorText = kErrUnknown;
+            return kResultUnknown;
+        }
         m_errorText = kErrNetwork;
-        return false;
+        return kResultNetwork;
+    }
+    const int status = client.StatusCode();
+    if (status < 200 || status > 299) {
+        m_errorText = std::string(kErrBadReply) + (status == 0 ? std::string("no HTTP status line") : client.StatusLine());
+        return kResultBadReply;
     }
     reply = client.ResponseText();
-    return true;
+    return 1;
 }
+
+namespace {
+
+// The gateway answers with a number: blanks, an optional sign, digits.
+bool StartsWithNumber(const std::string& reply)
+{
+    size_t i = 0;
+    while (i < reply.size() && (reply[i] == ' ' || reply[i] == '\t' || reply[i] == '\r' || reply[i] == '\n'))
+        ++i;
+    if (i < reply.size() && (reply[i] == '+' || reply[i] == '-'))
+        ++i;
+    return i < reply.size() && reply[i] >= '0' && reply[i] <= '9';
+}
+
+}  // namespace
 
 int CSmsSession::ReplyValue(const std::string& reply)
 {
+    if (!StartsWithNumber(reply)) {
+        std::string shown = reply.substr(0, 80);
+        for (char& c : shown)
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        m_errorText = std::string(kErrBadReply) + (reply.empty() ? std::string("empty reply") : "\"" + shown + "\"");
+        return kResultBadReply;
+    }
     const int value = LeadingInt(reply);
     if (value < 0)
         m_errorText = reply;
@@ -77,21 +109,27 @@ int CSmsSession::Send(std::string_view mobiles, std::string_view text, bool flas
         return kResultBadArgument;
     }
     std::string reply;
-    bool ok;
+    int fetched;
     if (flash) {
         const std::string body = FlashSendBody(mobiles, text);
-        ok = Fetch("POST", FlashSendUrl(), &body, reply);
+        fetched = Fetch("POST", FlashSendUrl(), &body, reply);
     } else {
-        ok = Fetch("GET", SendUrl(mobiles, text), nullptr, reply);
+        fetched = Fetch("GET", SendUrl(mobiles, text), nullptr, reply);
     }
-    return ok ? ReplyValue(reply) : kResultNetwork;
+    return fetched == 1 ? ReplyValue(reply) : fetched;
 }
 
 int CSmsSession::QueryAccount()
 {
     std::string reply;
-    if (!Fetch("GET", QueryUrl(), nullptr, reply))
+    // A query changes nothing at the gateway: any failure is just "no answer".
+    const int fetched = Fetch("GET", QueryUrl(), nullptr, reply);
+    if (fetched == kResultUnknown) {
+        m_errorText = kErrNetwork;
         return kResultNetwork;
+    }
+    if (fetched != 1)
+        return fetched;
     if (LeadingInt(reply) < 0)
         m_errorText = reply;
     const auto left = ReplyField(reply, "Left");
@@ -101,17 +139,15 @@ int CSmsSession::QueryAccount()
 int CSmsSession::SetRelay(std::string_view relayMobile)
 {
     std::string reply;
-    if (!Fetch("GET", RelayUrl(relayMobile), nullptr, reply))
-        return kResultNetwork;
-    return ReplyValue(reply);
+    const int fetched = Fetch("GET", RelayUrl(relayMobile), nullptr, reply);
+    return fetched == 1 ? ReplyValue(reply) : fetched;
 }
 
 int CSmsSession::SetMyServer(std::string_view serverAddress)
 {
     std::string reply;
-    if (!Fetch("GET", MyServerUrl(serverAddress), nullptr, reply))
-        return kResultNetwork;
-    return ReplyValue(reply);
+    const int fetched = Fetch("GET", MyServerUrl(serverAddress), nullptr, reply);
+    return fetched == 1 ? ReplyValue(reply) : fetched;
 }
 
 }  // namespace vantrel

@@ -26,10 +26,17 @@ speed_t speedFor(int baud)
     }
 }
 
+bool isError(const QByteArray &line)
+{
+    return line == "ERROR" || line.startsWith("+CMS ERROR") || line.startsWith("+CME ERROR");
+}
+
 bool isFinal(const QByteArray &line)
 {
-    return line == "OK" || line == "ERROR" || line.startsWith("+CMS ERROR") || line.startsWith("+CME ERROR");
+    return line == "OK" || isError(line);
 }
+
+constexpr int MaxReopenDelayMs = 60000;
 
 } // namespace
 
@@ -38,10 +45,20 @@ AtModem::AtModem(QString port, int baud, QString centre, QObject *parent)
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        emit note(QStringLiteral("短信设备没有应答：%1").arg(QString::fromLatin1(m_current.line)));
-        finishCurrent(false);
+    connect(m_timer, &QTimer::timeout, this, &AtModem::timedOut);
+    m_reopen = new QTimer(this);
+    m_reopen->setSingleShot(true);
+    connect(m_reopen, &QTimer::timeout, this, [this] {
+        if (openPort()) {
+            startInit();
+        } else {
+            setReady(false, QStringLiteral("无法打开串口 %1").arg(devicePath(m_port)));
+            scheduleReopen();
+        }
     });
+    m_quiet = new QTimer(this);
+    m_quiet->setSingleShot(true);
+    connect(m_quiet, &QTimer::timeout, this, &AtModem::resyncStep);
 }
 
 AtModem::~AtModem()
@@ -85,14 +102,55 @@ QString AtModem::fromUcs2Hex(const QByteArray &hex)
     return out;
 }
 
-bool AtModem::open()
+QStringList AtModem::parts(const QString &text)
+{
+    if (text.size() <= MaxSingleLength)
+        return {text};
+    QStringList out;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype n = qMin<qsizetype>(MaxPartLength, text.size() - at);
+        // A character outside the basic plane is never split in two.
+        if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate())
+            --n;
+        out << text.mid(at, n);
+        at += n;
+    }
+    if (out.isEmpty())
+        out << QString();
+    return out;
+}
+
+QByteArray AtModem::partData(const QString &part, int index, int count, quint8 ref)
+{
+    if (count <= 1)
+        return toUcs2Hex(part);
+    // User-data header: length 5, IEI 00 (concatenation, 8-bit reference),
+    // length 3, reference, number of parts, this part's number (from 1).
+    QByteArray header("050003");
+    for (int v : {int(ref), count, index + 1})
+        header += QByteArray::number(v, 16).rightJustified(2, '0').toUpper();
+    return header + toUcs2Hex(part);
+}
+
+void AtModem::open()
+{
+    if (openPort()) {
+        startInit();
+    } else {
+        setReady(false, QStringLiteral("无法打开串口 %1").arg(devicePath(m_port)));
+        scheduleReopen();
+    }
+}
+
+bool AtModem::openPort()
 {
     const QByteArray path = QFile::encodeName(devicePath(m_port));
-    m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0) {
-        m_error = QStringLiteral("无法打开串口 %1").arg(QString::fromLocal8Bit(path));
+    if (path.isEmpty())
         return false;
-    }
+    m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0)
+        return false;
     termios tio{};
     if (::tcgetattr(m_fd, &tio) == 0) {
         ::cfmakeraw(&tio);
@@ -103,24 +161,139 @@ bool AtModem::open()
     }
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &AtModem::readAvailable);
-
-    enqueue({"AT", {}});
-    enqueue({"ATE0", {}});
-    enqueue({"AT+CMGF=1", {}});
-    enqueue({"AT+CSCS=\"UCS2\"", {}});
-    if (!m_centre.trimmed().isEmpty())
-        enqueue({"AT+CSCA=\"" + toUcs2Hex(m_centre.trimmed()) + "\"", {}});
-    enqueue({"AT+CNMI=2,1,0,0,0", {}});
+    m_buffer.clear();
+    m_phase = Phase::Running;
     return true;
+}
+
+void AtModem::closePort(const QString &reason)
+{
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_phase = Phase::Closed;
+    m_timer->stop();
+    m_quiet->stop();
+    if (m_busy) {
+        const Command c = m_current;
+        m_busy = false;
+        m_current = {};
+        partDone(c, m_payloadWritten ? Result::Unknown : Result::NotSent);
+    }
+    failQueuedSends(Result::NotSent);
+    m_queue.clear();
+    m_inCmgr = false;
+    emit note(reason);
+    setReady(false, reason);
+    scheduleReopen();
+}
+
+void AtModem::scheduleReopen()
+{
+    // A timer, not a loop: nothing runs while the port is away.
+    m_reopen->start(m_reopenDelayMs);
+    m_reopenDelayMs = qMin(m_reopenDelayMs * 2, MaxReopenDelayMs);
+}
+
+void AtModem::startInit()
+{
+    auto init = [this](const QByteArray &line) {
+        Command c;
+        c.line = line;
+        c.init = true;
+        enqueue(c);
+    };
+    init("AT");
+    init("ATE0");
+    init("AT+CMGF=1");
+    init("AT+CSCS=\"UCS2\"");
+    init("AT+CSMP=17,167,0,8");
+    if (!m_centre.trimmed().isEmpty())
+        init("AT+CSCA=\"" + toUcs2Hex(m_centre.trimmed()) + "\"");
+    init("AT+CNMI=2,1,0,0,0");
 }
 
 void AtModem::send(qint64 id, const QString &number, const QString &text)
 {
-    Command c;
-    c.line = "AT+CMGS=\"" + toUcs2Hex(number.trimmed()) + "\"";
-    c.payload = toUcs2Hex(text) + '\x1A';
-    c.sendId = id;
-    enqueue(c);
+    if (!isReady() || m_phase == Phase::Closed) {
+        QTimer::singleShot(0, this, [this, id] { emit sent(id, Result::NotSent); });
+        return;
+    }
+    const QStringList pieces = parts(text);
+    const int count = int(pieces.size());
+    const quint8 ref = count > 1 ? ++m_reference : 0;
+    m_messages.insert(id, MessageState{count, 0, Result::Sent});
+    if (count > 1) {
+        Command setup;
+        setup.line = "AT+CSMP=81,167,0,8"; // TP-UDHI: the data begins with the header
+        setup.sendId = id;
+        setup.part = -1;
+        enqueue(setup);
+    }
+    for (int i = 0; i < count; ++i) {
+        Command c;
+        c.line = "AT+CMGS=\"" + toUcs2Hex(number.trimmed()) + "\"";
+        c.payload = partData(pieces[i], i, count, ref) + '\x1A';
+        c.sendId = id;
+        c.part = i;
+        c.partCount = count;
+        enqueue(c);
+    }
+    if (count > 1) {
+        Command restore;
+        restore.line = "AT+CSMP=17,167,0,8";
+        enqueue(restore);
+    }
+}
+
+void AtModem::partDone(const Command &c, Result result)
+{
+    if (c.sendId < 0 || (c.part < 0 && result == Result::Sent))
+        return; // not a message, or its set-up went through
+    auto it = m_messages.find(c.sendId);
+    if (it == m_messages.end())
+        return;
+    MessageState &m = *it;
+    if (c.part >= 0)
+        --m.remaining;
+    if (result == Result::Sent) {
+        ++m.accepted;
+        if (m.remaining > 0)
+            return;
+        m_messages.erase(it);
+        emit sent(c.sendId, Result::Sent);
+        return;
+    }
+    // The parts after a failed one stay unsent. When earlier parts went
+    // out, the message reached the customer in part: nobody may send it
+    // again without looking.
+    const qint64 id = c.sendId;
+    for (qsizetype i = m_queue.size() - 1; i >= 0; --i)
+        if (m_queue.at(i).sendId == id)
+            m_queue.removeAt(i);
+    const Result whole = m.accepted > 0 ? Result::Unknown : result;
+    m_messages.erase(it);
+    emit sent(id, whole);
+}
+
+void AtModem::failQueuedSends(Result result)
+{
+    QList<qint64> ids;
+    for (const Command &c : std::as_const(m_queue))
+        if (c.sendId >= 0 && !ids.contains(c.sendId))
+            ids << c.sendId;
+    for (qint64 id : ids) {
+        const MessageState m = m_messages.take(id);
+        emit sent(id, m.accepted > 0 ? Result::Unknown : result);
+    }
+    for (qsizetype i = m_queue.size() - 1; i >= 0; --i)
+        if (m_queue.at(i).sendId >= 0)
+            m_queue.removeAt(i);
 }
 
 void AtModem::enqueue(const Command &c)
@@ -132,27 +305,32 @@ void AtModem::enqueue(const Command &c)
 
 void AtModem::startNext()
 {
-    if (m_busy || m_queue.isEmpty() || m_fd < 0)
+    if (m_busy || m_queue.isEmpty() || m_fd < 0 || m_phase != Phase::Running)
         return;
     m_current = m_queue.dequeue();
     m_busy = true;
-    m_timer->start(m_timeoutMs);
-    writeRaw(m_current.line + '\r');
+    m_payloadWritten = false;
+    m_gotCmgs = false;
+    m_timer->start(m_current.sendId >= 0 && m_current.part >= 0 ? m_sendTimeoutMs : m_commandTimeoutMs);
+    if (!writeRaw(m_current.line + '\r'))
+        closePort(QStringLiteral("短信设备已断开"));
 }
 
-void AtModem::writeRaw(const QByteArray &bytes)
+bool AtModem::writeRaw(const QByteArray &bytes)
 {
     qsizetype done = 0;
+    int waits = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n > 0) {
             done += n;
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR) && ++waits < 2000) {
             ::usleep(1000);
         } else {
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 void AtModem::readAvailable()
@@ -160,17 +338,42 @@ void AtModem::readAvailable()
     char buf[1024];
     for (;;) {
         const ssize_t n = ::read(m_fd, buf, sizeof buf);
-        if (n <= 0)
+        if (n > 0) {
+            m_buffer.append(buf, n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
             break;
-        m_buffer.append(buf, n);
+        // End of file or an error: the modem went away (unplugged). The
+        // port is closed, so its notifier cannot fire over and over.
+        closePort(QStringLiteral("短信设备已断开"));
+        return;
+    }
+    if (m_phase == Phase::Resync && !m_quiet->isActive() && !m_timer->isActive()) {
+        m_buffer.clear();
+        return;
+    }
+    if (m_phase == Phase::Resync && m_quiet->isActive()) {
+        // Still talking about the aborted command: let it finish.
+        m_buffer.clear();
+        m_quiet->start(m_quietMs);
+        return;
     }
     for (;;) {
         // The prompt for the text has no line end.
-        if (m_busy && !m_current.payload.isEmpty() && m_buffer.trimmed().startsWith('>')) {
-            m_buffer.clear();
-            writeRaw(m_current.payload);
-            m_current.payload.clear();
-            continue;
+        if (m_busy && m_current.sendId >= 0 && m_current.part >= 0 && !m_payloadWritten) {
+            qsizetype i = 0;
+            while (i < m_buffer.size() && (m_buffer.at(i) == '\r' || m_buffer.at(i) == '\n' || m_buffer.at(i) == ' '))
+                ++i;
+            if (i < m_buffer.size() && m_buffer.at(i) == '>') {
+                m_buffer.remove(0, i + 1);
+                m_payloadWritten = true;
+                if (!writeRaw(m_current.payload)) {
+                    closePort(QStringLiteral("短信设备已断开"));
+                    return;
+                }
+                continue;
+            }
         }
         const qsizetype end = m_buffer.indexOf('\n');
         if (end < 0)
@@ -179,6 +382,8 @@ void AtModem::readAvailable()
         m_buffer.remove(0, end + 1);
         if (!line.isEmpty() || m_inCmgr)
             handleLine(line);
+        if (m_fd < 0)
+            return;
     }
 }
 
@@ -193,8 +398,28 @@ void AtModem::handleLine(const QByteArray &line)
         enqueue(read);
         return;
     }
-    if (!m_busy)
+    if (m_phase == Phase::Resync) {
+        if (line == "OK") { // the AT after the line fell quiet: in step again
+            m_timer->stop();
+            m_phase = Phase::Running;
+            emit note(QStringLiteral("短信设备已重新同步"));
+            startNext();
+        }
         return;
+    }
+    if (!m_busy)
+        return; // an answer nobody waits for: never credited to a later command
+    if (m_current.sendId >= 0 && m_current.part >= 0) {
+        if (isError(line)) {
+            finishCurrent(false);
+        } else if (m_payloadWritten && line.startsWith("+CMGS:")) {
+            m_gotCmgs = true;
+        } else if (m_payloadWritten && line == "OK" && m_gotCmgs) {
+            finishCurrent(true);
+        }
+        // Anything else (a late OK of an earlier command) is not this send's.
+        return;
+    }
     if (m_current.readIndex >= 0) {
         if (line.startsWith("+CMGR:")) {
             m_cmgrHeader = line;
@@ -219,11 +444,11 @@ void AtModem::finishCurrent(bool ok)
     m_busy = false;
     m_current = {};
     if (done.sendId >= 0)
-        emit sent(done.sendId, ok);
+        partDone(done, ok ? Result::Sent : Result::Failed);
     if (done.readIndex >= 0 && m_inCmgr) {
         // +CMGR: "REC UNREAD","<sender>",,"<time>"
-        const QList<QByteArray> parts = m_cmgrHeader.mid(6).split(',');
-        QByteArray sender = parts.value(1).trimmed();
+        const QList<QByteArray> fields = m_cmgrHeader.mid(6).split(',');
+        QByteArray sender = fields.value(1).trimmed();
         if (sender.startsWith('"'))
             sender = sender.mid(1, sender.size() - 2);
         if (ok)
@@ -237,5 +462,60 @@ void AtModem::finishCurrent(bool ok)
     m_cmgrText.clear();
     if (!ok && done.sendId < 0 && done.readIndex < 0)
         emit note(QStringLiteral("短信设备拒绝了命令：%1").arg(QString::fromLatin1(done.line)));
+    if (done.init && done.line.startsWith("AT+CNMI")) {
+        m_reopenDelayMs = 1000;
+        setReady(true);
+        emit note(QStringLiteral("短信设备已就绪：%1").arg(description()));
+    }
     startNext();
+}
+
+void AtModem::timedOut()
+{
+    if (m_phase == Phase::Resync) {
+        // No OK to the AT: try again after the line is quiet, then give up
+        // on the port and open it anew.
+        if (++m_resyncTries >= 3) {
+            closePort(QStringLiteral("短信设备没有应答"));
+            return;
+        }
+        m_quiet->start(m_quietMs);
+        return;
+    }
+    if (!m_busy)
+        return;
+    const Command c = m_current;
+    emit note(QStringLiteral("短信设备没有应答：%1").arg(QString::fromLatin1(c.line)));
+    if (c.init) {
+        closePort(QStringLiteral("短信设备没有应答"));
+        return;
+    }
+    m_busy = false;
+    m_current = {};
+    m_inCmgr = false;
+    // ESC ends a prompt that still waits for the text (27.005): nothing is sent then.
+    writeRaw(QByteArray("\x1B"));
+    if (c.sendId >= 0)
+        partDone(c, m_payloadWritten ? Result::Unknown : Result::NotSent);
+    beginResync();
+}
+
+void AtModem::beginResync()
+{
+    m_phase = Phase::Resync;
+    m_resyncTries = 0;
+    m_buffer.clear();
+    m_quiet->start(m_quietMs);
+}
+
+void AtModem::resyncStep()
+{
+    if (m_fd < 0)
+        return;
+    m_buffer.clear();
+    if (!writeRaw("AT\r")) {
+        closePort(QStringLiteral("短信设备已断开"));
+        return;
+    }
+    m_timer->start(m_commandTimeoutMs);
 }

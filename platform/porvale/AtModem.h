@@ -3,66 +3,129 @@
 #include "SmsDevice.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QQueue>
 
 class QSocketNotifier;
 class QTimer;
 
-// A GSM modem on a serial port, driven by the standard AT commands of
-// text mode with the UCS-2 character set (so Chinese goes through):
-//   AT, ATE0, AT+CMGF=1, AT+CSCS="UCS2", AT+CSCA="<centre>" (when a
-//   service-centre number is configured), AT+CNMI=2,1,0,0,0;
+// A GSM modem on a serial port, driven by the AT commands of text mode
+// (3GPP TS 27.005) with the UCS-2 character set, so Chinese goes through:
+//   AT, ATE0, AT+CMGF=1, AT+CSCS="UCS2", AT+CSMP=17,167,0,8 (UCS-2 data
+//   coding), AT+CSCA="<centre>" (when a service-centre number is
+//   configured), AT+CNMI=2,1,0,0,0;
 //   sending:  AT+CMGS="<number>" CR, the prompt "> ", the text, Ctrl-Z,
-//             then +CMGS: <ref> and OK, or ERROR / +CMS ERROR: <n>;
+//             then +CMGS: <mr> and OK, or ERROR / +CMS ERROR: <n>;
 //   incoming: +CMTI: "SM",<index>  ->  AT+CMGR=<index>  ->  AT+CMGD=<index>.
-// Numbers and texts cross the line as hexadecimal UCS-2. Commands go one at
-// a time; one that gets no final answer in time fails.
+// Numbers and texts cross the line as hexadecimal UCS-2. A text longer than
+// one message (70 characters) goes as a concatenated message in text mode:
+// AT+CSMP=81,167,0,8 sets the user-data-header flag, so each part's data is
+// the header (IEI 00: reference, count, number) followed by at most 67
+// characters, in hexadecimal (27.005, text mode with TP-UDHI); the phone
+// joins the parts in order. Afterwards AT+CSMP=17,167,0,8 again. Each part
+// is checked; the whole counts as sent only when every part was.
+//
+// Commands go one at a time, and a result belongs to the command that is
+// waiting for it: a send counts as sent only on its own +CMGS: <mr> followed
+// by OK. A send that gets no answer in time is aborted with ESC; its
+// outcome is unknown when the text had gone to the modem, otherwise it was
+// not sent. After a time-out the modem is brought back in step before the
+// next command: whatever it still says is let through until it falls quiet,
+// then AT until OK.
+//
+// When the port cannot be opened, or goes away (a modem unplugged), the
+// device is not ready and the port is opened again after a delay that grows
+// (1 s, 2 s, 4 s, ... up to a minute); nothing runs while it waits.
 class AtModem : public SmsDevice
 {
     Q_OBJECT
 public:
+    static constexpr int MaxSingleLength = 70;
+    static constexpr int MaxPartLength = 67; // with the 6-byte header
+
     AtModem(QString port, int baud, QString centre, QObject *parent = nullptr);
     ~AtModem() override;
 
-    bool open() override;
+    void open() override;
     void send(qint64 id, const QString &number, const QString &text) override;
     QString description() const override;
 
-    void setCommandTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // How long a command may wait for its final answer, and a send for +CMGS
+    // (27.005 lets the network take minutes; modules document up to 120 s).
+    void setCommandTimeoutMs(int ms) { m_commandTimeoutMs = ms; }
+    void setSendTimeoutMs(int ms) { m_sendTimeoutMs = ms; }
+    void setQuietMs(int ms) { m_quietMs = ms; }
+    int reopenDelayMs() const { return m_reopenDelayMs; }
 
     // "COM3" names the third serial port (/dev/ttyS2); anything else is a path.
     static QString devicePath(const QString &port);
     static QByteArray toUcs2Hex(const QString &text);
     static QString fromUcs2Hex(const QByteArray &hex);
+    // The parts a text goes out in (one when it fits one message).
+    static QStringList parts(const QString &text);
+    // The hexadecimal data of part `index` of `count` (reference `ref`):
+    // the text alone for a single message, header and text otherwise.
+    static QByteArray partData(const QString &part, int index, int count, quint8 ref);
 
 private:
     struct Command
     {
         QByteArray line;    // sent first, with CR
         QByteArray payload; // sent after the "> " prompt (with Ctrl-Z), if any
-        qint64 sendId = -1; // the message this command sends
+        qint64 sendId = -1; // the message this command sends a part of (or sets up: part -1)
+        int part = 0, partCount = 1;
         int readIndex = -1; // the stored message this command reads
+        bool init = false;  // part of bringing the modem up
     };
+    enum class Phase { Closed, Running, Resync };
 
+    bool openPort();
+    void closePort(const QString &reason);
+    void scheduleReopen();
+    void startInit();
     void enqueue(const Command &c);
     void startNext();
     void readAvailable();
     void handleLine(const QByteArray &line);
     void finishCurrent(bool ok);
-    void writeRaw(const QByteArray &bytes);
+    void timedOut();
+    void beginResync();
+    void resyncStep();
+    bool writeRaw(const QByteArray &bytes);
+    void failQueuedSends(SmsDevice::Result result);
+    void partDone(const Command &c, SmsDevice::Result result);
 
     QString m_port;
     int m_baud;
     QString m_centre;
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
-    QTimer *m_timer = nullptr;
-    int m_timeoutMs = 60000;
+    QTimer *m_timer = nullptr;   // the current command's time limit
+    QTimer *m_reopen = nullptr;  // the next attempt at the port
+    QTimer *m_quiet = nullptr;   // resynchronising: the line fell quiet
+    int m_commandTimeoutMs = 10000;
+    int m_sendTimeoutMs = 120000;
+    int m_quietMs = 1000;
+    int m_reopenDelayMs = 1000;
+    int m_resyncTries = 0;
+    Phase m_phase = Phase::Closed;
     QByteArray m_buffer;
     QQueue<Command> m_queue;
     bool m_busy = false;
+    bool m_payloadWritten = false;
+    bool m_gotCmgs = false;
     Command m_current;
     QByteArray m_cmgrHeader; // +CMGR header line of the message being read
     QByteArray m_cmgrText;
     bool m_inCmgr = false;
+    // Parts of a long text: how many are still out, and the worst result so far.
+    struct MessageState
+    {
+        int remaining = 0;
+        int accepted = 0;
+        SmsDevice::Result worst = SmsDevice::Result::Sent;
+    };
+    QHash<qint64, MessageState> m_messages;
+    quint8 m_reference = 0; // of the last concatenated message
 };

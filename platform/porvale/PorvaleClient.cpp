@@ -1,6 +1,6 @@
 #include "PorvaleClient.h"
 
-#include "SmsDevice.h"
+#include "IniFile.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -24,6 +24,7 @@ PorvaleClient::PorvaleClient(SmsDevice *device, quint16 port, QObject *parent)
         m_reader = {};
         emit note(QStringLiteral("已连接到主程序"));
         m_keepAlive->start();
+        reportDevice();
     });
     connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
         emit note(QStringLiteral("与主程序的连接已断开"));
@@ -36,17 +37,36 @@ PorvaleClient::PorvaleClient(SmsDevice *device, quint16 port, QObject *parent)
     });
     connect(&m_socket, &QTcpSocket::readyRead, this, &PorvaleClient::readMessages);
 
-    connect(device, &SmsDevice::sent, this, [this](qint64 id, bool ok) {
+    connect(device, &SmsDevice::sent, this, [this](qint64 id, SmsDevice::Result result) {
         const Request r = m_pending.take(id);
         if (r.sn.isEmpty())
             return;
-        write({SmsLink::codeSend(), r.sn, r.number, ok ? QStringLiteral("1") : QStringLiteral("0")});
-        emit note(ok ? QStringLiteral("向%1发送成功").arg(r.number) : QStringLiteral("向%1发送失败").arg(r.number));
+        m_inFlight.remove(r.sn);
+        if (result == SmsDevice::Result::NotSent) {
+            // The device could not take it: the main program keeps the row
+            // and hears why.
+            emit note(QStringLiteral("第%1条短信没有发出：%2").arg(r.sn, m_device->problem()));
+            reportDevice();
+            return;
+        }
+        const QString flag = result == SmsDevice::Result::Sent     ? QStringLiteral("1")
+                           : result == SmsDevice::Result::Unknown ? QStringLiteral("4")
+                                                                   : QStringLiteral("0");
+        remember(r.sn, r.number, flag);
+        write({SmsLink::codeSend(), r.sn, r.number, flag});
+        emit note(result == SmsDevice::Result::Sent      ? QStringLiteral("向%1发送成功").arg(r.number)
+                  : result == SmsDevice::Result::Unknown ? QStringLiteral("向%1发送的结果不明").arg(r.number)
+                                                         : QStringLiteral("向%1发送失败").arg(r.number));
     });
     connect(device, &SmsDevice::received, this, [this](const QString &number, const QString &text) {
-        write({SmsLink::codeReceived(), number, text});
+        // "|END" would end the message early: its bar goes as the full-width
+        // one, so the whole text arrives.
+        QString carried = text;
+        carried.replace(QStringLiteral("|END"), QStringLiteral("｜END"));
+        write({SmsLink::codeReceived(), number, carried});
         emit note(QStringLiteral("收到%1的短信").arg(number));
     });
+    connect(device, &SmsDevice::readyChanged, this, [this](bool, const QString &) { reportDevice(); });
 }
 
 void PorvaleClient::setRetryIntervalMs(int ms)
@@ -72,6 +92,24 @@ void PorvaleClient::write(const QStringList &fields)
         m_socket.write(SmsLink::encodeMessage(fields));
 }
 
+void PorvaleClient::reportDevice()
+{
+    // A device still starting up says nothing yet: its "ready" follows.
+    if (m_device->isReady())
+        write({SmsLink::codeDevice(), QStringLiteral("1"), m_device->description()});
+    else if (!m_device->problem().isEmpty())
+        write({SmsLink::codeDevice(), QStringLiteral("0"), m_device->problem()});
+}
+
+void PorvaleClient::remember(const QString &sn, const QString &number, const QString &flag)
+{
+    if (!m_finished.contains(sn))
+        m_finishedOrder.enqueue(sn);
+    m_finished.insert(sn, {number, flag});
+    while (m_finishedOrder.size() > RememberedResults)
+        m_finished.remove(m_finishedOrder.dequeue());
+}
+
 void PorvaleClient::readMessages()
 {
     for (const QString &m : m_reader.feed(m_socket.readAll()))
@@ -84,39 +122,46 @@ void PorvaleClient::handle(const QString &message)
     const QString code = fields.value(0).left(4);
     if (code != SmsLink::codeSend())
         return; // the greeting needs no answer
-    // A queued text may itself contain "|": everything after the number.
     const Request r{fields.value(1), fields.value(2)};
+    if (m_inFlight.contains(r.sn)) {
+        emit note(QStringLiteral("第%1条短信正在发送，重复的请求不再发送").arg(r.sn));
+        return;
+    }
+    const auto done = m_finished.constFind(r.sn);
+    if (done != m_finished.constEnd()) {
+        // Already sent (or failed): the main program hears the result again.
+        write({SmsLink::codeSend(), r.sn, done->number, done->flag});
+        emit note(QStringLiteral("第%1条短信已发送过，不再发送").arg(r.sn));
+        return;
+    }
+    if (!m_device->isReady()) {
+        reportDevice();
+        return;
+    }
     const qint64 id = m_nextId++;
     m_pending.insert(id, r);
+    m_inFlight.insert(r.sn, id);
     emit note(QStringLiteral("发送第%1条短信到%2").arg(r.sn, r.number));
+    // A queued text may itself contain "|": everything after the number.
     m_device->send(id, r.number, SmsLink::joinFrom(fields, 3));
 }
 
 PorvaleSettings PorvaleSettings::read(const QString &configPath)
 {
     PorvaleSettings s;
-    QFile f(configPath);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!QFile::exists(configPath))
         return s;
-    QString section;
-    for (QString line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            section = line.mid(1, line.indexOf(QLatin1Char(']')) - 1).trimmed();
-            continue;
-        }
-        if (section.compare(QStringLiteral("NoteSend"), Qt::CaseInsensitive) != 0)
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed(), value = line.mid(eq + 1).trimmed();
-        if (key.compare(QStringLiteral("comm"), Qt::CaseInsensitive) == 0)
-            s.comm = value;
-        else if (key.compare(QStringLiteral("Bits"), Qt::CaseInsensitive) == 0)
-            s.baud = value.toInt() > 0 ? value.toInt() : 9600;
-        else if (key.compare(QStringLiteral("Center"), Qt::CaseInsensitive) == 0)
-            s.centre = value;
-    }
+    s.found = true;
+    const IniFile ini(configPath);
+    const QString section = QStringLiteral("NoteSend");
+    s.comm = ini.readString(section, QStringLiteral("comm")).trimmed();
+    const int baud = ini.readInteger(section, QStringLiteral("Bits"), 9600);
+    s.baud = baud > 0 ? baud : 9600;
+    s.centre = ini.readString(section, QStringLiteral("Center")).trimmed();
     return s;
+}
+
+bool PorvaleSettings::wantsSimulator() const
+{
+    return comm == QStringLiteral("模拟");
 }

@@ -1,11 +1,19 @@
 // porvale: the companion SMS program. It owns the SMS hardware (a GSM modem
-// on the serial port of [NoteSend] in Config.ini, or the simulated device
-// when no port is set), connects to the main program on port 1500 of this
-// workstation, sends what the main program asks and reports what arrives.
-// While it runs it holds the name "porvale", so that the main program can
-// tell that it runs and a second copy does not start.
+// on the serial port of [NoteSend] in Config.ini), connects to the main
+// program on port 1500 of this workstation, sends what the main program
+// asks and reports what arrives. While it runs it holds the name "porvale",
+// so that the main program can tell that it runs and a second copy does not
+// start.
 //
-//   porvale [--port N] [--config DIR]
+// The simulated device (every message counts as sent) runs only when asked
+// for by name: --simulated, LUMENTA_SMS_DEVICE=simulated in the environment
+// (the demo), or comm=模拟 in [NoteSend]. Without Config.ini,
+// without a port, or with a port that cannot be opened, the device is not
+// ready: the program shows why and tells the main program, and nothing is
+// reported sent.
+//
+//   porvale [--port N] [--config DIR] [--simulated]
+//           [--command-timeout MS] [--send-timeout MS]
 #include "AtModem.h"
 #include "NamedMutex.h"
 #include "PorvaleClient.h"
@@ -19,6 +27,8 @@
 #include <QMainWindow>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -26,6 +36,9 @@ int main(int argc, char **argv)
     QCommandLineParser args;
     args.addOption({QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("1500")});
     args.addOption({QStringLiteral("config"), QStringLiteral("config"), QStringLiteral("dir")});
+    args.addOption({QStringLiteral("simulated"), QStringLiteral("simulated device")});
+    args.addOption({QStringLiteral("command-timeout"), QStringLiteral("ms"), QStringLiteral("ms")});
+    args.addOption({QStringLiteral("send-timeout"), QStringLiteral("ms"), QStringLiteral("ms")});
     args.process(app);
 
     NamedMutex running(QStringLiteral("porvale"));
@@ -34,13 +47,25 @@ int main(int argc, char **argv)
 
     const QString configDir = args.isSet(QStringLiteral("config")) ? args.value(QStringLiteral("config"))
                                                                   : QCoreApplication::applicationDirPath();
-    const PorvaleSettings settings = PorvaleSettings::read(QDir(configDir).filePath(QStringLiteral("Config.ini")));
+    const QString configPath = QDir(configDir).filePath(QStringLiteral("Config.ini"));
+    const PorvaleSettings settings = PorvaleSettings::read(configPath);
 
     SmsDevice *device = nullptr;
-    if (settings.comm.isEmpty() || settings.comm == QStringLiteral("模拟"))
+    if (args.isSet(QStringLiteral("simulated")) || qgetenv("LUMENTA_SMS_DEVICE") == "simulated"
+        || settings.wantsSimulator()) {
         device = new SimulatedDevice(&app);
-    else
-        device = new AtModem(settings.comm, settings.baud, settings.centre, &app);
+    } else if (!settings.found) {
+        device = new MissingDevice(QStringLiteral("找不到配置文件 %1").arg(QDir::toNativeSeparators(configPath)), &app);
+    } else if (settings.comm.isEmpty()) {
+        device = new MissingDevice(QStringLiteral("没有设定短信设备的串口（短信设置：COM设定）"), &app);
+    } else {
+        auto *modem = new AtModem(settings.comm, settings.baud, settings.centre, &app);
+        if (args.isSet(QStringLiteral("command-timeout")))
+            modem->setCommandTimeoutMs(args.value(QStringLiteral("command-timeout")).toInt());
+        if (args.isSet(QStringLiteral("send-timeout")))
+            modem->setSendTimeoutMs(args.value(QStringLiteral("send-timeout")).toInt());
+        device = modem;
+    }
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("短信发送模块"));
@@ -52,25 +77,28 @@ int main(int argc, char **argv)
     layout->addWidget(log, 1);
     window.setCentralWidget(central);
     window.resize(420, 300);
-    auto note = [log](const QString &text) {
+    const bool trace = qEnvironmentVariableIsSet("PORVALE_TRACE");
+    auto note = [log, trace](const QString &text) {
+        if (trace)
+            std::fprintf(stderr, "porvale: %s\n", qPrintable(text));
         log->addItem(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss ")) + text);
         while (log->count() > 500)
             delete log->takeItem(0);
         log->scrollToBottom();
     };
 
-    if (!device->open()) {
-        status->setText(device->errorText() + QStringLiteral("，改用模拟短信设备"));
-        device->deleteLater();
-        device = new SimulatedDevice(&app);
-        device->open();
-    } else {
-        status->setText(QStringLiteral("短信设备：") + device->description());
-    }
+    auto showState = [status, device](bool ready, const QString &problem) {
+        status->setText(ready              ? QStringLiteral("短信设备：") + device->description()
+                        : problem.isEmpty() ? QStringLiteral("正在打开") + device->description()
+                                            : QStringLiteral("短信设备不可用：") + problem);
+    };
+    QObject::connect(device, &SmsDevice::readyChanged, &window, showState);
     QObject::connect(device, &SmsDevice::note, &window, note);
 
     PorvaleClient client(device, quint16(args.value(QStringLiteral("port")).toUInt()));
     QObject::connect(&client, &PorvaleClient::note, &window, note);
+    device->open();
+    showState(device->isReady(), device->problem());
     client.start();
     window.show();
     return app.exec();

@@ -304,7 +304,7 @@ private slots:
         }
         QTemporaryDir work;
         const QString marker = work.filePath("started");
-        QFile program(work.filePath("porvale.exe"));
+        QFile program(work.filePath(QString::fromLatin1(CompanionProgram::FileName)));
         QVERIFY(program.open(QIODevice::WriteOnly));
         program.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
         program.close();
@@ -321,7 +321,8 @@ private slots:
             QVERIFY(!QFile::exists(marker));
     }
 
-    void missingCompanionIsNotReported()
+    // Without the companion program no SMS leaves: start-up says so.
+    void missingCompanionIsReported()
     {
         RecordingUiServices ui;
         QTemporaryDir work;
@@ -332,7 +333,34 @@ private slots:
             QVERIFY(StartupSequence::startupTimerTick());
         }
         QDir::setCurrent(old);
-        QVERIFY(ui.messages.isEmpty());
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.last().caption, QStringLiteral("警告"));
+        QCOMPARE(ui.lastText(), CompanionProgram::missingText());
+        QVERIFY(ui.lastText().contains(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())));
+    }
+
+    // The build puts porvale beside lumenta: it is found from the program's
+    // folder, whatever the current directory is.
+    void companionFoundBesideTheProgram()
+    {
+        QTemporaryDir programDir, elsewhere;
+        const QString path = QDir(programDir.path()).filePath(QString::fromLatin1(CompanionProgram::FileName));
+        QFile program(path);
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\n");
+        program.close();
+        program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(elsewhere.path());
+        ScopedEnv noPath("PATH", elsewhere.path().toUtf8());
+        const QString found = CompanionProgram::locate(programDir.path());
+        const QString notThere = CompanionProgram::locate(elsewhere.path());
+        QDir::setCurrent(old);
+        QCOMPARE(found, QFileInfo(path).absoluteFilePath());
+        QVERIFY(notThere.isEmpty());
+        // A file that cannot be run is not taken for the program.
+        program.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(CompanionProgram::locate(programDir.path()).isEmpty());
     }
 
     void cardDeviceMessages_data()

@@ -83,6 +83,10 @@ bool LoadLibrary(const char* path)
 const std::string kNoMobiles = "\xBD\xD3\xCA\xD5\xC8\xCB\xCA\xD6\xBB\xFA\xBA\xC5\xC2\xEB\xB2\xBB\xC4\xDC\xCE\xAA\xBF\xD5";  // 接收人手机号码不能为空
 const std::string kNoText = "\xB7\xA2\xCB\xCD\xC4\xDA\xC8\xDD\xB2\xBB\xC4\xDC\xCE\xAA\xBF\xD5";  // 发送内容不能为空
 const std::string kNetwork = "-3: \xCD\xF8\xC2\xE7\xC1\xAC\xBD\xD3\xB4\xED\xCE\xF3";  // -3: 网络连接错误
+// -1000: 请求已发出，未收到网关的应答 (the request left; its reply was lost)
+const std::string kUnknown = "-1000: \xC7\xEB\xC7\xF3\xD2\xD1\xB7\xA2\xB3\xF6\xA3\xAC\xCE\xB4\xCA\xD5\xB5\xBD\xCD\xF8\xB9\xD8\xB5\xC4\xD3\xA6\xB4\xF0";
+// -1001: 网关的应答无效： (followed by the reason)
+const std::string kBadReply = "-1001: \xCD\xF8\xB9\xD8\xB5\xC4\xD3\xA6\xB4\xF0\xCE\xDE\xD0\xA7\xA3\xBA";
 const std::string kGbkNiHao = "\xC4\xE3\xBA\xC3";  // 你好
 const std::string kGbkFullWidthSemicolon = "\xA3\xBB";  // ；
 
@@ -346,11 +350,12 @@ TEST_CASE(replies, value_at_start_of_reply_is_the_result)
         {"-1", -1, true},
         {negativeGbk, -7, true},
         {"  -12: bad password\r\n", -12, true},
-        {"<html><body>500 Internal Error</body></html>", 0, false},
-        {"", 0, false},
-        {"- 5", 0, false},
-        {"OK 5", 0, false},
         {"99999999999999999999", INT_MAX, false},
+        // Not the gateway's number: a failure with its reason, never "0, accepted".
+        {"<html><body>500 Internal Error</body></html>", -1001, false},
+        {"", -1001, false},
+        {"- 5", -1001, false},
+        {"OK 5", -1001, false},
     };
     for (const ValueOp& op : ValueOps()) {
         for (const Row& row : rows) {
@@ -360,7 +365,10 @@ TEST_CASE(replies, value_at_start_of_reply_is_the_result)
             // An earlier failure sets the error text; a later success keeps it.
             CHECK_EQ(L.Send(session, "", "x", 0), -2);
             CHECK_EQ(op.call(session), row.expected);
-            CHECK_EQ(session.Error(), row.becomesErrorText ? row.reply : kNoMobiles);
+            if (row.expected == -1001)
+                CHECK_EQ(session.Error().substr(0, kBadReply.size()), kBadReply);
+            else
+                CHECK_EQ(session.Error(), row.becomesErrorText ? row.reply : kNoMobiles);
             CHECK_EQ(server.Requests().size(), 1u);
         }
     }
@@ -583,12 +591,15 @@ TEST_CASE(reply_framing, header_and_body_in_any_packets)
          {HttpReply(bigBody).substr(0, 30000), HttpReply(bigBody).substr(30000)},
          12},
         {"no length, body with header", {HttpReply("9", false)}, 9},
-        {"no length, header only", {HttpReply("", false)}, 0},
-        {"status line not examined", {HttpReply("8", true, "text/html", "500 Internal Server Error")}, 8},
-        {"status 404 not examined", {HttpReply("-4: no such page", true, "text/html", "404 Not Found")}, -4},
+        {"no length, body in a later packet", {HttpReply("", false), "-7"}, -7},
+        {"no length, header only", {HttpReply("", false)}, -1001},
+        {"status 500 is no answer", {HttpReply("8", true, "text/html", "500 Internal Server Error")}, -1001},
+        {"status 404 is no answer", {HttpReply("-4: no such page", true, "text/html", "404 Not Found")}, -1001},
+        {"status 202 is an answer", {HttpReply("3", true, "text/html", "202 Accepted")}, 3},
+        {"no status line", {"Content-Type: text/html\r\nContent-Length: 1\r\n\r\n5"}, -1001},
         {"text content type with charset", {HttpReply("6", true, "text/plain; charset=gbk")}, 6},
-        {"binary content type", {HttpReply("6", true, "application/octet-stream")}, 0},
-        {"no content type", {HttpReply("6", true, "")}, 0},
+        {"binary content type", {HttpReply("6", true, "application/octet-stream")}, -1001},
+        {"no content type", {HttpReply("6", true, "")}, -1001},
         {"body longer than announced", {header5 + "123"}, 123},
     };
     for (const Row& row : rows) {
@@ -607,20 +618,32 @@ TEST_CASE(reply_framing, header_and_body_in_any_packets)
     }
 }
 
-TEST_CASE(reply_framing, without_length_a_later_body_is_not_read)
+TEST_CASE(reply_framing, without_length_the_body_runs_to_the_close)
 {
-    // The header arrives alone; the body can only come after the client has
-    // already closed, so the response text stays empty.
-    LoopbackServer server([](Connection& c) {
-        c.ReadRequest();
-        c.Send(HttpReply("", false) );
-        c.WaitForPeerClose();
-        c.Send("77");
-    });
-    Session session(server.Url());
-    CHECK_EQ(L.Send(session, "1", "x", 0), 0);
-    CHECK_EQ(session.Error(), std::string());
-    CHECK_EQ(L.QueryAccount(session), -1);
+    // The header arrives alone and the gateway's refusal follows: the
+    // refusal is the answer (it used to be read as an empty body, "0",
+    // and the row was taken for sent).
+    const std::string busy = "-9: \xCF\xB5\xCD\xB3\xC3\xA6";  // -9: 系统忙
+    struct Row {
+        std::string body;
+        int send;
+        int query;
+    };
+    const Row rows[] = {{busy, -9, -1}, {"77", 77, -1}, {"Left=5", -1001, 5}};
+    for (const Row& row : rows) {
+        Scope s("body " + Show(row.body));
+        LoopbackServer server([&](Connection& c) {
+            c.ReadRequest();
+            c.Send(HttpReply("", false));
+            Pause();
+            c.Send(row.body);
+        });
+        Session session(server.Url());
+        CHECK_EQ(L.Send(session, "1", "x", 0), row.send);
+        if (row.send < 0 && row.send != -1001)
+            CHECK_EQ(session.Error(), row.body);
+        CHECK_EQ(L.QueryAccount(session), row.query);
+    }
 }
 
 TEST_CASE(reply_framing, reply_before_post_body_is_read)
@@ -655,7 +678,7 @@ TEST_CASE(reply_framing, binary_body_goes_to_temporary_file)
         c.Send("BCD");
     });
     Session session(server.Url());
-    CHECK_EQ(L.Send(session, "1", "x", 0), 0);  // the body never becomes response text
+    CHECK_EQ(L.Send(session, "1", "x", 0), -1001);  // the body never becomes response text
     CHECK(sawPartialFile);
     bool exists = true;
     ReadFile(tmp, &exists);
@@ -699,9 +722,11 @@ TEST_CASE(transport, broken_replies_give_minus_three)
         const char* what;
         std::function<void(Connection&)> handler;
     };
+    // Every one of them after the whole request was written: the gateway
+    // may have sent the message, so the outcome is unknown (-1000), not
+    // "not sent" (-3). The account query changes nothing: -3.
     const Row rows[] = {
         {"closed without reply", [](Connection& c) { c.ReadRequest(); }},
-        {"closed before reading", [](Connection&) {}},
         {"reset", [](Connection& c) { c.ReadRequest(); c.Abort(); }},
         {"closed inside the header",
          [](Connection& c) {
@@ -731,10 +756,17 @@ TEST_CASE(transport, broken_replies_give_minus_three)
             Scope s(std::string(row.what) + ", " + op.name);
             LoopbackServer server(row.handler);
             Session session(server.Url());
-            CHECK_EQ(op.call(session), -3);
-            CHECK_EQ(session.Error(), kNetwork);
+            const bool query = std::string(op.name) == "qxtelQueryAccount";
+            CHECK_EQ(op.call(session), query ? -3 : -1000);
+            CHECK_EQ(session.Error(), query ? kNetwork : kUnknown);
         }
     }
+    // Closed before the request was read: it may or may not have left whole
+    // (the peer's close races the write), but never counts as accepted.
+    LoopbackServer server([](Connection&) {});
+    Session session(server.Url());
+    const int r = L.Send(session, "1", "x", 0);
+    CHECK(r == -3 || r == -1000);
 }
 
 TEST_CASE(transport, silent_server_times_out)
@@ -765,8 +797,8 @@ TEST_CASE(transport, silent_server_times_out)
         Scope s(row.what);
         LoopbackServer server(row.handler);
         Session session(server.Url());
-        CHECK_EQ(L.Send(session, "1", "x", 0), -3);
-        CHECK_EQ(session.Error(), kNetwork);
+        CHECK_EQ(L.Send(session, "1", "x", 0), -1000);
+        CHECK_EQ(session.Error(), kUnknown);
         CHECK_EQ(L.QueryAccount(session), -3);
         CHECK_EQ(server.Connections(), 2);
     }
@@ -791,7 +823,7 @@ TEST_CASE(transport, replies_past_the_limits_are_cut_off)
              while (c.Send(chunk)) {
              }
          },
-         -3},
+         -1000},
         {"header never ends",
          [&](Connection& c) {
              c.ReadRequest();
@@ -799,7 +831,7 @@ TEST_CASE(transport, replies_past_the_limits_are_cut_off)
              while (c.Send(chunk)) {
              }
          },
-         -3},
+         -1000},
         {"body trickles past the wait",
          [](Connection& c) {
              // One byte well within every wait, forever: only a bound on the
@@ -810,7 +842,7 @@ TEST_CASE(transport, replies_past_the_limits_are_cut_off)
                  std::this_thread::sleep_for(std::chrono::milliseconds(40));
              while (c.Send("2"));
          },
-         -3},
+         -1000},
         {"a large reply inside the limit is read",
          [](Connection& c) {
              c.ReadRequest();
@@ -823,8 +855,8 @@ TEST_CASE(transport, replies_past_the_limits_are_cut_off)
         LoopbackServer server(row.handler);
         Session session(server.Url());
         CHECK_EQ(L.Send(session, "1", "x", 0), row.expected);
-        if (row.expected == -3)
-            CHECK_EQ(session.Error(), kNetwork);
+        if (row.expected == -1000)
+            CHECK_EQ(session.Error(), kUnknown);
     }
 }
 
@@ -846,7 +878,7 @@ TEST_CASE(proxy, requests_go_through_configured_proxy)
     CHECK_EQ(viaProxy.headers.back(), std::string("Host: 127.0.0.1"));
     CHECK_EQ(Parse(origin.LastRequest()).requestLine, std::string("GET /gw/querycount.asp?User=u&Pass=p HTTP/1.0"));
 
-    CHECK_EQ(L.SendEx(session, "13800000001", "hi", 0), 0);
+    CHECK_EQ(L.SendEx(session, "13800000001", "hi", 0), -1001);  // "Left=21" is no send result
     const ParsedRequest post = Parse(proxy.Requests().at(1));
     CHECK_EQ(post.requestLine, "POST " + base + "flash_sendsms.asp HTTP/1.0");
     CHECK_EQ(post.body, std::string("User=u&Pass=p&Mobile=13800000001&Length=11&Text=hi"));

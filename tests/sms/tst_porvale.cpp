@@ -1,15 +1,24 @@
 // The companion SMS program, run as its own process against the running
-// link: with the simulated device, and with a GSM modem that this test plays
-// on a pseudo-terminal (the program drives it with AT commands).
+// link: with the simulated device (only when asked for by name), without a
+// usable device (nothing is reported sent), and with a GSM modem that this
+// test plays on a pseudo-terminal (the program drives it with AT commands):
+// slow, late and missing answers, refusals, long texts and a modem that is
+// unplugged and plugged in again.
 #include "AtModem.h"
 #include "Database.h"
+#include "FakeModem.h"
+#include "SmsLinkProtocol.h"
 #include "RecordingUiServices.h"
 #include "Session.h"
 #include "SmsPlatformLink.h"
 #include "SmsQueue.h"
+#include "SystemMessage.h"
 #include "TestDb.h"
 
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,81 +35,6 @@ QString stateOf(qint64 sn)
     return Database::con1().value(QStringLiteral("select State from sms where Sn=:s"), {{"s", sn}}).toString();
 }
 
-// A GSM modem on the master side of a pseudo-terminal: answers the AT
-// commands of text mode and records what it was asked to send.
-class FakeModem : public QObject
-{
-public:
-    FakeModem()
-    {
-        m_fd = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_fd < 0 || ::grantpt(m_fd) != 0 || ::unlockpt(m_fd) != 0)
-            return;
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
-        m_path = QString::fromLocal8Bit(::ptsname(m_fd));
-        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, [this] { readCommands(); });
-    }
-    ~FakeModem() override
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    QString path() const { return m_path; }
-    void write(const QByteArray &bytes) { (void)::write(m_fd, bytes.constData(), size_t(bytes.size())); }
-
-    QList<QByteArray> commands;
-    QList<QPair<QByteArray, QByteArray>> sent; // number, text (hexadecimal UCS-2)
-    QByteArray storedSender, storedText;       // the message +CMTI announces
-    bool refuseSends = false;
-
-private:
-    void readCommands()
-    {
-        char buf[512];
-        ssize_t n;
-        while ((n = ::read(m_fd, buf, sizeof buf)) > 0)
-            m_buffer.append(buf, n);
-        for (;;) {
-            if (m_collecting) {
-                const qsizetype z = m_buffer.indexOf('\x1A');
-                if (z < 0)
-                    return;
-                sent << qMakePair(m_number, m_buffer.left(z));
-                m_buffer.remove(0, z + 1);
-                m_collecting = false;
-                write(refuseSends ? QByteArray("\r\n+CMS ERROR: 500\r\n") : QByteArray("\r\n+CMGS: 12\r\n\r\nOK\r\n"));
-                continue;
-            }
-            const qsizetype cr = m_buffer.indexOf('\r');
-            if (cr < 0)
-                return;
-            const QByteArray line = m_buffer.left(cr).trimmed();
-            m_buffer.remove(0, cr + 1);
-            if (line.isEmpty())
-                continue;
-            commands << line;
-            if (line.startsWith("AT+CMGS=\"")) {
-                m_number = line.mid(9, line.size() - 10);
-                m_collecting = true;
-                write("\r\n> ");
-            } else if (line.startsWith("AT+CMGR=")) {
-                write("\r\n+CMGR: \"REC UNREAD\",\"" + storedSender + "\",,\"26/12/13,12:00:00+32\"\r\n" + storedText
-                      + "\r\n\r\nOK\r\n");
-            } else {
-                write("\r\nOK\r\n");
-            }
-        }
-    }
-
-    int m_fd = -1;
-    QString m_path;
-    QSocketNotifier *m_notifier = nullptr;
-    QByteArray m_buffer;
-    bool m_collecting = false;
-    QByteArray m_number;
-};
-
 } // namespace
 
 class TestPorvale : public QObject
@@ -116,9 +50,22 @@ private slots:
     void simulatedDevice();
     void modemOnPseudoTerminal_data() { TestDb::addEngineRows(); }
     void modemOnPseudoTerminal();
+    void noDeviceMeansNothingSent_data();
+    void noDeviceMeansNothingSent();
+    void lateAnswerIsNotCreditedToTheNextMessage_data() { TestDb::addEngineRows(); }
+    void lateAnswerIsNotCreditedToTheNextMessage();
+    void longTextGoesInParts_data() { TestDb::addEngineRows(); }
+    void longTextGoesInParts();
+    void unpluggedModemIsReopened_data() { TestDb::addEngineRows(); }
+    void unpluggedModemIsReopened();
+    void repeatedRequestIsSentOnce();
 
 private:
-    void startPorvale(quint16 port, const QString &configText);
+    void startPorvale(quint16 port, const QString &configText, const QStringList &extra = {});
+    QString modemConfig(const FakeModem &modem) const
+    {
+        return QStringLiteral("[NoteSend]\r\ncomm=%1\r\nBits=115200\r\n").arg(modem.path());
+    }
 
     QTemporaryDir m_names;
     QTemporaryDir m_config;
@@ -147,15 +94,23 @@ void TestPorvale::cleanup()
     Session::current().reset();
 }
 
-void TestPorvale::startPorvale(quint16 port, const QString &configText)
+void TestPorvale::startPorvale(quint16 port, const QString &configText, const QStringList &extra)
 {
     QFile f(m_config.filePath(QStringLiteral("Config.ini")));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(configText.toUtf8());
-    f.close();
+    if (configText.isNull()) {
+        f.remove();
+    } else {
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(configText.toUtf8());
+        f.close();
+    }
     m_porvale.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LUMENTA_SMS_DEVICE"));
+    m_porvale.setProcessEnvironment(env);
     m_porvale.start(QStringLiteral(PORVALE_PROGRAM),
-                    {QStringLiteral("--port"), QString::number(port), QStringLiteral("--config"), m_config.path()});
+                    QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--config"), m_config.path()}
+                        + extra);
     QVERIFY(m_porvale.waitForStarted(5000));
 }
 
@@ -165,6 +120,20 @@ void TestPorvale::ucs2AndPorts()
     QCOMPARE(AtModem::fromUcs2Hex("60A8597D0061"), QStringLiteral("您好a"));
     QCOMPARE(AtModem::devicePath(QStringLiteral("COM3")), QStringLiteral("/dev/ttyS2"));
     QCOMPARE(AtModem::devicePath(QStringLiteral("/dev/ttyUSB0")), QStringLiteral("/dev/ttyUSB0"));
+    // One message up to 70 characters; beyond, parts of at most 67 (room
+    // for the concatenation header), in order, never splitting a character
+    // outside the basic plane.
+    const QString long150 = QString(150, QChar(0x4F60));
+    QCOMPARE(AtModem::parts(long150).size(), 3);
+    QCOMPARE(AtModem::parts(long150).value(0).size(), 67);
+    QCOMPARE(AtModem::parts(long150).join(QString()), long150);
+    QCOMPARE(AtModem::parts(QString(70, QLatin1Char('a'))).size(), 1);
+    const QString withEmoji = QString(66, QLatin1Char('a')) + QStringLiteral("😀") + QString(10, QLatin1Char('b'));
+    QCOMPARE(AtModem::parts(withEmoji).value(0).size(), 66);
+    QCOMPARE(AtModem::parts(withEmoji).join(QString()), withEmoji);
+    // The header: length 5, IEI 00, length 3, reference, count, number.
+    QCOMPARE(AtModem::partData(QStringLiteral("您好"), 1, 3, 0x2A), QByteArray("0500032A030260A8597D"));
+    QCOMPARE(AtModem::partData(QStringLiteral("您好"), 0, 1, 0x2A), QByteArray("60A8597D"));
 }
 
 void TestPorvale::simulatedDevice()
@@ -175,9 +144,9 @@ void TestPorvale::simulatedDevice()
     SmsPlatformLink link(0);
     link.sendTimer()->setInterval(20);
     QCOMPARE(smsPlatformStatusText(), QStringLiteral("短信服务平台没有启动！"));
-    startPorvale(link.port(), QStringLiteral("[NoteSend]\r\ncomm=\r\n"));
+    startPorvale(link.port(), QStringLiteral("[NoteSend]\r\ncomm=\"模拟\"\r\n")); // quoted, as the program writes it
     QTRY_COMPARE_WITH_TIMEOUT(link.connectionCount(), 1, 10000);
-    QCOMPARE(smsPlatformStatusText(), QStringLiteral("短信服务平台正在运行！"));
+    QTRY_COMPARE_WITH_TIMEOUT(smsPlatformStatusText(), QStringLiteral("短信服务平台正在运行！"), 10000);
 
     const qint64 good = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("您好|世界"));
     const qint64 bad = SmsQueue::enqueue(QStringLiteral("不是号码"), QStringLiteral("您好"));
@@ -202,15 +171,24 @@ void TestPorvale::modemOnPseudoTerminal()
     QFETCH(QString, engine);
     LUMENTA_REQUIRE_ENGINE(engine);
     TestDb::openFresh(engine);
-    FakeModem modem;
-    QVERIFY(!modem.path().isEmpty());
+    FakeModem modem(m_config.filePath(QStringLiteral("modem")));
+    QVERIFY(QFile::exists(modem.path()));
     SmsPlatformLink link(0);
     link.sendTimer()->setInterval(20);
-    startPorvale(link.port(), QStringLiteral("[NoteSend]\r\ncomm=%1\r\nBits=115200\r\nCenter=+8613800100500\r\n").arg(modem.path()));
+    // A Config.ini from an older workstation: GBK, with the centre quoted.
+    {
+        QFile f(m_config.filePath(QStringLiteral("Config.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(SmsLink::toGbk(QStringLiteral("; 短信设备\r\n[NoteSend]\r\ncomm=%1\r\nBits=115200\r\nCenter=\"+8613800100500\"\r\n")
+                                   .arg(modem.path())));
+    }
+    m_porvale.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_porvale.start(QStringLiteral(PORVALE_PROGRAM), {QStringLiteral("--port"), QString::number(link.port()),
+                                                      QStringLiteral("--config"), m_config.path()});
     QTRY_COMPARE_WITH_TIMEOUT(link.connectionCount(), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(modem.commands.contains("AT+CNMI=2,1,0,0,0"), 10000);
-    QCOMPARE(modem.commands.mid(0, 6),
-             (QList<QByteArray>{"AT", "ATE0", "AT+CMGF=1", "AT+CSCS=\"UCS2\"",
+    QCOMPARE(modem.commands.mid(0, 7),
+             (QList<QByteArray>{"AT", "ATE0", "AT+CMGF=1", "AT+CSCS=\"UCS2\"", "AT+CSMP=17,167,0,8",
                                 "AT+CSCA=\"" + AtModem::toUcs2Hex(QStringLiteral("+8613800100500")) + "\"",
                                 "AT+CNMI=2,1,0,0,0"}));
 
@@ -238,6 +216,195 @@ void TestPorvale::modemOnPseudoTerminal()
     QCOMPARE(row->value(0).toString(), QStringLiteral("13912345678"));
     QCOMPARE(row->value(1).toString(), QStringLiteral("收到|谢谢"));
     QTRY_VERIFY_WITH_TIMEOUT(modem.commands.contains("AT+CMGD=3"), 10000);
+}
+
+void TestPorvale::noDeviceMeansNothingSent_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("config"); // null: no Config.ini at all
+    QTest::addColumn<QString>("fault");
+    for (const QString &e : TestDb::engines()) {
+        const char *n = e == QStringLiteral("sqlite") ? "sqlite" : "postgres";
+        QTest::addRow("%s no Config.ini", n) << e << QString() << QStringLiteral("找不到配置文件");
+        QTest::addRow("%s no port", n) << e << QStringLiteral("[NoteSend]\r\ncomm=\r\n")
+                                       << QStringLiteral("没有设定短信设备的串口");
+        QTest::addRow("%s port cannot be opened", n) << e << QStringLiteral("[NoteSend]\r\ncomm=/nonexistent/ttyUSB9\r\n")
+                                                     << QStringLiteral("无法打开串口 /nonexistent/ttyUSB9");
+    }
+}
+
+// Without a device nothing is reported sent: the fault reaches the main
+// program and is shown there, and the row stays queued.
+void TestPorvale::noDeviceMeansNothingSent()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, config);
+    QFETCH(QString, fault);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    QStringList popups;
+    QMetaObject::Connection c = connect(&SystemMessage::instance(), &SystemMessage::shown, this,
+                                        [&](const QString &t) { popups << t; });
+    SmsPlatformLink link(0);
+    link.sendTimer()->setInterval(20);
+    const qint64 sn = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("您好"));
+    startPorvale(link.port(), config);
+    QTRY_VERIFY_WITH_TIMEOUT(!link.deviceFault().isEmpty(), 10000);
+    QVERIFY2(link.deviceFault().contains(fault), qPrintable(link.deviceFault()));
+    link.armSendTimer();
+    QTest::qWait(300);
+    QCOMPARE(stateOf(sn), QStringLiteral("0"));
+    QCOMPARE(popups.size(), 1);
+    QVERIFY(popups[0].startsWith(QStringLiteral("短信设备故障：")));
+    disconnect(c);
+}
+
+// The modem answers the first message only after porvale gave up on it.
+// That late "+CMGS"/"OK" must not become the next message's result: the
+// first is "4" (it may have gone), the second is "1" on its own answer.
+void TestPorvale::lateAnswerIsNotCreditedToTheNextMessage()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    FakeModem modem(m_config.filePath(QStringLiteral("modem")));
+    modem.delays = {2000, 0, 0}; // while porvale lets the line fall quiet
+    SmsPlatformLink link(0);
+    link.sendTimer()->setInterval(20);
+    startPorvale(link.port(), modemConfig(modem), {QStringLiteral("--send-timeout"), QStringLiteral("1500")});
+    QTRY_VERIFY_WITH_TIMEOUT(modem.commands.contains("AT+CNMI=2,1,0,0,0"), 10000);
+    const qint64 first = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("第一条"));
+    const qint64 second = SmsQueue::enqueue(QStringLiteral("13800000002"), QStringLiteral("第二条"));
+    link.armSendTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(first), QStringLiteral("4"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(second), QStringLiteral("1"), 15000);
+    QVERIFY(modem.escapes >= 1);
+    // Each number got its own text once.
+    QTRY_COMPARE(modem.sent.size(), 2);
+    QCOMPARE(modem.sent[0].first, AtModem::toUcs2Hex(QStringLiteral("13800000001")));
+    QCOMPARE(modem.sent[1].first, AtModem::toUcs2Hex(QStringLiteral("13800000002")));
+    QCOMPARE(modem.sent[1].second, AtModem::toUcs2Hex(QStringLiteral("第二条")));
+}
+
+// A text over 70 characters goes as parts in order; it is "1" only when
+// every part was taken, and "4" when some went and a later one was refused.
+void TestPorvale::longTextGoesInParts()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    FakeModem modem(m_config.filePath(QStringLiteral("modem")));
+    SmsPlatformLink link(0);
+    link.sendTimer()->setInterval(20);
+    startPorvale(link.port(), modemConfig(modem));
+    QTRY_VERIFY_WITH_TIMEOUT(modem.commands.contains("AT+CNMI=2,1,0,0,0"), 10000);
+    QString text;
+    for (int i = 0; i < 150; ++i)
+        text += QChar(0x4E00 + i);
+    const qint64 whole = SmsQueue::enqueue(QStringLiteral("13800000001"), text);
+    link.armSendTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(whole), QStringLiteral("1"), 10000);
+    QCOMPARE(modem.sent.size(), 3);
+    // One concatenated message: the header flag set around its parts, the
+    // parts numbered 1..3 of 3 under one reference, joined in order.
+    const qsizetype setup = modem.commands.indexOf("AT+CSMP=81,167,0,8");
+    QVERIFY(setup > 0);
+    QTRY_VERIFY(modem.commands.lastIndexOf("AT+CSMP=17,167,0,8") > setup);
+    QByteArray joined;
+    for (int i = 0; i < 3; ++i) {
+        const FakeModem::Part p = FakeModem::part(modem.sent[i].second);
+        QCOMPARE(p.count, 3);
+        QCOMPARE(p.number, i + 1);
+        QCOMPARE(p.reference, FakeModem::part(modem.sent[0].second).reference);
+        joined += p.text;
+    }
+    QCOMPARE(joined, AtModem::toUcs2Hex(text));
+
+    modem.refuseFromPart = 4; // the second part of the next message is refused
+    const qint64 partly = SmsQueue::enqueue(QStringLiteral("13800000002"), text);
+    link.armSendTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(partly), QStringLiteral("4"), 10000);
+    QCOMPARE(modem.sent.size(), 4); // the third part was not tried
+}
+
+// Unplugged: the program reports the fault, uses no CPU while it waits,
+// and opens the port again when the modem is back; the queued row then goes.
+void TestPorvale::unpluggedModemIsReopened()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    FakeModem modem(m_config.filePath(QStringLiteral("modem")));
+    SmsPlatformLink link(0);
+    link.sendTimer()->setInterval(20);
+    startPorvale(link.port(), modemConfig(modem));
+    QTRY_VERIFY_WITH_TIMEOUT(modem.commands.contains("AT+CNMI=2,1,0,0,0"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionCount(), 1, 10000);
+    modem.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!link.deviceFault().isEmpty(), 10000);
+    const qint64 sn = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("等设备"));
+    link.armSendTimer();
+
+    auto cpuTicks = [this] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_porvale.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1LL;
+        const QList<QByteArray> f = stat.readAll().split(')').value(1).trimmed().split(' ');
+        return f.value(11).toLongLong() + f.value(12).toLongLong(); // utime + stime
+    };
+    const qint64 before = cpuTicks();
+    QTest::qWait(2000);
+    const qint64 used = cpuTicks() - before;
+    QVERIFY2(used < 50, qPrintable(QString::number(used))); // well under half a second of 2
+    QCOMPARE(stateOf(sn), QStringLiteral("0"));
+
+    const int commandsBefore = int(modem.commands.size());
+    QVERIFY(modem.plugIn());
+    QTRY_VERIFY_WITH_TIMEOUT(link.deviceFault().isEmpty(), 20000);
+    QVERIFY(modem.commands.size() > commandsBefore);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(sn), QStringLiteral("1"), 10000);
+    QCOMPARE(modem.sent.size(), 1);
+}
+
+// A main program that asks twice for the same serial number (a second
+// click while the first request is on its way, and again after the result)
+// gets one message sent, and the result it had.
+void TestPorvale::repeatedRequestIsSentOnce()
+{
+    FakeModem modem(m_config.filePath(QStringLiteral("modem")));
+    modem.answerDelayMs = 500;
+    QTcpServer main;
+    QVERIFY(main.listen(QHostAddress::LocalHost, 0));
+    startPorvale(main.serverPort(), modemConfig(modem));
+    QVERIFY(main.waitForNewConnection(10000));
+    QTcpSocket *peer = main.nextPendingConnection();
+    SmsLink::FrameReader reader;
+    QStringList got;
+    auto collect = [&](const QString &code, int count) {
+        for (int i = 0; i < 500; ++i) {
+            QTest::qWait(20); // the modem plays in this event loop
+            if (peer->bytesAvailable())
+                got << reader.feed(peer->readAll());
+            if (got.filter(QStringLiteral("|") + code + QStringLiteral("|")).size() >= count)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(collect(QStringLiteral("0003"), 1)); // the device is ready
+    const QByteArray request = SmsLink::encodeMessage({"0002", "77", "13800000077", "一次"});
+    peer->write(request);
+    peer->flush();
+    QTest::qWait(100);
+    peer->write(request);
+    peer->flush();
+    QVERIFY(collect(QStringLiteral("0002"), 1));
+    peer->write(request);
+    peer->flush();
+    QVERIFY(collect(QStringLiteral("0002"), 2));
+    QCOMPARE(got.filter(QStringLiteral("|0002|")),
+             (QStringList{QStringLiteral("NOTEBEGIN|0002|77|13800000077|1|END"),
+                          QStringLiteral("NOTEBEGIN|0002|77|13800000077|1|END")}));
+    QCOMPARE(modem.sent.size(), 1);
 }
 
 QTEST_MAIN(TestPorvale)

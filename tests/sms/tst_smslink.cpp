@@ -2,7 +2,9 @@
 // client on 127.0.0.1 speaking the protocol in GBK against the running link,
 // with the queue table on both engines.
 #include "Database.h"
+#include "ReminderPanel.h"
 #include "Schema.h"
+#include "SmsWindows.h"
 #include "NamedMutex.h"
 #include "Session.h"
 #include "SmsLinkProtocol.h"
@@ -12,6 +14,7 @@
 #include "RecordingUiServices.h"
 #include "TestDb.h"
 
+#include <QLabel>
 #include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -123,6 +126,20 @@ private slots:
     void fuzz();
     void queueIndexOfAnOldDatabaseIsWidened_data() { TestDb::addEngineRows(); }
     void queueIndexOfAnOldDatabaseIsWidened();
+    void upgradeFromVersion4MovesHoldsOutOfRemark_data() { TestDb::addEngineRows(); }
+    void upgradeFromVersion4MovesHoldsOutOfRemark();
+    void queuedRowsIndexServesTheQueue_data() { TestDb::addEngineRows(); }
+    void queuedRowsIndexServesTheQueue();
+    void sendPressedTwiceSendsOnce_data() { TestDb::addEngineRows(); }
+    void sendPressedTwiceSendsOnce();
+    void deviceFaultKeepsRowsUnsent_data() { TestDb::addEngineRows(); }
+    void deviceFaultKeepsRowsUnsent();
+    void textWithEndMarkerIsNotCutShort_data() { TestDb::addEngineRows(); }
+    void textWithEndMarkerIsNotCutShort();
+    void twoLinksShareOneQueue_data() { TestDb::addEngineRows(); }
+    void twoLinksShareOneQueue();
+    void reminderPanelFollowsTheQueue_data() { TestDb::addEngineRows(); }
+    void reminderPanelFollowsTheQueue();
 
 private:
     QStringList m_popups;
@@ -290,6 +307,8 @@ void TestSmsLink::resultsSetState_data()
         QTest::addRow("%s sent", qPrintable(e)) << e << "1" << "1" << QStringLiteral("向13800000015发送短信成功！");
         QTest::addRow("%s failed", qPrintable(e)) << e << "0" << "3" << QStringLiteral("向13800000015发送短信失败！");
         QTest::addRow("%s other flag", qPrintable(e)) << e << "x" << "3" << QStringLiteral("向13800000015发送短信失败！");
+        QTest::addRow("%s outcome unknown", qPrintable(e))
+            << e << "4" << "4" << QStringLiteral("向13800000015发送短信的结果不明，请确认是否送达（待确认）！");
     }
 }
 
@@ -358,19 +377,26 @@ void TestSmsLink::queueDrainsOneRowPerResult()
     QVERIFY(oldest.drain(200).isEmpty());
     QVERIFY(!link.sendTimer()->isActive());
 
-    // An unanswered request leaves the row queued; the next arming sends it again.
+    // An unanswered request leaves the row queued and held; arming again
+    // while it is unanswered sends nothing (a second chain would send every
+    // later row twice).
     const qint64 third = SmsQueue::enqueue(QStringLiteral("13800000003"), QStringLiteral("再发"));
+    const qint64 fourth = SmsQueue::enqueue(QStringLiteral("13800000004"), QStringLiteral("后面的"));
     link.armSendTimer();
     QCOMPARE(oldest.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(third));
+    QCOMPARE(link.outstandingSn(), third);
+    link.armSendTimer();
+    link.armSendTimer();
     QVERIFY(oldest.drain(200).isEmpty());
-    link.armSendTimer();
-    QCOMPARE(oldest.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(third));
+    QCOMPARE(stateOf(third), QStringLiteral("0"));
 
-    // When the oldest connection goes, the next one takes the requests.
+    // When the oldest connection goes, the same row goes to the next one.
     oldest.socket.disconnectFromHost();
     QVERIFY(eventually([&] { return link.connectionCount() == 1; }));
     link.armSendTimer();
     QCOMPARE(younger.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(third));
+    younger.sendFields({"0002", QString::number(third), "13800000003", "1"});
+    QCOMPARE(younger.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(fourth));
 }
 
 void TestSmsLink::joinedAndSplitMessages()
@@ -586,6 +612,221 @@ void TestSmsLink::queueIndexOfAnOldDatabaseIsWidened()
         Database::close();
     }
     TestDb::openFresh(engine);
+}
+
+// A studio on version 4: the senders held rows by writing into Remark. The
+// upgrade gives the queue its own hold columns and the index of queued
+// rows; a row an older desk held may have reached the gateway, so it waits
+// for a person ("4"); a plain remark stays.
+void TestSmsLink::upgradeFromVersion4MovesHoldsOutOfRemark()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &old = TestDb::openFresh(engine);
+    const DbSettings settings = old.settings();
+    const qint64 held = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("旧的"));
+    const qint64 remarked = SmsQueue::enqueue(QStringLiteral("13800000002"), QStringLiteral("排队"));
+    const qint64 blank = SmsQueue::enqueue(QStringLiteral("13800000003"), QStringLiteral("演示"));
+    old.exec(QStringLiteral("update sms set Remark=:r where Sn=:s"),
+             {{"r", QStringLiteral("外网 2026-12-01 10:00:00 desk/1/ab12cd34")}, {"s", held}});
+    old.exec(QStringLiteral("update sms set Remark=:r where Sn=:s"), {{"r", QStringLiteral("老客户")}, {"s", remarked}});
+    old.exec(QStringLiteral("update sms set Remark='' where Sn=:s"), {{"s", blank}});
+    old.exec(QStringLiteral("DROP INDEX ix_sms_queued"));
+    for (const char *column : {"HoldBy", "HoldUntil", "Tries"})
+        old.exec(QStringLiteral("ALTER TABLE sms DROP COLUMN %1").arg(QLatin1String(column)));
+    old.exec(QStringLiteral("UPDATE %1 SET version=4").arg(QLatin1String(Schema::VersionTable)));
+    Database::close();
+
+    for (int opening = 0; opening < 2; ++opening) { // a second opening changes nothing
+        Database &db = Database::open(settings);
+        QCOMPARE(db.schemaVersion(), Schema::CurrentVersion);
+        QVERIFY(db.hasColumn(QStringLiteral("sms"), QStringLiteral("HoldBy")));
+        QVERIFY(db.hasColumn(QStringLiteral("sms"), QStringLiteral("HoldUntil")));
+        QCOMPARE(stateOf(held), QStringLiteral("4"));
+        QVERIFY(db.value(QStringLiteral("select Remark from sms where Sn=:s"), {{"s", held}}).isNull());
+        QCOMPARE(db.value(QStringLiteral("select Remark from sms where Sn=:s"), {{"s", remarked}}).toString(),
+                 QStringLiteral("老客户"));
+        // The demo's queued row with an empty remark leaves.
+        const auto next = SmsQueue::Claim::takeNext(SmsQueue::Claim::newToken(), 60);
+        QVERIFY(next.has_value());
+        QCOMPARE(next->sn, remarked);
+        db.exec(QStringLiteral("update sms set HoldBy=null, HoldUntil=null"));
+        Database::close();
+    }
+    TestDb::openFresh(engine);
+}
+
+// Many sent rows sort before the queued ones: the queue's statements still
+// read the first queued row from the partial index of queued rows.
+void TestSmsLink::queuedRowsIndexServesTheQueue()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    const bool server = engine == QStringLiteral("postgres");
+    QList<QVariantList> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows << QVariantList{QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("通知"),
+                             QDateTime::currentDateTime(), i < 2000 ? QStringLiteral("1") : QStringLiteral("0")};
+    db.insertRows(QStringLiteral("sms"), {"Telephone", "SmsMatter", "ReceiveTime", "State"}, rows);
+    if (server)
+        db.exec(QStringLiteral("ANALYZE sms"));
+    const QString definition = server ? QStringLiteral("select indexdef from pg_indexes where indexname='ix_sms_queued'")
+                                      : QStringLiteral("select sql from sqlite_master where name='ix_sms_queued'");
+    const QString index = db.value(definition).toString().toLower().remove(QLatin1Char(' ')).remove(QLatin1Char('"'))
+                              .remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+    QVERIFY2(index.contains(QStringLiteral("wherestate='0'")) || index.contains(QStringLiteral("wherestate='0'::text")),
+             qPrintable(index));
+    const QString next = QStringLiteral("select Sn,Telephone,SmsMatter from sms where State='0' order by Sn limit 1");
+    QString plan;
+    for (const QSqlRecord &r :
+         db.records((server ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + next))
+        plan += r.value(r.count() - 1).toString() + QLatin1Char('\n');
+    // An index in the queue's order: no sort, no scan of the sent rows.
+    QVERIFY2(plan.contains(QStringLiteral("ix_sms_queued")) || plan.contains(QStringLiteral("ix_sms_state")), qPrintable(plan));
+    QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE")) && !plan.contains(QStringLiteral("Sort")), qPrintable(plan));
+    QVERIFY2(!plan.contains(QStringLiteral("SCAN sms")) && !plan.contains(QStringLiteral("Seq Scan")), qPrintable(plan));
+    QCOMPARE(SmsQueue::nextQueued()->telephone, QStringLiteral("13800002000"));
+}
+
+// Staff press 发送 (or 开始发送) again and again while the companion program
+// is busy with a slow modem: every row is requested once, in order.
+void TestSmsLink::sendPressedTwiceSendsOnce()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    QList<qint64> rows;
+    for (int i = 0; i < 5; ++i)
+        rows << SmsQueue::enqueue(QStringLiteral("1380000000%1").arg(i), QStringLiteral("通知%1").arg(i));
+    SmsPlatformLink link(0);
+    link.sendTimer()->setInterval(5);
+    QSignalSpy requests(&link, &SmsPlatformLink::requestSent);
+    Peer p(link.port());
+    p.receive();
+    QMap<QString, int> seen;
+    for (int turn = 0; turn < 40 && seen.size() < rows.size(); ++turn) {
+        link.armSendTimer(); // a click
+        for (const QString &m : p.drain(30)) {
+            const QString sn = m.section(QLatin1Char('|'), 2, 2);
+            ++seen[sn];
+            // The modem takes its time; staff click twice more meanwhile.
+            link.armSendTimer();
+            QTest::qWait(20);
+            link.armSendTimer();
+            QTest::qWait(20);
+            p.sendFields({"0002", sn, m.section(QLatin1Char('|'), 3, 3), "1"});
+        }
+    }
+    QCOMPARE(seen.size(), rows.size());
+    for (qint64 sn : rows) {
+        QCOMPARE(seen.value(QString::number(sn)), 1);
+        QVERIFY(eventually([&] { return stateOf(sn) == QStringLiteral("1"); }));
+    }
+    QCOMPARE(requests.size(), rows.size());
+}
+
+// The program reports a device fault: nothing more goes out, the row of the
+// unanswered request is free again (still "0"), the fault is shown once;
+// when the device is back the row goes.
+void TestSmsLink::deviceFaultKeepsRowsUnsent()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    const qint64 sn = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("通知"));
+    SmsPlatformLink link(0);
+    link.sendTimer()->setInterval(5);
+    Peer p(link.port());
+    p.receive();
+    link.armSendTimer();
+    QCOMPARE(p.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(sn));
+    p.sendFields({"0003", "0", "无法打开串口 /dev/ttyUSB0"});
+    QVERIFY(eventually([&] { return !link.deviceFault().isEmpty(); }));
+    QCOMPARE(m_popups, QStringList{QStringLiteral("短信设备故障：无法打开串口 /dev/ttyUSB0")});
+    QCOMPARE(stateOf(sn), QStringLiteral("0"));
+    QVERIFY(Database::con1().value(QStringLiteral("select HoldBy from sms where Sn=:s"), {{"s", sn}}).isNull());
+    p.sendFields({"0003", "0", "无法打开串口 /dev/ttyUSB0"}); // said again: shown once
+    link.armSendTimer();
+    QVERIFY(p.drain(200).isEmpty());
+    QCOMPARE(m_popups.size(), 1);
+
+    p.sendFields({"0003", "1", "GSM调制解调器 /dev/ttyUSB0 (9600)"});
+    QCOMPARE(p.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(sn));
+    QVERIFY(link.deviceFault().isEmpty());
+}
+
+// "|END" ends a message on the link: such a text is never sent cut short.
+void TestSmsLink::textWithEndMarkerIsNotCutShort()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    const qint64 cut = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("前半|END后半"));
+    const qint64 next = SmsQueue::enqueue(QStringLiteral("13800000002"), QStringLiteral("完整"));
+    SmsPlatformLink link(0);
+    link.sendTimer()->setInterval(5);
+    Peer p(link.port());
+    p.receive();
+    link.armSendTimer();
+    QCOMPARE(p.receive(), QStringList{QStringLiteral("NOTEBEGIN|0002|%1|13800000002|完整|END").arg(next)});
+    QCOMPARE(stateOf(cut), QStringLiteral("3"));
+    QVERIFY(m_popups.contains(QStringLiteral("向13800000001的短信内容包含“|END”，无法发送！")));
+}
+
+// Two workstations, each with its link and its program, drain one queue:
+// no row goes to both.
+void TestSmsLink::twoLinksShareOneQueue()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    QList<qint64> rows;
+    for (int i = 0; i < 12; ++i)
+        rows << SmsQueue::enqueue(QStringLiteral("139000000%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("群发"));
+    SmsPlatformLink a(0), b(0);
+    a.sendTimer()->setInterval(5);
+    b.sendTimer()->setInterval(5);
+    Peer pa(a.port()), pb(b.port());
+    pa.receive();
+    pb.receive();
+    QMap<QString, int> seen;
+    for (int turn = 0; turn < 60 && seen.size() < rows.size(); ++turn) {
+        a.armSendTimer();
+        b.armSendTimer();
+        for (Peer *peer : {&pa, &pb})
+            for (const QString &m : peer->drain(10)) {
+                const QString sn = m.section(QLatin1Char('|'), 2, 2);
+                ++seen[sn];
+                peer->sendFields({"0002", sn, m.section(QLatin1Char('|'), 3, 3), "1"});
+            }
+    }
+    QCOMPARE(seen.size(), rows.size());
+    for (qint64 sn : rows) {
+        QCOMPARE(seen.value(QString::number(sn)), 1);
+        QVERIFY(eventually([&] { return stateOf(sn) == QStringLiteral("1"); }));
+    }
+}
+
+// The reminder panel's "已发送" and "正在等待" follow the results.
+void TestSmsLink::reminderPanelFollowsTheQueue()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    const qint64 first = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("a"));
+    SmsQueue::enqueue(QStringLiteral("13800000002"), QStringLiteral("b"));
+    QObject owner;
+    SmsPlatformLink *link = startSmsLink(&owner, 0);
+    ReminderPanel panel;
+    panel.refresh();
+    QCOMPARE(panel.lineCounter(2)->text(), QStringLiteral("0"));
+    QCOMPARE(panel.lineCounter(3)->text(), QStringLiteral("2"));
+    Peer p(link->port());
+    p.receive();
+    p.sendFields({"0002", QString::number(first), "13800000001", "1"});
+    QVERIFY(eventually([&] { return panel.lineCounter(2)->text() == QStringLiteral("1"); }));
+    QCOMPARE(panel.lineCounter(3)->text(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestSmsLink)

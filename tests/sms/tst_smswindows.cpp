@@ -157,22 +157,28 @@ void TestSmsWindows::sendQueuesCheckedEntries_data()
     QTest::addColumn<bool>("invert");
     QTest::addColumn<QStringList>("optedOut");
     QTest::addColumn<QStringList>("queued");
+    QTest::addColumn<QStringList>("kept"); // unchecked: not sent, left in the list
     const QStringList three{"13800000001", "13800000002", "13800000003"};
     for (const QString &e : TestDb::engines()) {
         const QByteArray name = e.toLatin1();
         const char *n = name.constData();
-        QTest::addRow("%s unchecked entries are discarded", n) << e << three << QList<int>{} << false << QStringList{} << QStringList{};
-        QTest::addRow("%s inverted: all three", n) << e << three << QList<int>{} << true << QStringList{} << three;
-        QTest::addRow("%s only the checked one", n) << e << three << QList<int>{1} << false << QStringList{} << QStringList{"13800000002"};
+        QTest::addRow("%s unchecked entries stay", n) << e << three << QList<int>{} << false << QStringList{} << QStringList{} << three;
+        QTest::addRow("%s inverted: all three", n) << e << three << QList<int>{} << true << QStringList{} << three << QStringList{};
+        QTest::addRow("%s only the checked one", n) << e << three << QList<int>{1} << false << QStringList{}
+                                                    << QStringList{"13800000002"} << QStringList{"13800000001", "13800000003"};
         QTest::addRow("%s inverting the checked one", n) << e << three << QList<int>{1} << true << QStringList{}
-                                                          << QStringList{"13800000001", "13800000003"};
+                                                          << QStringList{"13800000001", "13800000003"}
+                                                          << QStringList{"13800000002"};
         QTest::addRow("%s only spaces discarded, trailing space kept", n)
-            << e << QStringList{"   ", "13900000001 ", ""} << QList<int>{0, 1} << false << QStringList{} << QStringList{"13900000001 "};
-        // A customer marked 不接收短信 stays unticked and is never queued.
+            << e << QStringList{"   ", "13900000001 ", ""} << QList<int>{0, 1} << false << QStringList{}
+            << QStringList{"13900000001 "} << QStringList{};
+        // A customer marked 不接收短信 stays unticked, is never queued and
+        // stays in the list.
         QTest::addRow("%s refusing customer left out of 反选", n)
-            << e << three << QList<int>{} << true << QStringList{"13800000002"} << QStringList{"13800000001", "13800000003"};
+            << e << three << QList<int>{} << true << QStringList{"13800000002"}
+            << QStringList{"13800000001", "13800000003"} << QStringList{"13800000002"};
         QTest::addRow("%s refusing customer ticked anyway", n)
-            << e << three << QList<int>{1} << false << QStringList{"13800000002"} << QStringList{};
+            << e << three << QList<int>{1} << false << QStringList{"13800000002"} << QStringList{} << three;
     }
 }
 
@@ -184,6 +190,7 @@ void TestSmsWindows::sendQueuesCheckedEntries()
     QFETCH(bool, invert);
     QFETCH(QStringList, optedOut);
     QFETCH(QStringList, queued);
+    QFETCH(QStringList, kept);
     TestDb::openFresh(engine);
     SmsPlatformLink link(0);
     TFrmSendMsg w;
@@ -202,7 +209,10 @@ void TestSmsWindows::sendQueuesCheckedEntries()
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     QTest::mouseClick(w.sendButton(), Qt::LeftButton);
 
-    QCOMPARE(w.phoneList()->count(), 0); // sent or not, every entry leaves the list
+    // Sent entries leave the list; unchecked ones stay, and the window says so.
+    QCOMPARE(listTexts(w.phoneList()), kept);
+    for (int r = 0; r < w.phoneList()->count(); ++r)
+        QCOMPARE(w.phoneList()->item(r)->checkState(), Qt::Unchecked);
     QCOMPARE(w.textBox()->toPlainText(), QStringLiteral("您的婚纱照已可取件。")); // kept for the next recipients
     const auto rows = smsRows();
     QStringList got;
@@ -214,7 +224,15 @@ void TestSmsWindows::sendQueuesCheckedEntries()
     }
     QCOMPARE(got, queued);
     QCOMPARE(m_counted, int(queued.size()));
-    QVERIFY(m_ui.messages.isEmpty());
+    if (kept.isEmpty()) {
+        QVERIFY(m_ui.messages.isEmpty());
+    } else {
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.last().caption, QStringLiteral("提示"));
+        QCOMPARE(m_ui.lastText(), SmsComposer::keptText(int(queued.size()), kept));
+        for (const QString &k : kept)
+            QVERIFY(m_ui.lastText().contains(k));
+    }
     QVERIFY(link.sendTimer()->isActive()); // the link takes it from here
 }
 
@@ -239,6 +257,18 @@ void TestSmsWindows::nothingToSend()
     }
     QCOMPARE(w.phoneList()->count(), 1);
     QVERIFY(smsRows().isEmpty());
+    QVERIFY(!link.sendTimer()->isActive());
+
+    // A text holding "|END" would arrive cut short: refused whole, nothing
+    // queued, the list kept.
+    m_ui.clear();
+    w.textBox()->setPlainText(QStringLiteral("您好|END再见"));
+    w.send();
+    QCOMPARE(m_ui.messages.size(), 1);
+    QCOMPARE(m_ui.last().caption, QStringLiteral("提示"));
+    QCOMPARE(m_ui.lastText(), QStringLiteral("短信内容不能包含“|END”，请修改后再发送！"));
+    QVERIFY(smsRows().isEmpty());
+    QCOMPARE(w.phoneList()->count(), 1);
     QVERIFY(!link.sendTimer()->isActive());
 }
 
@@ -508,8 +538,8 @@ void TestSmsWindows::messageLists()
     SmsQueue::storeReceived(QStringLiteral("13700000001"), QStringLiteral("收到了"));
     for (qint64 sn : {s1, s2})
         SmsQueue::recordResult(QString::number(sn), QStringLiteral("1"));
-    for (qint64 sn : {f1, f2})
-        SmsQueue::recordResult(QString::number(sn), QStringLiteral("0"));
+    SmsQueue::recordResult(QString::number(f1), QStringLiteral("0"));
+    SmsQueue::recordResult(QString::number(f2), QStringLiteral("4")); // the device lost its answer
 
     TFrmMsgList w;
     auto cell = [&](TFrmMsgList::Tab tab, int row, const QString &caption) {
@@ -528,6 +558,8 @@ void TestSmsWindows::messageLists()
     QCOMPARE(cell(TFrmMsgList::Received, 0, "时间"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     QCOMPARE(cell(TFrmMsgList::Queue, 0, "状态"), QStringLiteral("未发送"));
     QCOMPARE(cell(TFrmMsgList::Failed, 0, "状态"), QStringLiteral("发送失败"));
+    // A message whose outcome is unknown waits on the failed tab for a person.
+    QCOMPARE(cell(TFrmMsgList::Failed, 1, "状态"), QStringLiteral("待确认"));
     QVERIFY(w.grid(TFrmMsgList::Queue)->isColumnHidden(0)); // the queue shows 电话, 内容, 状态
     QCOMPARE(w.grid(TFrmMsgList::Sent)->columnWidth(0), 49);
     auto shownColumns = [&](TFrmMsgList::Tab tab) {
