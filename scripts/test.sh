@@ -11,7 +11,9 @@ cmake --build build -j2
 
 pgdir=$(mktemp -d /tmp/lumenta-pg.XXXXXX)
 chmod 755 "$pgdir"
-trap 'bash scripts/pg-test-server.sh stop "$pgdir"' EXIT
+# The server and every test database go at the end: a whole run leaves
+# thousands of small databases behind, gigabytes in all.
+trap 'bash scripts/pg-test-server.sh stop "$pgdir"; rm -rf "$pgdir"' EXIT
 LUMENTA_TEST_PG=$(bash scripts/pg-test-server.sh start "$pgdir" "${LUMENTA_TEST_PG_PORT:-54329}")
 export LUMENTA_TEST_PG LUMENTA_REQUIRE_PG=1
 export QT_QPA_PLATFORM=offscreen
