@@ -226,6 +226,8 @@ void TestSmsWindows::sendQueuesCheckedEntries()
     QCOMPARE(m_counted, int(queued.size()));
     if (kept.isEmpty()) {
         QVERIFY(m_ui.messages.isEmpty());
+        // A send that took every number says so on the status bar only.
+        QCOMPARE(m_ui.notices, QStringList{QStringLiteral("已将%1条短信加入发送队列。").arg(queued.size())});
     } else {
         QCOMPARE(m_ui.messages.size(), 1);
         QCOMPARE(m_ui.last().caption, QStringLiteral("提示"));
