@@ -1,14 +1,11 @@
 #include "IniFile.h"
 
+#include "Gbk.h"
+
 #include <QFile>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStringDecoder>
-
-#include <cerrno>
-#include <cstring>
-
-#include <iconv.h>
 
 namespace {
 
@@ -59,43 +56,6 @@ QString storedValue(const QString &value)
         .replace(QLatin1Char('\n'), QLatin1String("\\n"))
         .replace(QLatin1Char('\r'), QLatin1String("\\r"));
     return QLatin1Char('"') + v + QLatin1Char('"');
-}
-
-// Text of the studio's older Windows workstations: GBK (read as GB18030,
-// which contains it). `clean` tells whether every byte was GBK.
-QString fromGbk(const QByteArray &bytes, bool *clean)
-{
-    *clean = true;
-    iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd == iconv_t(-1)) {
-        *clean = false;
-        return QString::fromLatin1(bytes);
-    }
-    QByteArray in = bytes, out(bytes.size() * 2 + 16, '\0');
-    char *src = in.data(), *dst = out.data();
-    size_t left = size_t(in.size()), room = size_t(out.size());
-    while (left > 0) {
-        if (iconv(cd, &src, &left, &dst, &room) != size_t(-1))
-            break;
-        if (errno == E2BIG) {
-            const qsizetype used = dst - out.data();
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            room = size_t(out.size() - used);
-            continue;
-        }
-        // A byte that is no GBK: kept as a replacement character.
-        *clean = false;
-        ++src, --left;
-        const char mark[] = "\xEF\xBF\xBD";
-        if (room < 3)
-            break;
-        memcpy(dst, mark, 3);
-        dst += 3, room -= 3;
-    }
-    iconv_close(cd);
-    out.truncate(dst - out.data());
-    return QString::fromUtf8(out);
 }
 
 bool isSectionLine(const QString &line, QString *name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Gbk.h" // the code page of the protocol
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -43,10 +45,6 @@ QByteArray encodeMessage(const QStringList &fields);
 // "|" comes back whole.
 QString joinFrom(const QStringList &fields, int from);
 
-// GBK, the code page of the protocol. Characters GBK has no code for are
-// sent as "?"; undecodable bytes are read as U+FFFD.
-QByteArray toGbk(const QString &text);
-QString fromGbk(const QByteArray &bytes);
 
 // Collects the bytes of one connection and hands out whole messages: a read
 // may carry several messages, or part of one, or split a two-byte character.

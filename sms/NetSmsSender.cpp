@@ -89,22 +89,22 @@ void NetSmsSender::setRetryBaseSeconds(int seconds)
 
 void *NetSmsSender::openSession(const Gateway &gateway)
 {
-    const QByteArray a = SmsLink::toGbk(gateway.address), u = SmsLink::toGbk(gateway.userName),
-                     p = SmsLink::toGbk(gateway.password);
+    const QByteArray a = toGbk(gateway.address), u = toGbk(gateway.userName),
+                     p = toGbk(gateway.password);
     return qxtelOpen(a.constData(), u.constData(), p.constData());
 }
 
 NetSmsSender::Outcome NetSmsSender::sendThroughGateway(const Gateway &gateway, const QString &number,
                                                        const QString &text)
 {
-    const QByteArray n = SmsLink::toGbk(number), t = SmsLink::toGbk(text);
+    const QByteArray n = toGbk(number), t = toGbk(text);
     QXTEL_HANDLE h = openSession(gateway);
     if (!h)
         return {QXTEL_ERR_HANDLE, Verdict::NotSent, {}};
     Outcome o;
     o.result = qxtelSend(h, n.constData(), t.constData(), 0);
     if (o.result < 0)
-        o.errorText = SmsLink::fromGbk(QByteArray(qxtelGetErrorText(h)));
+        o.errorText = fromGbk(QByteArray(qxtelGetErrorText(h)));
     qxtelClose(h);
     o.verdict = verdictFor(o.result, o.errorText);
     return o;

@@ -377,7 +377,7 @@ void SmsBalance::fetch(QObject *context, std::function<void(const QString &)> do
             text = textFor(QXTEL_ERR_NETWORK, {});
         } else {
             const int result = qxtelQueryAccount(h);
-            text = textFor(result, result < 0 ? SmsLink::fromGbk(QByteArray(qxtelGetErrorText(h))) : QString());
+            text = textFor(result, result < 0 ? fromGbk(QByteArray(qxtelGetErrorText(h))) : QString());
             qxtelClose(h);
         }
         QMetaObject::invokeMethod(

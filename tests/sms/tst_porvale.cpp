@@ -179,7 +179,7 @@ void TestPorvale::modemOnPseudoTerminal()
     {
         QFile f(m_config.filePath(QStringLiteral("Config.ini")));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(SmsLink::toGbk(QStringLiteral("; 短信设备\r\n[NoteSend]\r\ncomm=%1\r\nBits=115200\r\nCenter=\"+8613800100500\"\r\n")
+        f.write(toGbk(QStringLiteral("; 短信设备\r\n[NoteSend]\r\ncomm=%1\r\nBits=115200\r\nCenter=\"+8613800100500\"\r\n")
                                    .arg(modem.path())));
     }
     m_porvale.setProcessChannelMode(QProcess::ForwardedChannels);
