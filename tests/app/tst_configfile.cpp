@@ -201,6 +201,10 @@ void TestConfigFile::aLineOfNoEncodingIsNeverRewritten()
     QVERIFY(AppConfig::writeString("NoteSendNET", "password", "新密码"));
     QCOMPARE(AppConfig::readString("NoteSendNET", "password"), QStringLiteral("新密码"));
     QVERIFY(!fileBytes(AppConfig::filePath()).contains(broken));
+
+    // However many bytes are no GBK, the line is read to its end.
+    writeFile(AppConfig::filePath(), "[NoteSendNET]\r\npassword=ab" + QByteArray(60, '\xFF') + "cd\r\n");
+    QCOMPARE(AppConfig::readString("NoteSendNET", "password"), "ab" + QString(60, QChar(0xFFFD)) + "cd");
 }
 
 void TestConfigFile::multiLineValuesSurvive_data()
