@@ -65,9 +65,9 @@ bool CompanionProgram::start()
     QProcess p;
     p.setProgram(program);
     // The studio's Config.ini, wherever this program reads it from, and
-    // the port of the link.
+    // the port of the link; its window is not shown.
     p.setArguments({QStringLiteral("--config"), AppConfig::directory(), QStringLiteral("--port"),
-                    QString::number(companionPort())});
+                    QString::number(companionPort()), QStringLiteral("--hidden")});
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());

@@ -12,7 +12,11 @@
 // ready: the program shows why and tells the main program, and nothing is
 // reported sent.
 //
-//   porvale [--port N] [--config DIR] [--simulated]
+// The main program starts it with --hidden: its window (titled 短信发送模块,
+// the title the main program closes it by when it exits) exists but is not
+// shown. Closing that window, shown or not, ends the program.
+//
+//   porvale [--port N] [--config DIR] [--simulated] [--hidden]
 //           [--command-timeout MS] [--send-timeout MS]
 #include "AtModem.h"
 #include "NamedMutex.h"
@@ -22,12 +26,33 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QVBoxLayout>
 
 #include <cstdio>
+
+namespace {
+
+// Ends the program when its window is closed, whether it was shown or not
+// (Qt quits by itself only when the last shown window closes).
+class QuitOnClose : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            QCoreApplication::quit();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -37,6 +62,7 @@ int main(int argc, char **argv)
     args.addOption({QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("1500")});
     args.addOption({QStringLiteral("config"), QStringLiteral("config"), QStringLiteral("dir")});
     args.addOption({QStringLiteral("simulated"), QStringLiteral("simulated device")});
+    args.addOption({QStringLiteral("hidden"), QStringLiteral("window not shown")});
     args.addOption({QStringLiteral("command-timeout"), QStringLiteral("ms"), QStringLiteral("ms")});
     args.addOption({QStringLiteral("send-timeout"), QStringLiteral("ms"), QStringLiteral("ms")});
     args.process(app);
@@ -100,6 +126,11 @@ int main(int argc, char **argv)
     device->open();
     showState(device->isReady(), device->problem());
     client.start();
-    window.show();
+    QuitOnClose quitOnClose;
+    window.installEventFilter(&quitOnClose);
+    if (args.isSet(QStringLiteral("hidden")))
+        window.winId(); // the window exists, with its title, but is not shown
+    else
+        window.show();
     return app.exec();
 }

@@ -259,9 +259,17 @@ private slots:
     }
 
     // The companion SMS program, running on the X server, closed by its
-    // title as the main program closes it: it ends and gives up its name.
+    // title as the main program closes it: it ends and gives up its name,
+    // also when it runs hidden, as the main program starts it.
+    void closeRunningPorvaleByTitle_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("shown") << QStringList{};
+        QTest::newRow("hidden") << QStringList{QStringLiteral("--hidden")};
+    }
     void closeRunningPorvaleByTitle()
     {
+        QFETCH(QStringList, options);
         if (QStandardPaths::findExecutable("Xvfb").isEmpty())
             QSKIP("Xvfb is not installed");
         startDisplay();
@@ -279,7 +287,7 @@ private slots:
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 port = probe.serverPort();
         probe.close();
-        porvale.start(QStringLiteral(PORVALE_PROGRAM), {"--port", QString::number(port), "--config", config.path()});
+        porvale.start(QStringLiteral(PORVALE_PROGRAM), QStringList{"--port", QString::number(port), "--config", config.path()} + options);
         QVERIFY(porvale.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(NamedMutex::exists(QStringLiteral("porvale")), 20000);
         QCOMPARE(porvale.state(), QProcess::Running);
