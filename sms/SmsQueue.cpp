@@ -129,12 +129,21 @@ QString newToken()
         + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
 }
 
+namespace {
+
+// The database's clock in whole seconds, as an expression of its own.
+QString nowExpression(const Database &db)
+{
+    return db.engine() == DbSettings::Engine::Postgres ? QStringLiteral("cast(extract(epoch from current_timestamp) as bigint)")
+                                                       : QStringLiteral("cast(strftime('%s','now') as integer)");
+}
+
+} // namespace
+
 qint64 databaseNow()
 {
     Database &db = Database::con1();
-    if (db.engine() == DbSettings::Engine::Postgres)
-        return db.value(QStringLiteral("select cast(extract(epoch from current_timestamp) as bigint)")).toLongLong();
-    return db.value(QStringLiteral("select cast(strftime('%s','now') as integer)")).toLongLong();
+    return db.value(QStringLiteral("select ") + nowExpression(db)).toLongLong();
 }
 
 std::optional<qint64> secondsUntilNextTry()
@@ -165,22 +174,22 @@ void expireHoldsNowAndThen()
 std::optional<Row> takeNext(const QString &token, int holdSeconds)
 {
     Database &db = Database::con1();
-    const qint64 now = databaseNow();
-    // Another desk may win the row between reading and taking it; then the
-    // next one is tried.
+    const QString now = nowExpression(db);
+    const QString free = QStringLiteral("State='0' and HoldBy is null and (HoldUntil is null or HoldUntil<=%1)").arg(now);
+    // The first free row is found and held in one statement, on the
+    // database's clock. On the server a row another desk is taking at this
+    // moment is passed over; when another desk took the row first all the
+    // same, the next one is tried.
+    const QString lock = db.engine() == DbSettings::Engine::Postgres ? QStringLiteral(" for update skip locked") : QString();
+    const QString take = QStringLiteral("update sms set HoldBy=:tok, HoldUntil=%1+:hold where Sn=(select Sn from sms "
+                                        "where %2 order by Sn limit 1%3) and State='0' and HoldBy is null "
+                                        "returning Sn,Telephone,SmsMatter,Tries")
+                             .arg(now, free, lock);
     for (int attempt = 0; attempt < 50; ++attempt) {
-        const auto r = db.first(QStringLiteral("select Sn,Telephone,SmsMatter,Tries from sms where State='0' and "
-                                               "HoldBy is null and (HoldUntil is null or HoldUntil<=:now) "
-                                               "order by Sn limit 1"),
-                                {{"now", now}});
-        if (!r)
+        if (const auto r = db.first(take, {{"tok", token}, {"hold", holdSeconds}}))
+            return Row{r->value(0).toLongLong(), r->value(1).toString(), r->value(2).toString(), r->value(3).toInt()};
+        if (!db.first(QStringLiteral("select Sn from sms where %1 order by Sn limit 1").arg(free)))
             return std::nullopt;
-        const qint64 sn = r->value(0).toLongLong();
-        if (db.exec(QStringLiteral("update sms set HoldBy=:tok, HoldUntil=:until where Sn=:sn and State='0' and "
-                                   "HoldBy is null"),
-                    {{"tok", token}, {"until", now + holdSeconds}, {"sn", sn}})
-            == 1)
-            return Row{sn, r->value(1).toString(), r->value(2).toString(), r->value(3).toInt()};
     }
     return std::nullopt;
 }

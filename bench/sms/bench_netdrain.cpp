@@ -66,7 +66,25 @@ int main(int argc, char **argv)
     const double drainPerSecond = drained / (double(t.nsecsElapsed()) / 1e9);
     const int sent = db.value(QStringLiteral("select count(*) from sms where State='1'")).toInt();
 
+    // The database's part alone: each row held and its verdict recorded,
+    // with no request in between.
+    db.exec(QStringLiteral("update sms set State='0', HoldBy=null, HoldUntil=null"));
+    t.restart();
+    int recorded = 0;
+    for (;;) {
+        SmsQueue::Claim::expireHoldsNowAndThen();
+        const QString token = SmsQueue::Claim::newToken();
+        const auto row = SmsQueue::Claim::takeNext(token, NetSmsSender::holdSeconds());
+        if (!row)
+            break;
+        SmsQueue::Claim::finish(row->sn, token, QStringLiteral("1"));
+        ++recorded;
+    }
+    const double dbPerSecond = recorded / (double(t.nsecsElapsed()) / 1e9);
+
     std::printf("  library alone: %8.0f sends/s (%6.1f us each)\n", rawPerSecond, 1e6 / rawPerSecond);
+    std::printf("  database alone: %7.0f rows/s  (%6.1f us each: the row held, its verdict recorded)\n", dbPerSecond,
+                1e6 / dbPerSecond);
     std::printf("  queue drained: %8.0f rows/s  (%6.1f us each), %d of %d rows sent\n", drainPerSecond,
                 1e6 / drainPerSecond, sent, rows);
     std::printf("  drain / library: %.2f (goal: at least 0.90)\n", drainPerSecond / rawPerSecond);
