@@ -1,5 +1,7 @@
 #include "TfrmLogin.h"
 
+#include "Database.h"
+
 #include "DbError.h"
 #include "Session.h"
 #include "StartupSequence.h"
@@ -125,6 +127,9 @@ void TfrmLogin::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, [] {
             std::printf("login-dialog-shown-ms %lld\n", static_cast<long long>(StartupSequence::millisecondsSinceStart()));
             std::fflush(stdout);
+            // Closed as at any exit: a file left open keeps its write-ahead
+            // log, and the next start would take it for an unclean exit.
+            Database::close();
             ::_exit(0);
         });
     }
