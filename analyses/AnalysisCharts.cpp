@@ -64,6 +64,15 @@ void showBars(QChartView *view, const QString &categoryTitle, const QStringList 
         y->setLabelFormat(y->max() >= 100 ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
     }
     y->setTitleText(valueTitle);
+    // The chart measures a vertical title with its own font only, not with
+    // the font the Chinese characters are drawn in, and cut it down to "…":
+    // the title font is one that has them.
+    // Both titles alike.
+    QFont titleFont = x->titleFont();
+    titleFont.setFamilies({QStringLiteral("Noto Sans CJK SC"), titleFont.family()});
+    titleFont.setBold(true);
+    x->setTitleFont(titleFont);
+    y->setTitleFont(titleFont);
     chart->addAxis(y, Qt::AlignLeft);
     bars->attachAxis(y);
     chart->legend()->setVisible(!series.isEmpty());
