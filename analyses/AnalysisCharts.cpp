@@ -43,6 +43,9 @@ void showBars(QChartView *view, const QString &categoryTitle, const QStringList 
         bars->setLabelsVisible(true);
         bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
         bars->setLabelsFormat(QStringLiteral("@value"));
+        // Amounts to the cent as the grid's footer shows them (the chart
+        // keeps six digits by itself: 51991.25 became 51991.3).
+        bars->setLabelsPrecision(15);
     }
     chart->addSeries(bars);
     auto *x = new QBarCategoryAxis(chart);
