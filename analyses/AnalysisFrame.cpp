@@ -9,6 +9,7 @@
 #include "Schema.h"
 #include "UiServices.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -98,6 +99,15 @@ QStringList Analysis::employeeNames(Database &db)
     while (q.next())
         names << q.value(0).toString();
     return names;
+}
+
+void Analysis::listEmployees(QComboBox *box)
+{
+    box->blockSignals(true);
+    box->clear();
+    box->addItems(employeeNames(Database::con1()));
+    box->setCurrentIndex(-1);
+    box->blockSignals(false);
 }
 
 QString Analysis::employeeIdOf(Database &db, const QString &name)

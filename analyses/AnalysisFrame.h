@@ -78,6 +78,7 @@ class QAbstractItemModel;
 class QLabel;
 class QProgressBar;
 class QStandardItemModel;
+class QComboBox;
 class QTableView;
 class QPushButton;
 class QThread;
@@ -173,6 +174,9 @@ inline QString count(qint64 n) { return QString::number(n); }
 // number of the first employee of a name (empty when none).
 QStringList employeeNames(Database &db);
 QString employeeIdOf(Database &db, const QString &name);
+// Fills an employee drop-down with every name, none chosen yet, without
+// telling its listeners.
+void listEmployees(QComboBox *box);
 
 // The store-front staff: employees whose job is the job kind "门市", in table order.
 struct Employee

@@ -234,10 +234,7 @@ TFrm_msyj::TFrm_msyj(QWidget *parent)
     setRunButtons({m_run, m_print, m_design, m_employee, m_usePeriod, m_from, m_to});
     resize(1000, 620);
 
-    m_employee->blockSignals(true);
-    m_employee->addItems(Analysis::employeeNames(Database::con1()));
-    m_employee->setCurrentIndex(-1);
-    m_employee->blockSignals(false);
+    Analysis::listEmployees(m_employee);
     m_from->setValue(QDate::currentDate());
     m_to->setValue(QDate::currentDate());
     m_cells << StorePerformance::storeHeader(0) << StorePerformance::storeHeader(1);

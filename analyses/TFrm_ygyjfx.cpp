@@ -96,10 +96,7 @@ TFrm_ygyjfx::TFrm_ygyjfx(QWidget *parent)
     // On show: the order view's headers, every employee, today, the order view alone.
     Analysis::fillCells(m_models[Orders][Occurred], {EmployeePerformance::occurredHeader()});
     Analysis::fillCells(m_models[Orders][Settled], {EmployeePerformance::settledHeader()});
-    m_employee->blockSignals(true);
-    m_employee->addItems(Analysis::employeeNames(Database::con1()));
-    m_employee->setCurrentIndex(-1);
-    m_employee->blockSignals(false);
+    Analysis::listEmployees(m_employee);
     m_from->setValue(QDate::currentDate());
     m_to->setValue(QDate::currentDate());
     showView(Orders);
