@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSemaphore>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -383,38 +384,57 @@ void AnalysisRun::start()
     m_running = true;
     m_cancel = false;
     m_lastPercent = -1;
+    if (m_scratch.isEmpty()) {
+        // Most runs only read: they run on the kept reader, whose connection
+        // stays open from one run to the next.
+        m_kept = std::make_shared<QSemaphore>();
+        KeptReader::post(m_settings, [this, done = m_kept](const DbError *openFailure) {
+            execute(false, {}, openFailure);
+            done->release();
+        });
+        return;
+    }
     m_thread = QThread::create([this] {
-        int outcome = Completed;
-        QString message, statement;
+        // The scratch tables are made while the connection may still write.
+        const QStringList setUp = Analysis::scratchStatements(*Dialect::forDriver(m_settings.qtDriverName()), m_scratch);
+        execute(true, setUp, nullptr);
+    });
+    m_thread->start();
+}
+
+void AnalysisRun::execute(bool ownConnection, const QStringList &setUp, const DbError *openFailure)
+{
+    int outcome = Completed;
+    QString message, statement;
+    try {
+        if (openFailure)
+            throw *openFailure;
+        std::unique_ptr<ReaderConnection> own;
+        if (ownConnection)
+            own = std::make_unique<ReaderConnection>(m_settings, setUp);
+        AnalysisContext ctx(Database::con1());
+        ctx.m_cancel = &m_cancel;
+        ctx.m_progress = [this](int done, int total) {
+            const int percent = total > 0 ? int(qint64(done) * 100 / total) : 0;
+            if (m_lastPercent.exchange(percent) != percent)
+                QMetaObject::invokeMethod(this, [this, done, total] { emit progressed(done, total); }, Qt::QueuedConnection);
+        };
         try {
-            // The scratch tables are made while the connection may still write.
-            const QStringList setUp = Analysis::scratchStatements(*Dialect::forDriver(m_settings.qtDriverName()), m_scratch);
-            ReaderConnection reader(m_settings, setUp);
-            AnalysisContext ctx(reader.db());
-            ctx.m_cancel = &m_cancel;
-            ctx.m_progress = [this](int done, int total) {
-                const int percent = total > 0 ? int(qint64(done) * 100 / total) : 0;
-                if (m_lastPercent.exchange(percent) != percent)
-                    QMetaObject::invokeMethod(this, [this, done, total] { emit progressed(done, total); }, Qt::QueuedConnection);
-            };
-            try {
-                m_work(ctx);
-            } catch (const AnalysisCancelled &) {
-                outcome = Cancelled;
-            }
-            if (outcome == Completed && m_cancel.load())
-                outcome = Cancelled;
-        } catch (const DbError &e) {
-            outcome = m_cancel.load() ? Cancelled : Failed;
-            message = e.message();
-            statement = e.statement();
+            m_work(ctx);
         } catch (const AnalysisCancelled &) {
             outcome = Cancelled;
         }
-        QMetaObject::invokeMethod(this, [this, outcome, message, statement] { finish(outcome, message, statement); },
-                                  Qt::QueuedConnection);
-    });
-    m_thread->start();
+        if (outcome == Completed && m_cancel.load())
+            outcome = Cancelled;
+    } catch (const DbError &e) {
+        outcome = m_cancel.load() ? Cancelled : Failed;
+        message = e.message();
+        statement = e.statement();
+    } catch (const AnalysisCancelled &) {
+        outcome = Cancelled;
+    }
+    QMetaObject::invokeMethod(this, [this, outcome, message, statement] { finish(outcome, message, statement); },
+                              Qt::QueuedConnection);
 }
 
 void AnalysisRun::finish(int outcome, const QString &message, const QString &statement)
@@ -442,6 +462,10 @@ bool AnalysisRun::isRunning() const
 
 void AnalysisRun::wait()
 {
+    if (m_kept) {
+        m_kept->acquire();
+        m_kept.reset();
+    }
     if (!m_thread)
         return;
     m_thread->wait();

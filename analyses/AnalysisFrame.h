@@ -81,6 +81,7 @@ class QStandardItemModel;
 class QComboBox;
 class QTableView;
 class QPushButton;
+class QSemaphore;
 class QThread;
 class QWidget;
 
@@ -268,6 +269,9 @@ signals:
     void ended();
 
 private:
+    // The work itself, on the thread that runs it; ends by handing the
+    // outcome to finish() on the run's own thread.
+    void execute(bool ownConnection, const QStringList &setUp, const DbError *openFailure);
     void finish(int outcome, const QString &message, const QString &statement);
 
     AnalysisWork m_work;
@@ -275,7 +279,8 @@ private:
     DbSettings m_settings;
     std::atomic_bool m_cancel{false};
     std::atomic_int m_lastPercent{-1};
-    QThread *m_thread = nullptr;
+    QThread *m_thread = nullptr;          // a run with scratch tables: a thread and connection of its own
+    std::shared_ptr<QSemaphore> m_kept;   // a run on the kept reader: released when its work ended
     bool m_running = false;
 };
 

@@ -249,15 +249,18 @@ QList<QStringList> monthShootVolume(Database &db, const QDate &from, const QDate
         // by how many months before that day they were registered. Only an
         // order with a finished shoot ending in the period can have its last
         // one there: those are found first (by the end's index), then their
-        // last shoot (by the order's index).
-        for (const QSqlRecord &r : db.records(QStringLiteral("select b.Oder_PhyKind,b.Oder_RegDate,m.e "
+        // last shoot (by the order's index). Counted by the engine per day,
+        // kind and registration day: a row per order would be read for
+        // nothing.
+        for (const QSqlRecord &r : db.records(QStringLiteral("select b.Oder_PhyKind,b.Oder_RegDate,m.e,count(*) "
                                                              "from (select a.Oder_ID,max(a.Rmdt_dateend) as e from T_RemindData a "
                                                              "where (a.Rmdt_bit=true)and((a.Rmdt_Action=:i)or(a.Rmdt_Action=:o)) "
                                                              "and a.Oder_ID in (select c.Oder_ID from T_RemindData c "
                                                              "where (c.Rmdt_dateend between :a and :b)and(c.Rmdt_bit=true)"
                                                              "and((c.Rmdt_Action=:i)or(c.Rmdt_Action=:o))) "
                                                              "group by a.Oder_ID) m inner join T_Order b on b.Oder_ID=m.Oder_ID "
-                                                             "where m.e between :a and :b"),
+                                                             "where m.e between :a and :b "
+                                                             "group by m.e,b.Oder_PhyKind,b.Oder_RegDate"),
                                               shoots)) {
             const qint64 k = rowOf(r.value(2));
             const int kind = kindColumn(r.value(0).toString());
@@ -265,7 +268,7 @@ QList<QStringList> monthShootVolume(Database &db, const QDate &from, const QDate
                 continue;
             const int before = monthsBefore(DateText::toDate(r.value(1)), from.addDays(k));
             if (before >= 0 && before <= 2)
-                counts[k][Month0 + 3 * kind + before] += 1;
+                counts[k][Month0 + 3 * kind + before] += r.value(3).toLongLong();
         }
     }
 

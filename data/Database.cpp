@@ -140,6 +140,8 @@ void Database::close()
 {
     if (!instance())
         return;
+    // The kept reader's connection to this database goes first.
+    KeptReader::close();
     const DbSettings settings = instance()->m_settings;
     instance().reset();
     {

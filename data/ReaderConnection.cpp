@@ -1,8 +1,12 @@
 #include "ReaderConnection.h"
 
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -87,4 +91,93 @@ ReaderConnection::~ReaderConnection()
             db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
+}
+
+namespace {
+
+// The kept reader's state: the thread and the object that receives work on
+// it are started and ended on the caller's side under the mutex; the
+// connection itself is only ever touched on the thread.
+struct Kept
+{
+    QThread *thread = nullptr;
+    QObject *receiver = nullptr;
+    std::unique_ptr<ReaderConnection> reader; // on the thread only
+    QString key;                              // on the thread only
+};
+
+Kept &kept()
+{
+    // Never destroyed: at an exit without Database::close() the connection
+    // is not torn down from the wrong thread.
+    static Kept *k = new Kept;
+    return *k;
+}
+
+QMutex &keptMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QString keyOf(const DbSettings &s)
+{
+    return QStringList{s.qtDriverName(), s.database, s.host, QString::number(s.port), s.user, s.options}.join(QChar(0));
+}
+
+} // namespace
+
+void KeptReader::post(const DbSettings &settings, std::function<void(const DbError *openFailure)> work)
+{
+    QMutexLocker lock(&keptMutex());
+    Kept &k = kept();
+    if (!k.thread) {
+        k.thread = new QThread;
+        k.thread->setObjectName(QStringLiteral("kept-reader"));
+        k.receiver = new QObject;
+        k.receiver->moveToThread(k.thread);
+        k.thread->start();
+    }
+    QMetaObject::invokeMethod(
+        k.receiver,
+        [settings, work = std::move(work)] {
+            Kept &k = kept();
+            const QString key = keyOf(settings);
+            if (k.reader && k.key != key)
+                k.reader.reset();
+            if (!k.reader) {
+                try {
+                    k.reader = std::make_unique<ReaderConnection>(settings);
+                    k.key = key;
+                } catch (const DbError &e) {
+                    work(&e);
+                    return;
+                }
+            }
+            work(nullptr);
+        },
+        Qt::QueuedConnection);
+}
+
+void KeptReader::close()
+{
+    QMutexLocker lock(&keptMutex());
+    Kept &k = kept();
+    if (!k.thread)
+        return;
+    // Runs after every work posted before it.
+    QMetaObject::invokeMethod(
+        k.receiver,
+        [] {
+            Kept &k = kept();
+            k.reader.reset();
+            k.key.clear();
+            k.receiver->deleteLater();
+        },
+        Qt::BlockingQueuedConnection);
+    k.thread->quit();
+    k.thread->wait();
+    delete k.thread;
+    k.thread = nullptr;
+    k.receiver = nullptr;
 }

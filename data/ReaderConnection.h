@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A connection of its own for work that runs off the window thread (the
 // analyses compute a long period on one while the window keeps answering).
 // It reads the studio's tables and never writes them: the embedded file is
@@ -41,3 +43,22 @@ public:
 private:
     QString m_name;
 };
+
+// One reader connection kept open between runs, on a thread of its own, so
+// that a short read-only run does not pay for opening a connection (a few
+// milliseconds on the embedded file, ten on the server). Work posted here
+// runs on that thread, one at a time, in the order posted; its statements
+// through Database::con1() go to the kept connection to the database of
+// `settings`, opened by the first work and reopened when the settings
+// differ. Work that needs temporary tables of its own opens a
+// ReaderConnection of its own instead.
+//
+// Database::close() closes the kept connection first: a connection left
+// open would keep the embedded file's write-ahead log, and the next start
+// would take that for an unclean exit.
+namespace KeptReader {
+// `work` gets the failure to open the connection, or nullptr when it is open.
+void post(const DbSettings &settings, std::function<void(const DbError *openFailure)> work);
+// Waits for the work posted so far, closes the connection and ends the thread.
+void close();
+} // namespace KeptReader

@@ -148,7 +148,8 @@ void bench(const QString &engine)
     list("订单交易收入统计", CustomerSummaries::orderIncome());
 
     // The month shoot volume over the year: its four grouped statements and
-    // the day rows, against one statement grouping all four sources.
+    // the day rows, against one statement grouping all four sources (the
+    // last of them, each order's last finished shoot, is most of the work).
     auto table = std::make_shared<QList<QStringList>>();
     const Timed w = asWindow(
         [=](AnalysisContext &ctx) {
@@ -166,7 +167,15 @@ void bench(const QString &engine)
         "where Oder_RegDate between :a and :b group by Oder_RegDate,Oder_PhyKind "
         "union all select 3,Rmdt_dateend,Rmdt_Action,count(*) from T_RemindData "
         "where (Rmdt_bit=true)and(Rmdt_dateend between :a and :b)and((Rmdt_Action=:i)or(Rmdt_Action=:o)) "
-        "group by Rmdt_dateend,Rmdt_Action",
+        "group by Rmdt_dateend,Rmdt_Action "
+        // The orders whose last finished shoot ended that day, by kind and
+        // registration day (the window counts the months before from it).
+        "union all select 4,m.e,b.Oder_PhyKind,count(*) from (select a.Oder_ID,max(a.Rmdt_dateend) as e "
+        "from T_RemindData a where (a.Rmdt_bit=true)and((a.Rmdt_Action=:i)or(a.Rmdt_Action=:o)) "
+        "and a.Oder_ID in (select c.Oder_ID from T_RemindData c where (c.Rmdt_dateend between :a and :b)"
+        "and(c.Rmdt_bit=true)and((c.Rmdt_Action=:i)or(c.Rmdt_Action=:o))) group by a.Oder_ID) m "
+        "inner join T_Order b on b.Oder_ID=m.Oder_ID where m.e between :a and :b "
+        "group by m.e,b.Oder_PhyKind,b.Oder_RegDate",
         p);
     line("月拍摄量汇总 (365 days)", w, base);
 }

@@ -2,12 +2,14 @@
 // read-only connection off the window thread (progress, cancel, failures),
 // scratch tables private to a run, and the year of business the benchmarks seed.
 #include "AnalysisFrame.h"
+#include "ReaderConnection.h"
 #include "RecordingUiServices.h"
 #include "TestDb.h"
 #include "admin/BusinessData.h"
 #include "admin/StudioData.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -29,6 +31,8 @@ private slots:
     void runCannotWriteTheStudio();
     void cancelStopsTheRun_data() { TestDb::addEngineRows(); }
     void cancelStopsTheRun();
+    void readerIsKeptUntilTheStudioCloses_data() { TestDb::addEngineRows(); }
+    void readerIsKeptUntilTheStudioCloses();
     void scratchTablesArePrivateToARun_data() { TestDb::addEngineRows(); }
     void scratchTablesArePrivateToARun();
 
@@ -138,6 +142,45 @@ void TestAnalysisFrame::runCannotWriteTheStudio()
     QCOMPARE(failed.count(), 1);
     QVERIFY(!failed.first().at(0).toString().isEmpty());
     QCOMPARE(Database::con1().value("select count(*) from mbsd").toInt(), before);
+}
+
+// Runs without scratch tables share one reader connection, kept open from
+// one run to the next; each still reads what con1 has written since, and
+// closing the studio closes the kept connection with it (on the embedded
+// file nothing keeps the write-ahead log, which the next start would take
+// for an unclean exit).
+void TestAnalysisFrame::readerIsKeptUntilTheStudioCloses()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openDemo(engine);
+    auto runCounting = [](int *targets) {
+        QString connection;
+        AnalysisRun run([&](AnalysisContext &ctx) {
+            connection = ReaderConnection::threadConnection();
+            *targets = ctx.db().value("select count(*) from mbsd").toInt();
+        });
+        QSignalSpy completed(&run, &AnalysisRun::completed);
+        run.start();
+        return completed.wait(10000) ? connection : QString();
+    };
+    int targets = -1;
+    const QString first = runCounting(&targets);
+    QVERIFY(!first.isEmpty());
+    const int before = targets;
+    Database::con1().exec("insert into mbsd (ygbh,ygxm,yf) values (:a,:b,:c)", {{"a", "001"}, {"b", "周经理"}, {"c", "2012-6"}});
+    QCOMPARE(runCounting(&targets), first);
+    QCOMPARE(targets, before + 1);
+
+    const QString file = Database::con1().settings().database;
+    Database::close();
+    if (engine == QLatin1String("sqlite"))
+        QVERIFY2(!QFile::exists(file + "-wal"), qPrintable(file));
+    TestDb::openDemo(engine);
+    const QString again = runCounting(&targets);
+    QVERIFY(!again.isEmpty());
+    QVERIFY(again != first);
+    QCOMPARE(targets, before);
 }
 
 // 取消 ends the run at its next step: no completion, the window can start again.
