@@ -50,6 +50,10 @@ void showBars(QChartView *view, const QString &categoryTitle, const QStringList 
     chart->addSeries(bars);
     auto *x = new QBarCategoryAxis(chart);
     x->append(categories);
+    // Many categories (a couple's two names each, say) are written aslant
+    // rather than cut down to "…" under narrow bars.
+    if (categories.size() > 8)
+        x->setLabelsAngle(-45);
     x->setTitleText(categoryTitle);
     chart->addAxis(x, Qt::AlignBottom);
     bars->attachAxis(x);
