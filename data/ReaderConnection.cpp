@@ -145,6 +145,13 @@ void KeptReader::post(const DbSettings &settings, std::function<void(const DbErr
             const QString key = keyOf(settings);
             if (k.reader && k.key != key)
                 k.reader.reset();
+            // A connection the server dropped since the last work (a restart,
+            // a network failure) is opened anew rather than failing this work.
+            if (k.reader) {
+                QSqlQuery ping(QSqlDatabase::database(k.reader->connectionName(), false));
+                if (!ping.exec(QStringLiteral("select 1")))
+                    k.reader.reset();
+            }
             if (!k.reader) {
                 try {
                     k.reader = std::make_unique<ReaderConnection>(settings);

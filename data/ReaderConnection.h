@@ -50,8 +50,8 @@ private:
 // runs on that thread, one at a time, in the order posted; its statements
 // through Database::con1() go to the kept connection to the database of
 // `settings`, opened by the first work and reopened when the settings
-// differ. Work that needs temporary tables of its own opens a
-// ReaderConnection of its own instead.
+// differ or the connection no longer answers. Work that needs temporary
+// tables of its own opens a ReaderConnection of its own instead.
 //
 // Database::close() closes the kept connection first: a connection left
 // open would keep the embedded file's write-ahead log, and the next start

@@ -172,6 +172,16 @@ void TestAnalysisFrame::readerIsKeptUntilTheStudioCloses()
     QCOMPARE(runCounting(&targets), first);
     QCOMPARE(targets, before + 1);
 
+    // A kept connection the server dropped meanwhile is opened anew.
+    if (engine == QLatin1String("postgres")) {
+        Database::con1().value("select count(pg_terminate_backend(pid)) from pg_stat_activity "
+                               "where datname=current_database() and pid<>pg_backend_pid()");
+        const QString reopened = runCounting(&targets);
+        QVERIFY(!reopened.isEmpty());
+        QVERIFY(reopened != first);
+        QCOMPARE(targets, before + 1);
+    }
+
     const QString file = Database::con1().settings().database;
     Database::close();
     if (engine == QLatin1String("sqlite"))
