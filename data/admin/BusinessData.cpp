@@ -1,29 +1,13 @@
 #include "BusinessData.h"
 
 #include "../Database.h"
+#include "SeedSequence.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QStringList>
 
 namespace {
-
-// Deterministic, the same on every machine (like the customer seeding's).
-class Dice
-{
-public:
-    explicit Dice(quint64 seed) : m_state(seed) {}
-    quint32 next()
-    {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return quint32(m_state >> 33);
-    }
-    int below(int n) { return n <= 0 ? 0 : int(next() % quint32(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-
-private:
-    quint64 m_state;
-};
 
 struct Staff
 {
@@ -121,7 +105,7 @@ BusinessData::Figures BusinessData::seedYear(Database &db, int year, const std::
         customers += couples.value(c).contains(QLatin1Char(',')) ? 2 : 1;
     const int orderCount = cards.isEmpty() ? 0 : qMax(1, customers / 8);
 
-    Dice dice(0xb05e55ULL + quint64(year));
+    SeedSequence dice(0xb05e55ULL + quint64(year));
     const QStringList actions = {QStringLiteral("拍照(内景)"), QStringLiteral("拍照(外景)"), QStringLiteral("选片"),
                                  QStringLiteral("制作"), QStringLiteral("取片"), QStringLiteral("新娘妆")};
     const QList<int> actionDays = {14, 15, 25, 32, 45, 0};

@@ -2,6 +2,7 @@
 
 #include "../DateText.h"
 #include "../Database.h"
+#include "SeedSequence.h"
 #include "../PasswordHash.h"
 #include "../Schema.h"
 
@@ -9,25 +10,6 @@
 #include <QStringList>
 
 namespace {
-
-// A small deterministic generator, so seeded databases are the same on every
-// machine and with every standard library.
-class Sequence
-{
-public:
-    explicit Sequence(quint64 seed) : m_state(seed) {}
-    quint32 next()
-    {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return quint32(m_state >> 33);
-    }
-    int below(int n) { return int(next() % quint32(n)); }
-    template<typename T>
-    const T &pick(const QList<T> &list) { return list.at(below(int(list.size()))); }
-
-private:
-    quint64 m_state;
-};
 
 const QStringList Surnames = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗"};
 const QStringList MaleNames = {"伟", "强", "磊", "军", "洋", "勇", "杰", "涛", "明", "超", "浩", "鹏", "俊", "晨", "宇"};
@@ -37,7 +19,7 @@ const QStringList Employers = {"市第一中学", "人民医院", "华信科技�
 const QStringList Streets = {"解放路", "人民大道", "建设街", "新华路", "中山路", "滨江路", "文化路"};
 const QStringList Actions = {"拍照(内景)", "拍照(外景)", "选片", "制作", "取片", "新娘妆"};
 
-QString mobile(Sequence &s)
+QString mobile(SeedSequence &s)
 {
     static const QStringList prefixes = {"138", "139", "135", "136", "137", "150", "151", "158", "186", "188"};
     return s.pick(prefixes) + QString::number(10000000 + s.below(89999999));
@@ -49,7 +31,7 @@ void StudioData::createDemo(Database &db)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate today = now.date();
-    Sequence s(20121213);
+    SeedSequence s(20121213);
 
     db.transaction([&] {
         auto kind = [&](const QString &name, int sign, const QString &remark = {}) {
@@ -339,7 +321,7 @@ void StudioData::createDemo(Database &db)
 void StudioData::seed(Database &db, int customers, const std::function<void(int, int)> &progress)
 {
     const int couples = (customers + 1) / 2;
-    Sequence s(0x5eed);
+    SeedSequence s(0x5eed);
     const QDate base(2020, 1, 1);
 
     db.transaction([&] {
