@@ -1,4 +1,5 @@
 #include "AnalysisFrame.h"
+#include "Database.h"
 
 #include "DateText.h"
 #include "ExportGrid.h"

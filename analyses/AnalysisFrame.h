@@ -58,7 +58,8 @@
 // columns, which hide the shared ones from its statements; two desks running
 // at once never see each other's rows, and the rows go with the connection.
 
-#include "Database.h"
+#include "DbSettings.h"
+#include "SqlParams.h"
 #include "Money.h"
 #include "Report.h"
 
@@ -159,6 +160,8 @@ private:
     QStringList m_headers;
     QList<Row> m_rows;
 };
+
+class Dialect;
 
 namespace Analysis {
 

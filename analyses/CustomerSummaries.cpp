@@ -1,4 +1,5 @@
 #include "CustomerSummaries.h"
+#include "Database.h"
 
 #include <QRegularExpression>
 

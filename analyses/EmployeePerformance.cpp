@@ -1,4 +1,5 @@
 #include "EmployeePerformance.h"
+#include "Database.h"
 
 #include "DateText.h"
 

@@ -1,4 +1,5 @@
 #include "ShootRecords.h"
+#include "Database.h"
 
 #include <QHash>
 #include <array>

@@ -1,4 +1,5 @@
 #include "ShootWindows.h"
+#include "Database.h"
 
 #include "DateBox.h"
 #include "FollowUpRecords.h"

@@ -1,4 +1,5 @@
 #include "StorePerformance.h"
+#include "Database.h"
 
 #include "DateText.h"
 #include "KeyedTable.h"

@@ -1,4 +1,5 @@
 #include "StoreWindows.h"
+#include "Database.h"
 
 #include "DateBox.h"
 #include "DateText.h"

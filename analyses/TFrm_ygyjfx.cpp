@@ -1,4 +1,5 @@
 #include "TFrm_ygyjfx.h"
+#include "Database.h"
 
 #include "DateBox.h"
 #include "DateText.h"

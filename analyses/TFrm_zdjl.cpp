@@ -1,4 +1,5 @@
 #include "TFrm_zdjl.h"
+#include "Database.h"
 
 #include "AnalysisFrame.h"
 #include "DateBox.h"

@@ -1,4 +1,5 @@
 #include "ReminderQueries.h"
+#include "Database.h"
 
 #include <QDateTime>
 

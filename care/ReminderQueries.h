@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Database.h"
+#include "SqlParams.h"
 
 #include <QDate>
 #include <QString>

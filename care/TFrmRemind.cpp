@@ -1,4 +1,5 @@
 #include "TFrmRemind.h"
+#include "Database.h"
 
 #include "DateBox.h"
 #include "DateText.h"

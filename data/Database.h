@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "DbSettings.h"
 #include "Dialect.h"
+#include "SqlParams.h"
 
 #include <QHash>
 #include <QList>
@@ -16,9 +17,6 @@
 class QSqlQueryModel;
 struct pg_conn;
 struct pg_result;
-
-// Named parameters of a statement, without the colon: {{"a", value}, {"orderID", id}}.
-using SqlParams = QVariantMap;
 
 // The process's one database connection, con1. Every statement of every
 // window runs through it, written in Jet SQL with its values bound as named

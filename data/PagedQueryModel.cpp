@@ -1,4 +1,5 @@
 #include "PagedQueryModel.h"
+#include "Database.h"
 
 PagedQueryModel::PagedQueryModel(QObject *parent)
     : QAbstractTableModel(parent)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ColumnTypes.h"
-#include "Database.h"
+#include "SqlParams.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -1,4 +1,5 @@
 #include "BusinessData.h"
+#include "Database.h"
 
 #include "../Database.h"
 #include "SeedSequence.h"

@@ -1,4 +1,5 @@
 #include "StudioData.h"
+#include "Database.h"
 
 #include "../DateText.h"
 #include "../Database.h"

@@ -22,6 +22,7 @@
 // (postgresql://user@host:port/dbname); the server password comes from
 // libpq's password file or PGPASSWORD, never from the command line.
 #include "../Database.h"
+#include "Database.h"
 #include "BusinessData.h"
 #include "StudioData.h"
 #include "StudioBackup.h"

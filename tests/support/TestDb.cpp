@@ -3,6 +3,7 @@
 #include "admin/StudioData.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,7 +26,8 @@ QTemporaryDir &scratch()
     return dir;
 }
 
-QString createPostgresDatabase()
+// A new database on the test server, copied from `from` (template0: empty).
+QString createPostgresDatabase(const QString &from = QStringLiteral("template0"))
 {
     static int counter = 0;
     const QUrl url(pgUrl());
@@ -42,7 +44,7 @@ QString createPostgresDatabase()
         if (!admin.open())
             qFatal("cannot reach the PostgreSQL test server: %s", qPrintable(admin.lastError().text()));
         QSqlQuery q(admin);
-        if (!q.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(name)))
+        if (!q.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE %2").arg(name, from)))
             qFatal("cannot create test database: %s", qPrintable(q.lastError().text()));
         admin.close();
     }
@@ -50,6 +52,31 @@ QString createPostgresDatabase()
     QUrl target = url;
     target.setPath(QLatin1Char('/') + name);
     return target.toString();
+}
+
+// Creating the studio's tables is most of what a fresh database costs, so
+// each test process creates them once, in a database of its own that
+// Database::open fills as it fills any empty one, and every fresh database
+// after that is a copy of it: on the server by CREATE DATABASE ... TEMPLATE,
+// for the embedded file by copying the closed file. The copy is the same
+// database the program would have made; the first open of each process still
+// creates the tables, so that path runs in every test program.
+QString freshTablesTemplate(const QString &engine)
+{
+    static QString serverTemplate;
+    static QString fileTemplate;
+    QString &made = engine == QLatin1String("postgres") ? serverTemplate : fileTemplate;
+    if (made.isEmpty()) {
+        QString location;
+        if (engine == QLatin1String("postgres"))
+            location = createPostgresDatabase();
+        else
+            location = scratch().filePath(QStringLiteral("tables-template.db"));
+        Database::open(DbSettings::fromLocation(location));
+        Database::close();
+        made = engine == QLatin1String("postgres") ? QUrl(location).path().mid(1) : location;
+    }
+    return made;
 }
 
 } // namespace
@@ -79,8 +106,10 @@ Database &TestDb::openFresh(const QString &engine)
     static int counter = 0;
     Database::close();
     if (engine == QLatin1String("postgres"))
-        return Database::open(DbSettings::fromLocation(createPostgresDatabase()));
+        return Database::open(DbSettings::fromLocation(createPostgresDatabase(freshTablesTemplate(engine))));
     const QString file = scratch().filePath(QStringLiteral("studio-%1.db").arg(++counter));
+    if (!QFile::copy(freshTablesTemplate(engine), file))
+        qFatal("cannot copy the test database template to %s", qPrintable(file));
     return Database::open(DbSettings::fromLocation(file));
 }
 

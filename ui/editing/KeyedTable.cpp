@@ -1,4 +1,5 @@
 #include "KeyedTable.h"
+#include "Database.h"
 
 #include "DateText.h"
 

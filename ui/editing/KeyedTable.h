@@ -1,6 +1,8 @@
 #pragma once
 
-#include "Database.h"
+#include "SqlParams.h"
+
+#include <QSqlRecord>
 
 #include <QString>
 #include <QStringList>
