@@ -45,7 +45,7 @@ bool diskFull(const QString &path, int err = 0)
 {
     if (err == ENOSPC || err == EDQUOT)
         return true;
-    QString dir = QFileInfo(path).absolutePath();
+    QString dir = QFileInfo(path).isDir() ? QFileInfo(path).absoluteFilePath() : QFileInfo(path).absolutePath();
     while (!dir.isEmpty() && !QFileInfo::exists(dir) && dir != QLatin1String("/"))
         dir = QFileInfo(dir).absolutePath();
     const QStorageInfo disk(dir);
@@ -54,7 +54,7 @@ bool diskFull(const QString &path, int err = 0)
 
 QString diskFullText(const QString &path)
 {
-    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    const QStorageInfo disk(QFileInfo(path).isDir() ? QFileInfo(path).absoluteFilePath() : QFileInfo(path).absolutePath());
     return QStringLiteral("磁盘空间不足：%1 所在的磁盘（%2）只剩 %3 KB，请清理磁盘空间后再试。")
         .arg(path, disk.rootPath())
         .arg(qMax<qint64>(0, disk.bytesAvailable()) / 1024);
