@@ -3,6 +3,7 @@
 #include "BackupService.h"
 #include "Database.h"
 #include "DateText.h"
+#include "ServerLink.h"
 #include "UiServices.h"
 #include "WindowHeader.h"
 
@@ -135,7 +136,7 @@ void TF_sjbf::setBusy(bool busy)
 void TF_sjbf::btnBackupClick()
 {
     QString why;
-    if (!sharedBackups().startBackup(&why)) {
+    if (!sharedBackups().startBackup(&why, true)) {
         UiServices::instance().information(this, why);
         return;
     }
@@ -213,6 +214,13 @@ void attachBackupStatus(QStatusBar *bar)
             bar->showMessage(QStringLiteral("数据备份完成"), 5000);
     });
     QObject::connect(&service, &BackupService::restoreFinished, progress, [progress] { progress->setVisible(false); });
+    // A daily backup that failed or was not started while the server was
+    // away is taken once it is back.
+    QObject::connect(&ServerLink::instance(), &ServerLink::restored, bar, [&service, showWarning] {
+        if (!service.isRunning())
+            service.startIfDue();
+        showWarning();
+    });
     showWarning();
     service.startIfDue();
 }

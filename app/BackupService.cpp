@@ -1,5 +1,7 @@
 #include "BackupService.h"
 
+#include "ServerLink.h"
+
 #include "AppConfig.h"
 #include "Database.h"
 #include "DateText.h"
@@ -46,9 +48,24 @@ bool BackupService::automatic()
     return AppConfig::readBool(Section, QStringLiteral("auto"), true);
 }
 
+namespace {
+
+// The newest backup that is not dated in the future: one named by a desk
+// whose clock ran ahead says nothing about how old the studio's backups are.
+const StudioBackup::Entry *newestBefore(const QList<StudioBackup::Entry> &backups, const QDateTime &now)
+{
+    for (const StudioBackup::Entry &e : backups)
+        if (e.taken.secsTo(now) >= -60)
+            return &e;
+    return nullptr;
+}
+
+} // namespace
+
 bool BackupService::isDue(const QList<StudioBackup::Entry> &backups, const QDateTime &now)
 {
-    return backups.isEmpty() || backups.first().taken.secsTo(now) >= 24 * 3600;
+    const StudioBackup::Entry *newest = newestBefore(backups, now);
+    return !newest || newest->taken.secsTo(now) >= 24 * 3600;
 }
 
 QString BackupService::warningText(const QList<StudioBackup::Entry> &backups, const StudioBackup::Status &status,
@@ -56,18 +73,19 @@ QString BackupService::warningText(const QList<StudioBackup::Entry> &backups, co
 {
     if (!status.lastOk && status.lastAttempt.isValid())
         return QStringLiteral("数据备份失败（%1）：%2").arg(DateText::dateTime(status.lastAttempt), status.lastError);
-    if (backups.isEmpty())
+    const StudioBackup::Entry *newest = newestBefore(backups, now);
+    if (!newest)
         return QStringLiteral("还没有数据备份，请在 系统设置 → 服务 → 数据备份 中立即备份。");
-    const qint64 days = backups.first().taken.date().daysTo(now.date());
-    if (backups.first().taken.secsTo(now) > 3 * 24 * 3600)
-        return QStringLiteral("最近一次数据备份是 %1 天前（%2），请尽快备份。").arg(days).arg(DateText::dateTime(backups.first().taken));
+    const qint64 days = newest->taken.date().daysTo(now.date());
+    if (newest->taken.secsTo(now) > 3 * 24 * 3600)
+        return QStringLiteral("最近一次数据备份是 %1 天前（%2），请尽快备份。").arg(days).arg(DateText::dateTime(newest->taken));
     return {};
 }
 
 QString BackupService::currentWarning() const
 {
     const QString f = folder();
-    return warningText(StudioBackup::list(f), StudioBackup::status(f), QDateTime::currentDateTime());
+    return warningText(StudioBackup::list(f), StudioBackup::status(f), ServerLink::now());
 }
 
 bool BackupService::isRunning() const
@@ -86,7 +104,7 @@ void BackupService::run(std::function<void()> work)
     m_thread->start(QThread::LowPriority);
 }
 
-bool BackupService::startBackup(QString *why)
+bool BackupService::startBackup(QString *why, bool manual)
 {
     if (isRunning()) {
         if (why)
@@ -96,6 +114,14 @@ bool BackupService::startBackup(QString *why)
     const QString f = folder();
     auto lock = std::make_unique<StudioBackup::FolderLock>(f);
     if (!lock->tryLock()) {
+        const QString failure = lock->failure();
+        if (!failure.isEmpty()) {
+            StudioBackup::recordFailure(f, ServerLink::now(), failure);
+            if (why)
+                *why = failure;
+            emit backupFinished(false, failure);
+            return false;
+        }
         if (why)
             *why = QStringLiteral("另一台工作站正在备份数据库。");
         return false;
@@ -103,11 +129,12 @@ bool BackupService::startBackup(QString *why)
     m_lock = std::move(lock);
     const DbSettings settings = studioSettings();
     const StudioBackup::Policy keep = policy();
-    run([this, settings, f, keep] {
+    const QString note = manual ? StudioBackup::manualNote() : QString();
+    run([this, settings, f, keep, note] {
         try {
-            const auto e = StudioBackup::take(settings, f, QDateTime::currentDateTime(), [this](int p, const QString &what) {
+            const auto e = StudioBackup::take(settings, f, ServerLink::now(), [this](int p, const QString &what) {
                 emit progress(p, what);
-            });
+            }, note);
             StudioBackup::rotate(f, keep);
             emit backupFinished(true, e.file);
         } catch (const DbError &e) {
@@ -121,7 +148,7 @@ bool BackupService::startIfDue()
 {
     if (!automatic() || isRunning())
         return false;
-    if (!isDue(StudioBackup::list(folder()), QDateTime::currentDateTime()))
+    if (!isDue(StudioBackup::list(folder()), ServerLink::now()))
         return false;
     return startBackup();
 }
@@ -130,7 +157,7 @@ void BackupService::startRestore(const DbSettings &settings, const QString &f, c
 {
     run([this, settings, f, backupFile] {
         try {
-            StudioBackup::restore(settings, backupFile, f, QDateTime::currentDateTime(), [this](int p, const QString &what) {
+            StudioBackup::restore(settings, backupFile, f, ServerLink::now(), [this](int p, const QString &what) {
                 emit progress(p, what);
             });
             emit restoreFinished(true, {});

@@ -39,8 +39,11 @@ public:
 
     bool isRunning() const;
     // Starts a backup (then rotation) on a worker thread. False, with the
-    // reason in `why`, when one is already running here or on another desk.
-    bool startBackup(QString *why = nullptr);
+    // reason in `why`, when one is already running here or on another desk,
+    // or its lock file cannot be written (a full disk: recorded as a failed
+    // attempt). `manual`: a backup a person asked for (立即备份), kept
+    // until a person removes it.
+    bool startBackup(QString *why = nullptr, bool manual = false);
     // The daily backup at start-up: starts one when due and no other desk is
     // taking it; true when started.
     bool startIfDue();

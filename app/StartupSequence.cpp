@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "CloseWindowByTitle.h"
 #include "Database.h"
+#include "StudioBackup.h"
 #include "CardLibrary.h"
 #include "LookupLists.h"
 #include "OperationLog.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 QString clockText(const QDateTime &time)
 {
@@ -93,10 +95,29 @@ bool StartupSequence::openDatabase(QWidget *parent)
         UiServices::instance().error(parent, QStringLiteral("数据库设置有误，程序不能继续运行。\n\n%1").arg(e.message()));
         return false;
     }
+    if (settings.engine == DbSettings::Engine::Postgres) {
+        // A restore interrupted half way by an earlier release is finished
+        // first, so the studio's database is there to open.
+        try {
+            StudioBackup::recoverInterruptedRestore(settings);
+        } catch (const DbError &) {
+            // Not allowed to look (or the server is away): the opening says what is wrong.
+        }
+    }
     try {
         Database::open(settings);
         return true;
     } catch (const DbError &e) {
+        if (settings.engine == DbSettings::Engine::Sqlite) {
+            // A full disk shows as SQLite's "disk I/O error" on the first write: said by its name.
+            const QStorageInfo disk(QFileInfo(settings.database).absolutePath());
+            if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024) {
+                UiServices::instance().error(parent, QStringLiteral("磁盘空间不足：数据库 %1 所在的磁盘（%2）已满，程序不能继续运行。"
+                                                                    "请清理磁盘空间后再启动程序。\n\n%3")
+                                                         .arg(settings.describe(), disk.rootPath(), e.message()));
+                return false;
+            }
+        }
         const QString check = settings.engine == DbSettings::Engine::Postgres
             ? QStringLiteral("\n\n请检查 %1 中 [Database] 的 host、port、name、user 设置，以及服务器是否可以连接。")
                   .arg(QDir::toNativeSeparators(AppConfig::filePath()))

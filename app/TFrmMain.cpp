@@ -2,6 +2,7 @@
 #include "BackupPage.h"
 
 #include "DbError.h"
+#include "ServerLink.h"
 #include "LinkLabel.h"
 #include "MarkPastEntriesFinished.h"
 #include "OpenDialPad.h"
@@ -128,6 +129,19 @@ TFrmMain::TFrmMain(bool runStartupOnShow, QWidget *parent)
     notice->setObjectName(QStringLiteral("NoticePanel"));
     notice->setStyleSheet(QStringLiteral("color: #006400;"));
     statusBar()->addWidget(notice, 1);
+    // While the server connection is lost: that the desk is reconnecting, until it is back.
+    auto *link = new QLabel(statusBar());
+    link->setObjectName(QStringLiteral("ServerLinkPanel"));
+    link->setStyleSheet(QStringLiteral("color: #c00000;"));
+    link->setVisible(false);
+    statusBar()->addWidget(link);
+    connect(&ServerLink::instance(), &ServerLink::statusChanged, link, [link](const QString &text) {
+        link->setText(text);
+        link->setVisible(!text.isEmpty());
+    });
+    connect(&ServerLink::instance(), &ServerLink::restored, this, [] {
+        UiServices::instance().notice(nullptr, QStringLiteral("已重新连接数据库服务器"));
+    });
     m_panels[0]->setText(Session::productName());
     m_panels[1]->setText(QStringLiteral("操作员"));
     m_panels[2]->setText(Session::current().operatorName);
@@ -504,6 +518,9 @@ bool TFrmMain::runLogin()
         return false;
     m_panels[0]->setText(Session::productName());
     m_panels[2]->setText(Session::current().operatorName);
+    // Every recorded time is the server's: a desk whose own clock is far off is told.
+    if (const QString clock = ServerLink::clockWarning(); !clock.isEmpty())
+        UiServices::instance().information(this, clock, UiServices::captionInfo());
     try {
         if (LoginController().hasEmptyPassword(Session::current().operatorId)) {
             TFrmChoosePassword choose(this);

@@ -1,4 +1,5 @@
 #include "ReminderPanel.h"
+#include "ServerLink.h"
 
 #include "Database.h"
 #include "DbError.h"
@@ -292,7 +293,7 @@ void ReminderPanel::showEvent(QShowEvent *event)
     if (m_started || !Database::isOpen())
         return;
     m_started = true;
-    QTimer::singleShot(0, this, [this] { readStep(0, QDate::currentDate(), m_counts); });
+    QTimer::singleShot(0, this, [this] { readStep(0, ServerLink::now().date(), m_counts); });
 }
 
 void ReminderPanel::readStep(int index, QDate today, ReminderCounts counts)

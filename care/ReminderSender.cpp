@@ -6,6 +6,7 @@
 #include "DbError.h"
 #include "OperationLog.h"
 #include "ReminderText.h"
+#include "ServerLink.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -343,6 +344,9 @@ ReminderSender::ReminderSender(QObject *parent) : QObject(parent), m_check(new Q
     m_step->setSingleShot(true);
     m_step->setInterval(0);
     connect(m_step, &QTimer::timeout, this, &ReminderSender::nextStep);
+    // A run cut off by a lost server connection goes on (the ledger skips
+    // whoever it already queued) as soon as the server is back.
+    connect(&ServerLink::instance(), &ServerLink::restored, this, &ReminderSender::check);
 }
 
 ReminderSender::~ReminderSender() = default;
@@ -371,7 +375,7 @@ void ReminderSender::setClock(std::function<QDateTime()> c)
 
 QDateTime ReminderSender::now()
 {
-    return fixedClock() ? fixedClock()() : QDateTime::currentDateTime();
+    return fixedClock() ? fixedClock()() : ServerLink::now();
 }
 
 void ReminderSender::setOutbox(ReminderOutbox outbox)

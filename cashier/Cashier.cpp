@@ -1,6 +1,7 @@
 #include "Cashier.h"
 
 #include "Database.h"
+#include "ServerLink.h"
 #include "Session.h"
 #include "UiServices.h"
 
@@ -117,6 +118,38 @@ std::optional<Money::Cents> typedPayment(const QString &text, const QString &box
 
 const QString rowGone = QStringLiteral("该收费项目已不存在，请重新刷卡！");
 
+// Runs a transaction that moves money under a commit key made before it is
+// sent. True when it was written. When the connection broke after the COMMIT
+// went out, the key tells what happened and the cashier is told (`what`
+// names the action: 收费, 收取押金, ...); nothing is run a second time by
+// itself, so a payment is never taken twice.
+bool keyedTransaction(QWidget *parent, const QString &what, const std::function<void()> &work)
+{
+    const QString key = ServerLink::newCommitKey();
+    try {
+        Database::con1().transaction([&] {
+            ServerLink::recordCommitKey(key);
+            work();
+        });
+        return true;
+    } catch (const ConnectionLost &e) {
+        if (!e.commitUnknown())
+            throw;
+        const std::optional<bool> written = ServerLink::wasCommitted(key);
+        QString text;
+        if (!written)
+            text = QStringLiteral("与数据库服务器的连接在保存时中断，暂时无法查明本次%1是否已经保存。"
+                                  "连接恢复后请先查看收费记录，不要直接重新%1。")
+                       .arg(what);
+        else if (*written)
+            text = QStringLiteral("与数据库服务器的连接在保存时中断；重新连接后查明：本次%1已经保存，请勿重复%1。").arg(what);
+        else
+            text = QStringLiteral("与数据库服务器的连接在保存时中断；重新连接后查明：本次%1没有保存，请重新%1。").arg(what);
+        UiServices::instance().information(parent, text, UiServices::captionInfo());
+        return written.value_or(false);
+    }
+}
+
 } // namespace
 
 OwedRow OwedRow::from(const QSqlRecord &r)
@@ -213,7 +246,8 @@ void Cashier::setClock(std::function<QDateTime()> c)
 
 QDateTime Cashier::now()
 {
-    return receiptClock() ? receiptClock()() : QDateTime::currentDateTime();
+    // The database's clock: on the shared server every desk stamps the server's time.
+    return receiptClock() ? receiptClock()() : ServerLink::now();
 }
 
 void Cashier::tell(const QString &text) const
@@ -272,7 +306,7 @@ bool Cashier::collect(qint64 owedId, const PaymentInput &input, Kind kind)
         const Money::Cents total = *cash + *pointsCash;
 
         Database &db = Database::con1();
-        db.transaction([&] {
+        const bool written = keyedTransaction(m_parent, kind == Kind::AdvanceDeposit ? QStringLiteral("收取定金") : QStringLiteral("收费"), [&] {
             refusal = rowBusy;
             for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
                 const std::optional<OwedRow> row = lockedOwedRow(owedId);
@@ -316,6 +350,8 @@ bool Cashier::collect(qint64 owedId, const PaymentInput &input, Kind kind)
                 return;
             }
         });
+        if (!written)
+            return false;
         if (!refusal.isEmpty()) {
             tell(refusal);
             return false;
@@ -342,7 +378,7 @@ bool Cashier::takeSecurityDeposit(qint64 owedId, const PaymentInput &input)
     }
     try {
         bool gone = false;
-        Database::con1().transaction([&] {
+        const bool written = keyedTransaction(m_parent, QStringLiteral("收押金"), [&] {
             // The row is locked (not changed) so an order deleted meanwhile is seen.
             const std::optional<OwedRow> row = lockedOwedRow(owedId);
             if (!row) {
@@ -352,6 +388,8 @@ bool Cashier::takeSecurityDeposit(qint64 owedId, const PaymentInput &input)
             // The owed row does not change: a security deposit is given back.
             writeReceipt(*row, now(), *cash, itemSecurityDeposit(), itemSecurityDeposit());
         });
+        if (!written)
+            return false;
         if (gone) {
             tell(rowGone);
             return false;
@@ -381,7 +419,7 @@ bool Cashier::payInFull(qint64 owedId)
                                              UiServices::captionQuestion()))
             return false;
         QString refusal;
-        Database::con1().transaction([&] {
+        const bool written = keyedTransaction(m_parent, QStringLiteral("收费"), [&] {
             refusal = rowBusy;
             for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
                 const std::optional<OwedRow> row = lockedOwedRow(owedId);
@@ -401,6 +439,8 @@ bool Cashier::payInFull(qint64 owedId)
                 return;
             }
         });
+        if (!written)
+            return false;
         if (!refusal.isEmpty()) {
             tell(refusal);
             return false;
@@ -448,7 +488,7 @@ bool Cashier::refundDeposit(qint64 owedId, qint64 receiptId)
         const std::optional<OwedRow> row = owedRow(owedId);
         bool refused = false;
         Database &db = Database::con1();
-        db.transaction([&] {
+        const bool written = keyedTransaction(m_parent, QStringLiteral("退还押金"), [&] {
             // Hold the deposit receipt, then look again: two desks cannot both give it back.
             db.lockRows(QStringLiteral("T_ChargeTotal"), QStringLiteral("Chtl_ID"), QStringLiteral("Chtl_ID=:id"), {{"id", receiptId}});
             if (db.value(existingSql, existing).toInt() > 0) {
@@ -470,6 +510,8 @@ bool Cashier::refundDeposit(qint64 owedId, qint64 receiptId)
             r.insert("Chtl_print", false);
             insertReceipt(r);
         });
+        if (!written)
+            return false;
         if (refused) {
             tell(given);
             return false;

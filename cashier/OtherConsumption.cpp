@@ -1,4 +1,5 @@
 #include "OtherConsumption.h"
+#include "ServerLink.h"
 
 #include "Cashier.h"
 #include "ChargeItems.h"
@@ -93,7 +94,7 @@ bool OtherConsumption::saveOwed(const OwedInput &in, QWidget *parent)
                  {"charged", 0.0},
                  {"balance", fact},
                  {"op", Session::current().operatorId},
-                 {"at", QDateTime::currentDateTime()},
+                 {"at", ServerLink::now()},
                  {"sign", 1},
                  {"sale", staffId},
                  {"remark", in.otherStaff}});

@@ -1,4 +1,5 @@
 #include "SideDocks.h"
+#include "ServerLink.h"
 
 #include <QDateTime>
 
@@ -144,10 +145,10 @@ void SideDocks::load(Kind kind, RecordGridModel &model, const QString &cardText,
 
 QVariantMap SideDocks::newSubCard(const QString &card, const QString &operatorId)
 {
-    return {{"母卡编号", card}, {"发放日期", QDateTime::currentDateTime()}, {"是否回收", false}, {"操作员编号", operatorId}};
+    return {{"母卡编号", card}, {"发放日期", ServerLink::now()}, {"是否回收", false}, {"操作员编号", operatorId}};
 }
 
 QVariantMap SideDocks::newPoints(const QString &card, const QString &operatorId)
 {
-    return {{"客户编号", card}, {"加分日期", QDateTime::currentDateTime()}, {"操作员编号", operatorId}};
+    return {{"客户编号", card}, {"加分日期", ServerLink::now()}, {"操作员编号", operatorId}};
 }

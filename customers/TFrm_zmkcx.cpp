@@ -1,4 +1,5 @@
 #include "TFrm_zmkcx.h"
+#include "ServerLink.h"
 
 #include "EnterKey.h"
 #include "UiServices.h"
@@ -104,7 +105,7 @@ void TFrm_zmkcx::takeBack()
     // Not editable in the grid, so set through the model's own path.
     m.setReadOnly(false);
     m.setData(m.index(row, m.columnOf(QStringLiteral("是否回收"))), Qt::Checked, Qt::CheckStateRole);
-    m.setData(m.index(row, m.columnOf(QStringLiteral("回收日期"))), QDateTime::currentDateTime());
+    m.setData(m.index(row, m.columnOf(QStringLiteral("回收日期"))), ServerLink::now());
     m.setReadOnly(true);
     try {
         m.save();

@@ -6,6 +6,7 @@
 #include "JetSql.h"
 #include "ReaderConnection.h"
 #include "Schema.h"
+#include "ServerLink.h"
 #include "ServerResult.h"
 #include "SqliteDialect.h"
 
@@ -80,6 +81,73 @@ QString positional(const QString &sql, QStringList *order)
     return out;
 }
 
+// con1's own connection (not a reader's on another thread).
+bool onCon1()
+{
+    return ReaderConnection::threadConnection().isEmpty();
+}
+
+// The server's failure as the desk tells it: a lost connection (the server
+// went away, restarted or ended the session), a row held past the lock
+// time-out, or the server's own words.
+[[noreturn]] void throwServerFailure(PGconn *conn, const char *state, const QString &why, const QString &jet, bool commit = false)
+{
+    // libpq's own words when the socket failed before the connection's state caught up.
+    static const char *const lostWords[] = {"server closed the connection", "no connection to the server",
+                                            "could not send data to server", "could not receive data from server",
+                                            "terminating connection"};
+    bool said = false;
+    for (const char *w : lostWords)
+        said = said || why.contains(QLatin1String(w), Qt::CaseInsensitive);
+    const bool gone = said || (conn && PQstatus(conn) == CONNECTION_BAD)
+        || (state && (qstrncmp(state, "08", 2) == 0 || qstrcmp(state, "57P01") == 0 || qstrcmp(state, "57P02") == 0
+                      || qstrcmp(state, "57P03") == 0 || qstrcmp(state, "25P03") == 0));
+    if (gone) {
+        if (onCon1())
+            ServerLink::markLost();
+        throw ConnectionLost(commit, jet);
+    }
+    if (state && qstrcmp(state, "55P03") == 0)
+        throw RowBusy(jet);
+    throw DbError(why, jet);
+}
+
+// Before a statement on con1 outside a transaction: a connection known to be
+// lost is reopened now, and an idle one the server closed meanwhile (a
+// restart while the desk was idle) is found and reopened before it fails the
+// statement, as connection pools test a connection before handing it out.
+PGconn *libpqOf(const QSqlDatabase &h)
+{
+    if (!h.isValid() || !h.isOpen() || !h.driver())
+        return nullptr;
+    const QVariant v = h.driver()->handle();
+    const bool isConn = v.isValid() && (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0);
+    return isConn ? *static_cast<PGconn *const *>(v.data()) : nullptr;
+}
+
+void ensureServerLink(const QSqlDatabase &h, const QString &jet)
+{
+    if (!onCon1())
+        return;
+    PGconn *conn = libpqOf(h);
+    if (!conn && !ServerLink::isLost()) {
+        // Closed by a reconnection that failed: reopened below.
+        ServerLink::markLost();
+    }
+    if (ServerLink::transactionDepth() > 0) {
+        if (ServerLink::isLost())
+            throw ConnectionLost(false, jet);
+        return;
+    }
+    if (!ServerLink::isLost() && conn && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+        if (!ServerLink::idleConnectionGone(conn))
+            return;
+        ServerLink::markLost();
+    }
+    if (ServerLink::isLost() && !ServerLink::reconnectNow())
+        throw ConnectionLost(false, jet);
+}
+
 } // namespace
 
 Database::Database(const DbSettings &settings)
@@ -117,6 +185,7 @@ Database &Database::open(const DbSettings &settings)
     try {
         self.m_dialect->prepareConnection(db);
         self.ensureSchema();
+        ServerLink::connectionOpened();
     } catch (...) {
         close();
         throw;
@@ -142,6 +211,7 @@ void Database::close()
         return;
     // The kept reader's connection to this database goes first.
     KeptReader::close();
+    ServerLink::connectionClosed();
     const DbSettings settings = instance()->m_settings;
     instance().reset();
     {
@@ -249,6 +319,7 @@ pg_conn *Database::serverConnection(const QString &jet) const
 
 pg_result *Database::serverRun(const QString &jet, const SqlParams &params)
 {
+    ensureServerLink(handle(), jet);
     PGconn *conn = serverConnection(jet);
     // The statement as the server reads it, with "$1", "$2" for the names:
     // worked out once per statement text. A thread with a reader connection
@@ -331,8 +402,9 @@ pg_result *Database::serverRun(const QString &jet, const SqlParams &params)
     auto failure = [&](PGresult *r) {
         const char *primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
         const QString why = QString::fromUtf8(primary ? primary : PQerrorMessage(conn)).trimmed();
+        const QByteArray state = r && PQresultErrorField(r, PG_DIAG_SQLSTATE) ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
         PQclear(r);
-        return DbError(why, jet);
+        throwServerFailure(conn, state.isEmpty() ? nullptr : state.constData(), why, jet);
     };
     // The values travel apart from the statement text, as the server's own
     // parameters: a failing statement is logged with $1, $2, never with the
@@ -356,7 +428,7 @@ pg_result *Database::serverRun(const QString &jet, const SqlParams &params)
             name = "lumenta_" + QByteArray::number(++m_serverStatementCount);
             PGresult *p = PQprepare(conn, name.constData(), sql.constData(), int(types.size()), types.data());
             if (PQresultStatus(p) != PGRES_COMMAND_OK)
-                throw failure(p);
+                failure(p);
             PQclear(p);
             m_serverStatements.insert(key, name);
         }
@@ -375,7 +447,7 @@ pg_result *Database::serverRun(const QString &jet, const SqlParams &params)
     }
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw failure(r);
+        failure(r);
     return r;
 }
 
@@ -526,6 +598,14 @@ void Database::ensureSchema()
     }
     if (version < Schema::CurrentVersion)
         upgradeSchema(version == 0 ? 1 : version);
+    // Tables that need no step of their own: laid out when missing.
+    for (const char *name : {"T_CommitKey"})
+        if (!hasTable(QLatin1String(name))) {
+            QSqlQuery q(handle());
+            const QString stmt = Schema::createTable(*Schema::table(QLatin1String(name)), *m_dialect);
+            if (!q.exec(stmt))
+                throw DbError(errorText(q.lastError()), stmt);
+        }
     ensureIndexes();
 }
 
@@ -618,18 +698,27 @@ Database::Transaction::Transaction(Database &db, const QString &lock)
             throw DbError(errorText(q.lastError()), QStringLiteral("BEGIN IMMEDIATE"));
         return;
     }
-    if (!h.transaction())
-        throw DbError(errorText(h.lastError()), QStringLiteral("BEGIN"));
+    const QString begin = QStringLiteral("BEGIN");
+    ensureServerLink(h, begin);
+    h = m_db.handle();
+    if (!h.transaction()) {
+        const QString why = errorText(h.lastError());
+        throwServerFailure(libpqOf(h), nullptr, why, begin);
+    }
     if (!lock.isEmpty()) {
         QSqlQuery q(h);
         q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"));
         q.addBindValue(QStringLiteral("lumenta:") + lock.toLower());
         if (!q.exec()) {
             const QString why = errorText(q.lastError());
+            const QByteArray state = q.lastError().nativeErrorCode().toLatin1();
             h.rollback();
-            throw DbError(why, QStringLiteral("pg_advisory_xact_lock"));
+            throwServerFailure(libpqOf(h), state.isEmpty() ? nullptr : state.constData(), why,
+                               QStringLiteral("pg_advisory_xact_lock"));
         }
     }
+    if (onCon1())
+        ServerLink::setTransactionDepth(+1);
 }
 
 void Database::lockRows(const QString &table, const QString &keyColumn, const QString &condition, const SqlParams &params)
@@ -645,11 +734,22 @@ Database::Transaction::~Transaction()
 {
     if (!m_done)
         m_db.handle().rollback();
+    if (m_db.engine() == DbSettings::Engine::Postgres && onCon1())
+        ServerLink::setTransactionDepth(-1);
 }
 
 void Database::Transaction::commit()
 {
-    if (!m_db.handle().commit())
-        throw DbError(errorText(m_db.handle().lastError()), QStringLiteral("COMMIT"));
+    if (!m_db.handle().commit()) {
+        const QString why = errorText(m_db.handle().lastError());
+        if (m_db.engine() == DbSettings::Engine::Postgres) {
+            // The COMMIT went out; whether it was written is unknown when
+            // its answer is lost with the connection.
+            const QString commit = QStringLiteral("COMMIT");
+            throwServerFailure(libpqOf(m_db.handle()), m_db.handle().lastError().nativeErrorCode().toLatin1().constData(),
+                               why, commit, true);
+        }
+        throw DbError(why, QStringLiteral("COMMIT"));
+    }
     m_done = true;
 }

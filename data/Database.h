@@ -123,6 +123,7 @@ public:
     }
 
 private:
+    friend class ServerLink; // reopens the server connection after it was lost
     explicit Database(const DbSettings &settings);
     QSqlQuery prepared(const QString &jet, const SqlParams &params, bool forwardOnly);
     static void refuseNul(const QString &text, const QString &jet);

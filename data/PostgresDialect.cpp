@@ -10,6 +10,15 @@ void PostgresDialect::prepareConnection(QSqlDatabase &db) const
 {
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET datestyle TO 'ISO, YMD'"));
+    // Waits have limits: a row another desk holds is given up after a few
+    // seconds, and a session whose desk stopped answering in the middle of a
+    // transaction (a laptop gone to sleep) is ended by the server, which also
+    // probes the desk's connection, so its locks are freed within a minute.
+    q.exec(QStringLiteral("SET lock_timeout = '5s'"));
+    q.exec(QStringLiteral("SET idle_in_transaction_session_timeout = '30s'"));
+    q.exec(QStringLiteral("SET tcp_keepalives_idle = 10"));
+    q.exec(QStringLiteral("SET tcp_keepalives_interval = 5"));
+    q.exec(QStringLiteral("SET tcp_keepalives_count = 3"));
     // A database created by an older release may lack the Jet functions.
     if (q.exec(QStringLiteral("SELECT 1 FROM pg_proc WHERE proname='monthday'")) && !q.next()
         && hasTable(db, QStringLiteral("T_Customer"))) {

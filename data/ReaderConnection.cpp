@@ -28,7 +28,9 @@ void ReaderConnection::configure(QSqlDatabase &db, const DbSettings &settings, b
         db.setPort(settings.port);
         if (!settings.user.isEmpty())
             db.setUserName(settings.user);
-        QString options = QStringLiteral("connect_timeout=10");
+        // The desk probes the server too: a connection to a server that went
+        // away without a word is found dead within half a minute.
+        QString options = QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=10;keepalives_interval=5;keepalives_count=3");
         if (!settings.options.isEmpty())
             options += QLatin1Char(';') + settings.options;
         db.setConnectOptions(options);

@@ -85,6 +85,11 @@ QList<TableDef> buildTables()
           {"Rmrn_Time", T::Date},         {"Rmrn_Queued", T::Integer},   {"Rmrn_Skipped", T::Integer},
           {"Rmrn_Already", T::Integer},   {"Rmrn_Desk", T::Text}}},
 
+        // Transactions whose outcome a desk must learn even when the answer
+        // to their COMMIT is lost (a payment, an order): the key the desk
+        // made before sending it, written in the same transaction.
+        {"T_CommitKey", {{"Ckey_Key", T::Text}, {"Ckey_Date", T::Date}}},
+
         // Orders and packages
         {"T_Order",
          {{"Oder_ID", T::Text},           {"Cstm_ID", T::Text},          {"Cstm_Name", T::Text},
@@ -193,6 +198,7 @@ QList<IndexDef> buildIndexes()
         // One automatic reminder per kind, person and occasion, whatever
         // several desks running the same day do at once.
         {"ux_remindsent_key", "T_ReminderSent", {"Rmsn_Kind", "Psnl_ID", "Rmsn_Date"}, true},
+        {"ux_commitkey", "T_CommitKey", {"Ckey_Key"}, true},
         {"ix_order_card", "T_Order", {"Cstm_ID"}},
         {"ix_order_regdate", "T_Order", {"Oder_RegDate"}},
         {"ix_details_order", "T_OrderDetails", {"Oder_ID"}},

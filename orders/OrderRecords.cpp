@@ -1,4 +1,5 @@
 #include "OrderRecords.h"
+#include "ServerLink.h"
 
 #include "Classification.h"
 #include "DateText.h"
@@ -38,6 +39,10 @@ void step(const QString &message, Work &&work, const QString &caption = UiServic
 {
     try {
         work();
+    } catch (const ConnectionLost &) {
+        throw; // told as itself: the desk is reconnecting
+    } catch (const RowBusy &) {
+        throw;
     } catch (const DbError &) {
         throw StepFailed{message, caption};
     }
@@ -412,13 +417,17 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
 
     const QString operatorId = Session::current().operatorId;
     const QString salesId = receiverId(form.receiver);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = ServerLink::now();
     const bool wedding = form.shootType == QStringLiteral("婚纱照");
+    // Made before the save is sent: should the answer to its COMMIT be lost,
+    // this key tells whether the order was written.
+    const QString commitKey = ServerLink::newCommitKey();
     try {
         // The couple's rows are looked for and added inside the save: the
         // customers' lock keeps two desks registering the same couple at once
         // from both finding no row and both adding it.
         db().lockedTransaction(QStringLiteral("T_Customer"), [&] {
+            ServerLink::recordCommitKey(commitKey);
             step(QStringLiteral("保存订单遇到意外! 请重试"), [&] {
                 db().exec(QStringLiteral("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name,Phse_Name,Oder_Money,Oder_Agio,Oder_MoneyFact,"
                                          "Oder_RegDate,Oder_PhyKind,Oder_Introducer,Oder_IntroID,Oder_marrydate,Oder_Service,"
@@ -500,6 +509,21 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
         }
         ui().information(parent, failed.message, failed.caption);
         return {};
+    } catch (const ConnectionLost &lost) {
+        if (!lost.commitUnknown())
+            throw;
+        // Never saved a second time by itself: the key says what happened.
+        const std::optional<bool> written = ServerLink::wasCommitted(commitKey);
+        if (!written) {
+            ui().information(parent, QStringLiteral("与数据库服务器的连接在保存时中断，暂时无法查明订单 %1 是否已经保存。"
+                                                    "连接恢复后请先在订单列表中查看，不要直接重新保存。")
+                                         .arg(form.orderId));
+            return {};
+        }
+        ui().information(parent, *written ? QStringLiteral("与数据库服务器的连接在保存时中断；重新连接后查明：订单 %1 已经保存。").arg(form.orderId)
+                                          : QStringLiteral("与数据库服务器的连接在保存时中断；重新连接后查明：订单 %1 没有保存，请重新保存。").arg(form.orderId));
+        if (!*written)
+            return {};
     }
     return {true, Focus::None};
 }

@@ -4,6 +4,7 @@
 #include "NamedMutex.h"
 #include "NetSmsSender.h"
 #include "Session.h"
+#include "ServerLink.h"
 #include "SmsQueue.h"
 #include "SystemMessage.h"
 #include "UiServices.h"
@@ -30,6 +31,8 @@ SmsPlatformLink::SmsPlatformLink(quint16 port, QObject *parent) : QObject(parent
     m_timer->setObjectName(QStringLiteral("SmsTimer"));
     m_timer->setInterval(SendIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &SmsPlatformLink::sendTimerTick);
+    // The queue drains again as soon as the server is back.
+    connect(&ServerLink::instance(), &ServerLink::restored, this, &SmsPlatformLink::armSendTimer);
     ensureListening();
     m_token = SmsQueue::Claim::newToken();
     m_clock.start();

@@ -1,4 +1,5 @@
 #include "SmsQueue.h"
+#include "ServerLink.h"
 
 #include "Database.h"
 
@@ -18,7 +19,7 @@ qint64 enqueue(const QString &telephone, const QString &text)
 {
     return Database::con1().insert(
         QStringLiteral("insert into sms (Telephone,SmsMatter,ReceiveTime,State) values (:a,:b,:c,:d)"),
-        {{"a", telephone}, {"b", text}, {"c", QDateTime::currentDateTime()}, {"d", queued()}}, QStringLiteral("Sn"));
+        {{"a", telephone}, {"b", text}, {"c", ServerLink::now()}, {"d", queued()}}, QStringLiteral("Sn"));
 }
 
 std::optional<Row> nextQueued()
@@ -58,7 +59,7 @@ void storeReceived(const QString &telephone, const QString &text)
 {
     Database::con1().exec(
         QStringLiteral("insert into sms (Telephone,Smsmatter,Receivetime,State) values (:a,:b,:c,:d)"),
-        {{"a", telephone}, {"b", text}, {"c", QDate::currentDate()}, {"d", received()}});
+        {{"a", telephone}, {"b", text}, {"c", ServerLink::now().date()}, {"d", received()}});
 }
 
 QString listStatement(const QString &state)

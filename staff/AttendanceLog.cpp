@@ -1,4 +1,5 @@
 #include "AttendanceLog.h"
+#include "ServerLink.h"
 
 #include "Database.h"
 
@@ -10,7 +11,7 @@ const QString Select = QStringLiteral("select skdate as 日期,cstm_id as 员工
 } // namespace
 
 AttendanceLog::AttendanceLog()
-    : m_clock([] { return QDateTime::currentDateTime(); })
+    : m_clock([] { return ServerLink::now(); })
 {
 }
 

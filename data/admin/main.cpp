@@ -78,19 +78,27 @@ int backupCommand(const QString &command, const QStringList &args)
     };
     try {
         if (command == QLatin1String("backup")) {
+            const QDateTime now = StudioBackup::databaseNow(settings);
             StudioBackup::FolderLock lock(folder);
             if (!lock.tryLock()) {
+                const QString failure = lock.failure();
+                if (!failure.isEmpty()) {
+                    StudioBackup::recordFailure(folder, now, failure);
+                    err << "lumenta-admin: " << failure << "\n";
+                    return 1;
+                }
                 err << "lumenta-admin: 另一个备份正在进行（" << folder << "）。\n";
                 return 1;
             }
-            const auto e = StudioBackup::take(settings, folder, QDateTime::currentDateTime(), progress);
+            // A backup someone asked for is a restore point: rotation keeps it.
+            const auto e = StudioBackup::take(settings, folder, now, progress, StudioBackup::manualNote());
             out << "备份完成: " << e.file << " (" << e.bytes << " 字节，已验证)\n";
             for (const QString &gone : StudioBackup::rotate(folder, {}))
                 out << "已删除过期备份: " << gone << "\n";
         } else {
             if (args.size() < 3 || args.at(2).startsWith(QLatin1String("--")))
                 return usage();
-            StudioBackup::restore(settings, args.at(2), folder, QDateTime::currentDateTime(), progress);
+            StudioBackup::restore(settings, args.at(2), folder, StudioBackup::databaseNow(settings), progress);
             // Opening brings a backup of an older layout up to date.
             Database::open(settings);
             Database::close();

@@ -9,8 +9,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QTextStream>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -26,6 +28,7 @@ namespace {
 const QString StatusFile = QStringLiteral("backup-status.txt");
 const QString ManifestSuffix = QStringLiteral(".manifest");
 const QString TempSuffix = QStringLiteral(".tmp");
+const QString PreRestoreNote = QStringLiteral("恢复前的数据库");
 const QRegularExpression BackupName(QStringLiteral("^lumenta-(\\d{8}-\\d{6})\\.(db|dump)$"));
 
 QString stamp(const QDateTime &t) { return t.toString(QStringLiteral("yyyyMMdd-HHmmss")); }
@@ -35,6 +38,34 @@ void report(const Progress &progress, int percent, const QString &what)
 {
     if (progress)
         progress(percent, what);
+}
+
+// A failure to write that a full disk explains is called by its name.
+bool diskFull(const QString &path, int err = 0)
+{
+    if (err == ENOSPC || err == EDQUOT)
+        return true;
+    QString dir = QFileInfo(path).isDir() ? QFileInfo(path).absoluteFilePath() : QFileInfo(path).absolutePath();
+    while (!dir.isEmpty() && !QFileInfo::exists(dir) && dir != QLatin1String("/"))
+        dir = QFileInfo(dir).absolutePath();
+    const QStorageInfo disk(dir);
+    return disk.isValid() && disk.bytesAvailable() < 1024 * 1024;
+}
+
+QString diskFullText(const QString &path)
+{
+    const QStorageInfo disk(QFileInfo(path).isDir() ? QFileInfo(path).absoluteFilePath() : QFileInfo(path).absolutePath());
+    return QStringLiteral("磁盘空间不足：%1 所在的磁盘（%2）只剩 %3 KB，请清理磁盘空间后再试。")
+        .arg(path, disk.rootPath())
+        .arg(qMax<qint64>(0, disk.bytesAvailable()) / 1024);
+}
+
+// A write failed: a full disk is said so, anything else with the system's words.
+[[noreturn]] void writeFailed(const QString &path, const QString &why, int err = 0)
+{
+    if (diskFull(path, err))
+        throw DbError(diskFullText(path));
+    throw DbError(QStringLiteral("无法写入 %1：%2").arg(path, why));
 }
 
 QByteArray fileHash(const QString &path)
@@ -60,8 +91,12 @@ void syncFile(const QString &path)
 
 void renameInto(const QString &from, const QString &to)
 {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw DbError(QStringLiteral("无法把 %1 改名为 %2：%3").arg(from, to, QString::fromLocal8Bit(strerror(errno))));
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int err = errno;
+        if (diskFull(to, err))
+            throw DbError(diskFullText(to));
+        throw DbError(QStringLiteral("无法把 %1 改名为 %2：%3").arg(from, to, QString::fromLocal8Bit(strerror(err))));
+    }
     syncFile(QFileInfo(to).absolutePath());
 }
 
@@ -69,7 +104,7 @@ void writeManifest(const QString &path, const Entry &e)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        throw DbError(QStringLiteral("无法写入 %1：%2").arg(path, f.errorString()));
+        writeFailed(path, f.errorString());
     QTextStream out(&f);
     out.setEncoding(QStringConverter::Utf8);
     out << "engine=" << engineName(e.engine) << "\n"
@@ -83,7 +118,7 @@ void writeManifest(const QString &path, const Entry &e)
         out << "rows." << it.key() << "=" << it.value() << "\n";
     out.flush();
     if (!f.commit())
-        throw DbError(QStringLiteral("无法写入 %1：%2").arg(path, f.errorString()));
+        writeFailed(path, f.errorString());
 }
 
 std::optional<Entry> readManifest(const QString &backupFile)
@@ -121,18 +156,26 @@ std::optional<Entry> readManifest(const QString &backupFile)
 
 void writeStatus(const QString &folder, const QDateTime &when, bool ok, const QString &error)
 {
-    QSaveFile f(QDir(folder).filePath(StatusFile));
-    if (!f.open(QIODevice::WriteOnly))
-        return; // the folder is unwritable: the failure itself was already reported
-    QTextStream out(&f);
-    out.setEncoding(QStringConverter::Utf8);
     QString oneLine = error;
     oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    out << "attempt=" << when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "\n"
-        << "ok=" << (ok ? 1 : 0) << "\n"
-        << "error=" << oneLine << "\n";
-    out.flush();
-    f.commit();
+    const QByteArray text = ("attempt=" + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + "\nok=" + QString::number(ok ? 1 : 0)
+                             + "\nerror=" + oneLine + "\n")
+                                .toUtf8();
+    const QString path = QDir(folder).filePath(StatusFile);
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit())
+        return;
+    // No room for a new file (a full disk): the status is written over the
+    // old one in place, within the space it already has, so the failure is
+    // still recorded and the desks warn of it.
+    QFile inPlace(path);
+    if (!inPlace.exists() || !inPlace.open(QIODevice::ReadWrite))
+        return; // the folder is unwritable: the failure itself was already reported
+    const qint64 room = qMax<qint64>(inPlace.size(), 4096);
+    QByteArray padded = text.left(room);
+    inPlace.write(padded);
+    inPlace.resize(padded.size());
+    inPlace.close();
 }
 
 // ---- SQLite -------------------------------------------------------------
@@ -154,7 +197,11 @@ void sqliteOpen(SqliteHandle &h, const QString &path, int flags)
 void sqliteExec(SqliteHandle &h, const char *sql)
 {
     char *msg = nullptr;
-    if (sqlite3_exec(h.db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(h.db, sql, nullptr, nullptr, &msg); rc != SQLITE_OK) {
+        if (rc == SQLITE_FULL || (rc == SQLITE_IOERR && diskFull(QString::fromUtf8(sqlite3_db_filename(h.db, "main"))))) {
+            sqlite3_free(msg);
+            throw DbError(diskFullText(QString::fromUtf8(sqlite3_db_filename(h.db, "main"))));
+        }
         const QString why = QString::fromUtf8(msg ? msg : sqlite3_errmsg(h.db));
         sqlite3_free(msg);
         throw DbError(QStringLiteral("数据库操作失败：%1").arg(why), QString::fromUtf8(sql));
@@ -245,6 +292,8 @@ void sqliteTake(const DbSettings &settings, const QString &tmp, Entry &e, const 
             sqlite3_sleep(50);
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(b);
+    if (rc == SQLITE_FULL || (rc != SQLITE_DONE && diskFull(tmp)))
+        throw DbError(diskFullText(tmp));
     if (rc != SQLITE_DONE)
         throw DbError(QStringLiteral("备份复制失败：%1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
     sqliteExec(src, "COMMIT");
@@ -345,6 +394,8 @@ void runTool(const QString &program, const QStringList &args, const QString &wha
     p.waitForFinished(-1);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString said = QString::fromUtf8(p.readAllStandardError()).trimmed().left(400);
+        if (said.contains(QLatin1String("No space left on device")) || said.contains(QLatin1String("could not extend file")))
+            throw DbError(QStringLiteral("磁盘空间不足：%1失败：%2").arg(what, said));
         throw DbError(QStringLiteral("%1失败：%2").arg(what, said.isEmpty() ? QStringLiteral("退出码 %1").arg(p.exitCode()) : said));
     }
 }
@@ -386,12 +437,17 @@ void pgRestoreInto(const DbSettings &s, PgConn &admin, const QString &dump, cons
 
 constexpr const char *BackupLockKey = "7461726c756d656e"; // any fixed number: the studio's one backup at a time
 
-void pgTake(const DbSettings &s, const QString &tmp, Entry &e, const Progress &progress)
+void clearLeftovers(const DbSettings &settings, const QString &folder);
+
+void pgTake(const DbSettings &s, const QString &tmp, Entry &e, const Progress &progress, const QString &folder, bool clear)
 {
     PgConn c;
     pgConnect(c, s, s.database);
     if (pgColumn(c, QStringLiteral("SELECT pg_try_advisory_lock(x'%1'::bigint)").arg(QLatin1String(BackupLockKey))).value(0) != QLatin1String("t"))
         throw DbError(QStringLiteral("另一台工作站正在备份数据库，本次备份跳过。"));
+    // Under the backup lock: no other desk's verification is running.
+    if (clear)
+        clearLeftovers(s, folder);
     // The dump reads the snapshot exported here, so the counts belong to it.
     pgColumn(c, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     const QString snapshot = pgColumn(c, QStringLiteral("SELECT pg_export_snapshot()")).value(0);
@@ -414,7 +470,40 @@ void pgTake(const DbSettings &s, const QString &tmp, Entry &e, const Progress &p
 }
 
 // Leftovers of a backup that did not finish.
-bool isLeftover(const QString &name) { return name.startsWith(QLatin1String(".lumenta-")) && name.endsWith(TempSuffix); }
+// (the temporary file, its manifest, and SQLite's journal of the temporary file).
+bool isLeftover(const QString &name)
+{
+    return name.startsWith(QLatin1String(".lumenta-"))
+        && (name.endsWith(TempSuffix) || name.endsWith(TempSuffix + QStringLiteral("-journal")));
+}
+
+// What interrupted runs left beside the studio's database: a restore's staged
+// file (SQLite), and on the server the scratch databases of a verification or
+// a restore (each a full copy). Cleared at the next backup.
+void clearLeftovers(const DbSettings &settings, const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        if (isLeftover(name))
+            QFile::remove(dir.filePath(name));
+    if (settings.engine == DbSettings::Engine::Sqlite) {
+        const QString staged = QFileInfo(settings.database).absoluteFilePath() + QStringLiteral(".restoring");
+        QFile::remove(staged);
+        QFile::remove(staged + QStringLiteral("-journal"));
+        return;
+    }
+    try {
+        PgConn c;
+        pgConnect(c, settings, QStringLiteral("postgres"));
+        const QStringList names = pgColumn(c,
+            QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE 'lumenta\\_verify\\_%' OR starts_with(datname, $1)"),
+            {settings.database + QStringLiteral("_restoring_")});
+        for (const QString &name : names)
+            pgDropDatabase(c, name);
+    } catch (const DbError &) {
+        // Left for the next backup.
+    }
+}
 
 } // namespace
 
@@ -424,7 +513,10 @@ QString defaultFolder(const DbSettings &settings, const QString &configDirectory
     return QDir(base).filePath(QStringLiteral("backup"));
 }
 
-Entry take(const DbSettings &settings, const QString &folder, const QDateTime &now, const Progress &progress, const QString &note)
+namespace {
+
+Entry takeBackup(const DbSettings &settings, const QString &folder, const QDateTime &now, const Progress &progress,
+                 const QString &note, bool clear)
 {
     Entry e;
     e.engine = settings.engine;
@@ -441,13 +533,18 @@ Entry take(const DbSettings &settings, const QString &folder, const QDateTime &n
     const QString manifestTmp = dir.filePath(QLatin1Char('.') + name + ManifestSuffix + TempSuffix);
     e.file = dir.filePath(name);
     try {
-        if (!QDir().mkpath(folder))
+        if (!QDir().mkpath(folder)) {
+            if (diskFull(folder))
+                throw DbError(diskFullText(folder));
             throw DbError(QStringLiteral("无法创建备份文件夹 %1。").arg(folder));
+        }
         QFile::remove(tmp);
         report(progress, 0, QStringLiteral("正在备份"));
         if (settings.engine == DbSettings::Engine::Postgres) {
-            pgTake(settings, tmp, e, progress);
+            pgTake(settings, tmp, e, progress, folder, clear);
         } else {
+            if (clear)
+                clearLeftovers(settings, folder);
             sqliteTake(settings, tmp, e, progress);
             report(progress, 80, QStringLiteral("正在验证备份"));
             sqliteVerifyCopy(tmp, e);
@@ -469,6 +566,13 @@ Entry take(const DbSettings &settings, const QString &folder, const QDateTime &n
     writeStatus(folder, now, true, {});
     report(progress, 100, QStringLiteral("备份完成"));
     return e;
+}
+
+} // namespace
+
+Entry take(const DbSettings &settings, const QString &folder, const QDateTime &now, const Progress &progress, const QString &note)
+{
+    return takeBackup(settings, folder, now, progress, note, true);
 }
 
 QList<Entry> list(const QString &folder)
@@ -553,10 +657,13 @@ QStringList rotate(const QString &folder, const Policy &policy)
     const QList<Entry> all = list(folder);
     QList<QDateTime> times;
     for (const Entry &e : all)
-        times << e.taken;
+        if (e.note.isEmpty())
+            times << e.taken;
     const QList<QDateTime> keep = kept(times, policy);
     for (const Entry &e : all) {
-        if (keep.contains(e.taken))
+        // A restore point (the copy kept before a restore, a backup a person
+        // asked for) is no day's automatic backup: it stays.
+        if (!e.note.isEmpty() || keep.contains(e.taken))
             continue;
         // The backup name goes first, then its manifest: never a name without one.
         if (QFile::remove(e.file)) {
@@ -599,6 +706,26 @@ QString otherConnections(const DbSettings &settings)
     return pid ? QStringLiteral("进程 %1").arg(pid) : QString();
 }
 
+QString recoverInterruptedRestore(const DbSettings &settings)
+{
+    if (settings.engine != DbSettings::Engine::Postgres)
+        return {};
+    PgConn admin;
+    pgConnect(admin, settings, QStringLiteral("postgres"));
+    if (!pgColumn(admin, QStringLiteral("SELECT 1 FROM pg_database WHERE datname=$1"), {settings.database}).isEmpty())
+        return {};
+    // The studio's database is missing: a restore of an earlier release
+    // stopped between its two renames. The database it was replacing is put
+    // back under the studio's name (the newest one kept before a restore).
+    const QStringList kept = pgColumn(admin,
+        QStringLiteral("SELECT datname FROM pg_database WHERE starts_with(datname, $1) ORDER BY datname DESC"),
+        {settings.database + QStringLiteral("_before_restore_")});
+    if (kept.isEmpty())
+        return {};
+    pgColumn(admin, QStringLiteral("ALTER DATABASE ") + quoted(kept.first()) + QStringLiteral(" RENAME TO ") + quoted(settings.database));
+    return kept.first();
+}
+
 void restore(const DbSettings &settings, const QString &backupFile, const QString &folder, const QDateTime &now, const Progress &progress)
 {
     report(progress, 0, QStringLiteral("正在检查备份"));
@@ -612,6 +739,8 @@ void restore(const DbSettings &settings, const QString &backupFile, const QStrin
         if (!who.isEmpty())
             throw DbError(QStringLiteral("其他工作站正在使用数据库（%1），不能恢复。请先让所有工作站退出程序，再恢复。").arg(who));
     };
+    if (settings.engine == DbSettings::Engine::Postgres)
+        recoverInterruptedRestore(settings);
     refuseWhileUsed();
 
     if (settings.engine == DbSettings::Engine::Sqlite) {
@@ -619,26 +748,57 @@ void restore(const DbSettings &settings, const QString &backupFile, const QStrin
         const QString staged = target + QStringLiteral(".restoring");
         QFile::remove(staged);
         report(progress, 10, QStringLiteral("正在恢复到新文件"));
-        if (!QFile::copy(backupFile, staged))
-            throw DbError(QStringLiteral("无法写入 %1。").arg(staged));
+        if (QFile source(backupFile); !source.copy(staged)) {
+            const QString why = source.errorString();
+            QFile::remove(staged);
+            writeFailed(staged, why);
+        }
         try {
             syncFile(staged);
             sqliteVerifyCopy(staged, e);
+            SqliteHandle old;
+            int oldFd = -1;
             if (QFileInfo::exists(target)) {
                 report(progress, 40, QStringLiteral("正在备份当前数据库"));
-                take(settings, folder, now, {}, QStringLiteral("恢复前的数据库"));
+                takeBackup(settings, folder, now, {}, PreRestoreNote, false);
                 refuseWhileUsed();
-                // Fold the write-ahead log into the file and end WAL mode: a
-                // log left beside the file would be replayed into the restored one.
-                SqliteHandle old;
+                // From here to the rename the current file is held
+                // exclusively: a desk that opens it meanwhile waits and
+                // can neither read it nor start a write-ahead log beside it,
+                // which would be replayed into the restored file. The log is
+                // folded into the file and WAL mode ended first.
                 sqliteOpen(old, target, SQLITE_OPEN_READWRITE);
+                sqliteExec(old, "PRAGMA locking_mode=EXCLUSIVE");
                 sqliteExec(old, "PRAGMA wal_checkpoint(TRUNCATE)");
                 sqliteExec(old, "PRAGMA journal_mode=DELETE");
+                sqliteExec(old, "BEGIN EXCLUSIVE");
+                sqliteExec(old, "COMMIT"); // the exclusive lock stays (locking_mode)
+                refuseWhileUsed();
+                oldFd = ::open(QFile::encodeName(target).constData(), O_WRONLY);
             }
             QFile::remove(target + QStringLiteral("-wal"));
             QFile::remove(target + QStringLiteral("-shm"));
             report(progress, 90, QStringLiteral("正在替换数据库"));
-            renameInto(staged, target);
+            try {
+                renameInto(staged, target);
+            } catch (...) {
+                if (oldFd >= 0)
+                    ::close(oldFd);
+                throw;
+            }
+            if (oldFd >= 0) {
+                // A desk that opened the replaced file while it was held would
+                // go on in a file nobody sees any more: the replaced file (kept
+                // as a backup above) is marked as no database, so that desk is
+                // stopped with a message instead of writing into nothing.
+                static const char mark[16] = {'l', 'u', 'm', 'e', 'n', 't', 'a', ' ', 'r', 'e', 'p', 'l', 'a', 'c', 'e', 'd'};
+                if (::pwrite(oldFd, mark, sizeof mark, 0) == ssize_t(sizeof mark))
+                    ::fsync(oldFd);
+            }
+            sqlite3_close_v2(old.db);
+            old.db = nullptr;
+            if (oldFd >= 0)
+                ::close(oldFd); // after SQLite's own handle: closing a descriptor drops this process's locks on the file
         } catch (...) {
             QFile::remove(staged);
             throw;
@@ -651,15 +811,20 @@ void restore(const DbSettings &settings, const QString &backupFile, const QStrin
         try {
             pgRestoreInto(settings, admin, backupFile, staged, e);
             report(progress, 60, QStringLiteral("正在备份当前数据库"));
-            take(settings, folder, now, {}, QStringLiteral("恢复前的数据库"));
+            takeBackup(settings, folder, now, {}, PreRestoreNote, false);
             refuseWhileUsed();
             report(progress, 90, QStringLiteral("正在替换数据库"));
             const QString kept = settings.database + QStringLiteral("_before_restore_") + stamp(now).replace(QLatin1Char('-'), QLatin1Char('_'));
-            pgColumn(admin, QStringLiteral("ALTER DATABASE ") + quoted(settings.database) + QStringLiteral(" RENAME TO ") + quoted(kept));
+            // Both renames in one transaction: killed, or the server
+            // restarted, at any moment, the studio has its database, the old
+            // one or the restored one, never none.
+            pgColumn(admin, QStringLiteral("BEGIN"));
             try {
+                pgColumn(admin, QStringLiteral("ALTER DATABASE ") + quoted(settings.database) + QStringLiteral(" RENAME TO ") + quoted(kept));
                 pgColumn(admin, QStringLiteral("ALTER DATABASE ") + quoted(staged) + QStringLiteral(" RENAME TO ") + quoted(settings.database));
+                pgColumn(admin, QStringLiteral("COMMIT"));
             } catch (...) {
-                pgColumn(admin, QStringLiteral("ALTER DATABASE ") + quoted(kept) + QStringLiteral(" RENAME TO ") + quoted(settings.database));
+                PQclear(PQexec(admin.conn, "ROLLBACK"));
                 throw;
             }
         } catch (...) {
@@ -673,11 +838,14 @@ void restore(const DbSettings &settings, const QString &backupFile, const QStrin
 struct FolderLock::Impl
 {
     std::unique_ptr<QLockFile> lock;
+    QString folder;
 };
+
 
 FolderLock::FolderLock(const QString &folder) : d(new Impl)
 {
     QDir().mkpath(folder);
+    d->folder = folder;
     d->lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("backup.lock")));
     // A desk that died leaves the lock; on this machine its process is gone
     // at once, from another one the lock is taken over after six hours.
@@ -687,5 +855,39 @@ FolderLock::FolderLock(const QString &folder) : d(new Impl)
 FolderLock::~FolderLock() { delete d; }
 
 bool FolderLock::tryLock() { return d->lock->tryLock(0); }
+
+QString FolderLock::failure() const
+{
+    switch (d->lock->error()) {
+    case QLockFile::NoError:
+    case QLockFile::LockFailedError:
+        return {};
+    default:
+        break;
+    }
+    return diskFull(d->folder) ? diskFullText(d->folder + QStringLiteral("/backup.lock"))
+                                     : QStringLiteral("无法在备份文件夹 %1 中写入锁文件，请检查文件夹的权限。").arg(d->folder);
+}
+
+void recordFailure(const QString &folder, const QDateTime &when, const QString &why)
+{
+    writeStatus(folder, when, false, why);
+}
+
+QDateTime databaseNow(const DbSettings &settings)
+{
+    if (settings.engine == DbSettings::Engine::Postgres) {
+        try {
+            PgConn c;
+            pgConnect(c, settings, settings.database);
+            const QDateTime t = QDateTime::fromString(pgColumn(c, QStringLiteral("SELECT to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')")).value(0),
+                                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (t.isValid())
+                return t;
+        } catch (const DbError &) {
+        }
+    }
+    return QDateTime::currentDateTime();
+}
 
 } // namespace StudioBackup

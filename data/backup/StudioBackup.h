@@ -69,6 +69,19 @@ QString defaultFolder(const DbSettings &settings, const QString &configDirectory
 Entry take(const DbSettings &settings, const QString &folder, const QDateTime &now,
            const Progress &progress = {}, const QString &note = {});
 
+// Records a backup attempt that failed before take() could run (the lock
+// file could not be written: a full disk), so the desks warn of it.
+void recordFailure(const QString &folder, const QDateTime &when, const QString &why);
+
+// Now by the database's clock: the server's for a server database (backup
+// names and "newest backup" follow it, whatever this machine's clock says),
+// this machine's for the embedded file.
+QDateTime databaseNow(const DbSettings &settings);
+
+// The note of a backup a person asked for (立即备份, lumenta-admin backup):
+// like the copy kept before a restore, rotation never deletes it.
+inline QString manualNote() { return QStringLiteral("手动备份"); }
+
 // The verified backups in `folder`, newest first.
 QList<Entry> list(const QString &folder);
 Status status(const QString &folder);
@@ -79,8 +92,9 @@ Entry verify(const QString &backupFile);
 
 // Which of the backups (taken at these times, any order) the policy keeps.
 QList<QDateTime> kept(const QList<QDateTime> &taken, const Policy &policy);
-// Deletes the backups the policy does not keep, and leftovers of interrupted
-// backups (temporary files). Returns the files deleted.
+// Deletes the automatic backups the policy does not keep (restore points,
+// the backups with a note, are kept until a person removes them), and
+// leftovers of interrupted backups (temporary files). Returns the files deleted.
 QStringList rotate(const QString &folder, const Policy &policy);
 
 // Another program (a desk) has the database open: the text says who, or is
@@ -97,6 +111,13 @@ QString otherConnections(const DbSettings &settings);
 void restore(const DbSettings &settings, const QString &backupFile, const QString &folder,
              const QDateTime &now, const Progress &progress = {});
 
+// A restore that stopped half way (older releases renamed the databases in
+// two steps) may have left the server without the studio's database: the
+// database it replaced is put back. Returns the name put back, or empty.
+// Run by every restore and at program start; nothing to do on SQLite, whose
+// restore is one rename.
+QString recoverInterruptedRestore(const DbSettings &settings);
+
 // One desk at a time: held while a backup runs. PostgreSQL desks sharing a
 // server also take an advisory lock there (see take()).
 class FolderLock
@@ -105,6 +126,9 @@ public:
     explicit FolderLock(const QString &folder);
     ~FolderLock();
     bool tryLock();
+    // Why tryLock() failed when no other desk holds the lock (a full disk,
+    // a folder that cannot be written); empty when another desk holds it.
+    QString failure() const;
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
 

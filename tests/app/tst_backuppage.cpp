@@ -87,6 +87,18 @@ void tst_BackupPage::dueAfterADay()
     QVERIFY(!BackupService::isDue({e}, now));
     e.taken = now.addSecs(-24 * 3600);
     QVERIFY(BackupService::isDue({e}, now));
+
+    // A backup named a month ahead (by a desk whose clock ran ahead) is not
+    // the newest: the daily backup is still taken, the warning still shown.
+    StudioBackup::Entry ahead;
+    ahead.taken = now.addDays(30);
+    e.taken = now.addDays(-4);
+    QVERIFY(BackupService::isDue({ahead, e}, now));
+    QVERIFY(BackupService::isDue({ahead}, now));
+    QVERIFY(BackupService::warningText({ahead, e}, {}, now).contains(QStringLiteral("4 天前")));
+    QVERIFY(!BackupService::warningText({ahead}, {}, now).isEmpty());
+    e.taken = now.addSecs(-3600);
+    QVERIFY(!BackupService::isDue({ahead, e}, now));
 }
 
 void tst_BackupPage::backupNowAndRestore()

@@ -7,6 +7,7 @@
 #include "OtherConsumption.h"
 #include "ReceiptJournal.h"
 #include "RecordingUiServices.h"
+#include "ServerLink.h"
 #include "Session.h"
 #include "TestDb.h"
 
@@ -71,6 +72,8 @@ private slots:
     void otherConsumption();
     void carriedOverConsumption_data() { TestDb::addEngineRows(); }
     void carriedOverConsumption();
+    void receiptsFollowTheDatabaseClock_data() { TestDb::addEngineRows(); }
+    void receiptsFollowTheDatabaseClock();
 };
 
 void TestCashier::payments_data()
@@ -506,6 +509,35 @@ void TestCashier::carriedOverConsumption()
     QVERIFY(rows.at(0).value("收银员").toString().isEmpty());
     QCOMPARE(rows.at(1).value("订单号").toString(), QStringLiteral("D4"));
     QCOMPARE(rows.at(1).value("收银员").toString(), QStringLiteral("收银甲"));
+}
+
+// A desk whose clock is a day behind: on the shared server its receipts are
+// dated, and numbered, by the server's clock; on the embedded file the desk's
+// clock is the database's.
+void TestCashier::receiptsFollowTheDatabaseClock()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    ServerLink::setDeskClock([] { return QDateTime::currentDateTime().addDays(-1); });
+    struct Restore
+    {
+        ~Restore() { ServerLink::setDeskClock(nullptr); }
+    } restore;
+    TestDb::openFresh(engine);
+    const qint64 id = owe(QStringLiteral("K1"), QStringLiteral("O1"), QStringLiteral("全家福"), 100);
+    RecordingUiServices ui;
+    QVERIFY(Cashier().pay(id, PaymentInput{true, QStringLiteral("10")}));
+    const QSqlRecord r = Cashier::receipts(row(id)).first();
+    const QDate expected = engine == QLatin1String("postgres") ? QDate::currentDate() : QDate::currentDate().addDays(-1);
+    QCOMPARE(DateText::toDateTime(r.value("Chtl_Date")).date(), expected);
+    QVERIFY2(r.value("Chtl_Log").toString().startsWith(expected.toString(QStringLiteral("yyyyMMdd"))),
+             qPrintable(r.value("Chtl_Log").toString()));
+    if (engine == QLatin1String("postgres")) {
+        QVERIFY(!ServerLink::clockWarning().isEmpty());
+        QVERIFY(qAbs(ServerLink::clockOffsetSeconds() - 24 * 3600) < 10);
+    } else {
+        QVERIFY(ServerLink::clockWarning().isEmpty());
+    }
 }
 
 QTEST_MAIN(TestCashier)

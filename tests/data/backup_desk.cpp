@@ -2,6 +2,8 @@
 //   backup_desk LOCATION write   takes orders with their payments until killed:
 //                                each order and its receipt in one transaction
 //   backup_desk LOCATION hold    keeps the database open (after one read) until killed
+//   backup_desk LOCATION lock ID locks the order ID in a transaction, prints "locked"
+//                                and waits (the tests stop it there, as a desk that froze)
 // It prints "ready" once the database is open.
 #include "Database.h"
 
@@ -21,6 +23,14 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     out << "ready\n";
     out.flush();
+    if (args.at(2) == QLatin1String("lock") && args.size() > 3) {
+        Database::Transaction t(db);
+        db.lockRows(QStringLiteral("T_Order"), QStringLiteral("Oder_ID"), QStringLiteral("Oder_ID=:id"), {{"id", args.at(3)}});
+        out << "locked\n";
+        out.flush();
+        for (;;)
+            QThread::sleep(1);
+    }
     if (args.at(2) == QLatin1String("hold")) {
         for (;;)
             QThread::sleep(1);

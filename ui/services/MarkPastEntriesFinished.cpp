@@ -1,4 +1,5 @@
 #include "MarkPastEntriesFinished.h"
+#include "ServerLink.h"
 
 #include "Database.h"
 
@@ -12,7 +13,7 @@ void MarkPastEntriesFinished()
             return;
         // Midnight at the start of today: entries ending earlier are past.
         Database::con1().exec(QStringLiteral("update T_RemindData set Rmdt_bit=true where Rmdt_dateend<:a"),
-                              {{"a", QDateTime(QDate::currentDate(), QTime(0, 0))}});
+                              {{"a", QDateTime(ServerLink::now().date(), QTime(0, 0))}});
     } catch (...) {
     }
 }

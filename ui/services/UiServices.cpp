@@ -1,5 +1,7 @@
 #include "UiServices.h"
 
+#include "ServerLink.h"
+
 #include "DbError.h"
 #include "EnterKey.h"
 
@@ -75,7 +77,7 @@ QString UiServices::databaseErrorText(const QString &engineText)
         {"not a database",
          "数据库文件已损坏或不是本程序的数据库。请关闭程序，用最近的备份恢复数据库，或联系技术支持。"},
         {"disk is full",
-         "磁盘已满，修改没有保存。请清理磁盘空间后再试。"},
+         "磁盘空间不足，修改没有保存。请清理磁盘空间后再试。"},
         {"could not connect",
          "无法连接数据库服务器。请检查网络和服务器是否开启，然后再试。"},
         {"server closed the connection",
@@ -97,6 +99,9 @@ void UiServices::databaseError(QWidget *parent, const DbError &e)
     // program: it is told in the studio's words.
     if (dynamic_cast<const RowConflict *>(&e))
         information(parent, e.message(), captionInfo());
+    else if (dynamic_cast<const ConnectionLost *>(&e))
+        // One plain message: the desk is already reconnecting by itself.
+        error(parent, e.message());
     else if (const auto *refusal = dynamic_cast<const Refusal *>(&e))
         error(parent, e.message(), refusal->caption());
     else
