@@ -114,7 +114,11 @@ void showBars(QChartView *view, const QString &categoryTitle, const QStringList 
     x->append(categories);
     // Many categories (a couple's two names each, say) are written aslant
     // rather than cut down to "…" under narrow bars.
-    if (categories.size() > 8)
+    // Past fourteen (the largest twenty and 其他) they stand upright, each
+    // as narrow as a line of text, so none runs into the next.
+    if (categories.size() > 14)
+        x->setLabelsAngle(-90);
+    else if (categories.size() > 8)
         x->setLabelsAngle(-45);
     x->setTitleText(categoryTitle);
     chart->addAxis(x, Qt::AlignBottom);
