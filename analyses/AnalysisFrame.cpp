@@ -21,8 +21,10 @@
 #include <QProgressBar>
 #include <QSemaphore>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 
 // ---- periods and months ----
 
@@ -88,6 +90,51 @@ AnalysisPeriod AnalysisMonth::period() const
 }
 
 // ---- shared look-ups ----
+
+QString Analysis::plain(Money::Cents c)
+{
+    const bool negative = c < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(c) : quint64(c);
+    const QString text = QString::number(magnitude / 100) + QLatin1Char('.')
+                         + QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
+    return negative ? QLatin1Char('-') + text : text;
+}
+
+QString Analysis::average(Money::Cents total, qint64 count)
+{
+    if (count <= 0)
+        return QStringLiteral("无意义");
+    // Whole cents, the half cent away from zero: 73189.30 over 11 is 6653.57.
+    const Money::Cents magnitude = total < 0 ? -total : total;
+    const Money::Cents rounded = (magnitude * 2 + count) / (2 * count);
+    return plain(total < 0 ? -rounded : rounded);
+}
+
+QVariant Analysis::figureValue(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    // Plain numbers only: "-12.50", "3000", "7"; a card number with leading
+    // zeros or a rate with "%" stays text.
+    int i = t.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const int start = i;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const QChar ch = t.at(i);
+        if (ch == QLatin1Char('.') && !point && i > start)
+            point = true;
+        else if (!ch.isDigit() || ch.unicode() > 127)
+            return {};
+    }
+    if (t.size() == start || t.endsWith(QLatin1Char('.')))
+        return {};
+    if (t.size() - start > 1 && t.at(start) == QLatin1Char('0') && t.at(start + 1) != QLatin1Char('.'))
+        return {};
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? QVariant(v) : QVariant();
+}
 
 QString Analysis::incompleteMonthMessage()
 {
@@ -174,6 +221,60 @@ QTableView *Analysis::makeGrid(QWidget *parent, QAbstractItemModel *model, Width
     return grid;
 }
 
+namespace {
+
+const char *const FooterViewProperty = "analysisFooterView";
+
+} // namespace
+
+QWidget *Analysis::withPinnedFooter(QTableView *grid, AnalysisModel *model)
+{
+    auto *box = new QWidget(grid->parentWidget());
+    auto *footer = new QTableView(box);
+    footer->setObjectName(QStringLiteral("footerView"));
+    footer->setModel(model);
+    footer->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    footer->setSelectionMode(QAbstractItemView::NoSelection);
+    footer->setFocusPolicy(Qt::NoFocus);
+    footer->horizontalHeader()->setVisible(false);
+    footer->verticalHeader()->setVisible(false);
+    footer->verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
+    footer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    footer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(grid, 1);
+    layout->addWidget(footer);
+    grid->setProperty(FooterViewProperty, QVariant::fromValue<QObject *>(footer));
+
+    // The footer rows leave the list for the strip; the strip shows them
+    // alone, under the list's columns as wide as the list's.
+    auto lay = [grid, footer, model] {
+        const int rows = model->rowCount();
+        const int feet = model->footerRows();
+        for (int r = 0; r < rows; ++r) {
+            grid->setRowHidden(r, r >= rows - feet);
+            footer->setRowHidden(r, r < rows - feet);
+        }
+        for (int c = 0; c < model->columnCount(); ++c)
+            footer->setColumnWidth(c, grid->columnWidth(c));
+        footer->setFixedHeight(feet * footer->verticalHeader()->defaultSectionSize() + 2 * footer->frameWidth());
+        footer->setVisible(feet > 0);
+    };
+    QObject::connect(model, &QAbstractItemModel::modelReset, footer, lay);
+    QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionResized, footer,
+                     [footer](int column, int, int width) { footer->setColumnWidth(column, width); });
+    QObject::connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, footer->horizontalScrollBar(), &QScrollBar::setValue);
+    lay();
+    return box;
+}
+
+QTableView *Analysis::footerView(QTableView *grid)
+{
+    return qobject_cast<QTableView *>(grid->property(FooterViewProperty).value<QObject *>());
+}
+
 QPushButton *Analysis::button(const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -201,11 +302,21 @@ void AnalysisModel::setRows(const QStringList &headers, const QList<Row> &rows)
     endResetModel();
 }
 
+int AnalysisModel::footerRows() const
+{
+    int n = 0;
+    for (qsizetype i = m_rows.size() - 1; i >= 0 && m_rows.at(i).bold; --i)
+        ++n;
+    return n;
+}
+
 QVariant AnalysisModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const Row &r = m_rows.at(index.row());
+    if (role == ExportGrid::NumberRole)
+        return r.right.value(index.column()) ? Analysis::figureValue(r.cells.value(index.column())) : QVariant();
     switch (role) {
     case Qt::DisplayRole:
         return r.cells.value(index.column());
@@ -244,8 +355,12 @@ namespace {
 bool isFigure(const QVariant &value, QString *text)
 {
     const int type = value.typeId();
-    if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong) {
-        *text = Analysis::plain(value);
+    if (type == QMetaType::Double || type == QMetaType::Float) {
+        *text = Analysis::plain(value); // money
+        return true;
+    }
+    if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong) {
+        *text = QString::number(value.toLongLong()); // a count
         return true;
     }
     *text = value.toString();
@@ -583,9 +698,9 @@ void AnalysisWindow::designTemplate(const QString &file, const ReportData &data)
     designer.exec();
 }
 
-bool AnalysisWindow::exportGrid(QAbstractItemModel &model)
+bool AnalysisWindow::exportGrid(QAbstractItemModel &model, const QVariantList &totals)
 {
-    return ExportGrid::exportGrid(this, model);
+    return ExportGrid::exportGrid(this, model, totals);
 }
 
 void AnalysisWindow::reject()

@@ -152,6 +152,9 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_headers.size()); }
+    // The footer rows (totals, counts, averages) closing the table.
+    int footerRows() const;
+    // Figures also answer ExportGrid::NumberRole with their value.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
@@ -168,11 +171,16 @@ namespace Analysis {
 // The message when the year and month boxes do not form a month.
 QString incompleteMonthMessage(); // "请将年份于月份信息填写完整!"
 
-// Money and counts as the windows show them: a plain number in its shortest
-// form, "0" for an empty aggregate.
-inline QString plain(Money::Cents c) { return Money::text(c); }
-inline QString plain(const QVariant &value) { return Money::text(Money::cents(value)); }
+// Money as the windows show and print it: to the cent, always two decimals
+// ("3000.00", "0.00" for an empty aggregate); counts as whole numbers.
+QString plain(Money::Cents c);
+inline QString plain(const QVariant &value) { return plain(Money::cents(value)); }
 inline QString count(qint64 n) { return QString::number(n); }
+// total ÷ count to the cent (half away from zero), "无意义" when nothing was counted.
+QString average(Money::Cents total, qint64 count);
+// The value a figure cell exports as a number (a spreadsheet sums it), from
+// the text the grid shows; invalid when the text is no plain number.
+QVariant figureValue(const QString &text);
 
 // The employee drop-down: every name of T_Employee in table order, and the
 // number of the first employee of a name (empty when none).
@@ -202,6 +210,12 @@ ReportData crossTable(const QList<QStringList> &cells, const QVariantMap &fields
 // share the grid's width (the fixed tables of the day-by-day views).
 enum class Widths { FitContents, Stretch };
 QTableView *makeGrid(QWidget *parent, QAbstractItemModel *model, Widths widths = Widths::FitContents);
+// The grid with its footer rows (an AnalysisModel's totals, counts and
+// averages) pinned under it in a strip of their own: they stay in view
+// however long the list is, under the columns they belong to. Returns the
+// widget to lay out in the grid's place; footerView() finds the strip.
+QWidget *withPinnedFooter(QTableView *grid, AnalysisModel *model);
+QTableView *footerView(QTableView *grid);
 // A button that Enter never presses by default.
 QPushButton *button(const QString &text, QWidget *parent);
 
@@ -323,7 +337,9 @@ protected:
     void printTemplate(const QString &file, const ReportData &data);
     // Opens the report designer on that template.
     void designTemplate(const QString &file, const ReportData &data);
-    bool exportGrid(QAbstractItemModel &model);
+    // The grid export; `totals` (a footer the grid shows outside its model)
+    // is written as the last row.
+    bool exportGrid(QAbstractItemModel &model, const QVariantList &totals = {});
 
     void reject() override;
 

@@ -4,6 +4,7 @@
 #include "DateText.h"
 
 #include <QHash>
+#include <QSet>
 #include <functional>
 #include <QSqlQuery>
 
@@ -58,13 +59,6 @@ void addItems(Database &db, const QString &table, const QString &dateColumn, con
             ++perItem[item][d].rows;
         }
     }
-}
-
-QString shortestAverage(Money::Cents total, qint64 count)
-{
-    if (count == 0)
-        return QStringLiteral("无意义");
-    return Money::text(double(total) / double(count) / 100.0);
 }
 
 QString roles()
@@ -197,7 +191,7 @@ EmployeePerformance::OrderView EmployeePerformance::orderView(AnalysisContext &c
     for (int c = 0; c < 6; ++c) {
         total << Analysis::plain(v.occurredTotals[c]);
         counts << Analysis::count(v.counts[c]);
-        averages << shortestAverage(v.occurredTotals[c], v.counts[c]);
+        averages << Analysis::average(v.occurredTotals[c], v.counts[c]);
         settledTotal << Analysis::plain(v.settledTotals[c]);
     }
     v.occurred << total << counts << averages;
@@ -222,22 +216,56 @@ struct ServiceRow
     QVariant owed; // settled list only
     QVariant end;
     QString action;
+    QVariant entry;   // the schedule entry (Rmdt_ID)
+    QVariant extraId; // the billed "加片" line (Octl_ID), occurred list only
 };
 
-// Runs of equal order number, in the order the rows came: one scratch row
-// each, with the services of the run after a space. The rows go in together;
-// should that fail, they go in one by one, so that the faulty ones are told.
+// One scratch row per order, however the order's entries lie among other
+// orders' entries: the rows come by date, so an order is dated by its first
+// entry of the period (kept with its time, so the list reads in the order the
+// services came; the grid shows the day). The order's services
+// follow a space, each entry once, in date order; its amount counts once;
+// its "加片" is the sum of its billed lines, each line once (an entry with
+// two lines came twice). The rows go in together; should that fail, they go
+// in one by one, so that the faulty ones are told.
 void insertRuns(Database &db, const QString &table, const QList<ServiceRow> &rows,
                 const std::function<QVariantList(const ServiceRow &, const QString &)> &values, QStringList &warnings)
 {
-    QList<QVariantList> runs;
-    for (int i = 0; i < rows.size();) {
-        int j = i;
+    struct Run
+    {
+        ServiceRow first;
         QString remark = QStringLiteral(" ");
-        for (; j < rows.size() && rows.at(j).order == rows.at(i).order; ++j)
-            remark += rows.at(j).action;
-        runs << values(rows.at(i), remark);
-        i = j;
+        QSet<QString> entries, extras;
+        Money::Cents extra = 0;
+        bool anyExtra = false;
+    };
+    QList<Run> byOrder;
+    QHash<QString, int> place;
+    for (const ServiceRow &r : rows) {
+        auto at = place.constFind(r.order);
+        if (at == place.constEnd()) {
+            at = place.insert(r.order, int(byOrder.size()));
+            byOrder << Run{r};
+        }
+        Run &run = byOrder[*at];
+        const QString entry = r.entry.toString();
+        if (!run.entries.contains(entry)) {
+            run.entries.insert(entry);
+            run.remark += r.action;
+        }
+        if (r.extraId.isValid() && !r.extraId.isNull()) {
+            if (!run.extras.contains(r.extraId.toString())) {
+                run.extras.insert(r.extraId.toString());
+                run.extra += Money::cents(r.extraMoney);
+                run.anyExtra = true;
+            }
+        }
+    }
+    QList<QVariantList> runs;
+    for (Run &run : byOrder) {
+        if (run.anyExtra)
+            run.first.extraMoney = Money::amount(run.extra);
+        runs << values(run.first, run.remark);
     }
     const bool owed = table == QLatin1String("T_WZYJ");
     QStringList columns{"LS_datetime", "LS_name", "LS_Dmoney", "LS_Jmoney", "LS_remark"};
@@ -304,19 +332,20 @@ EmployeePerformance::ServiceView EmployeePerformance::serviceView(AnalysisContex
         SqlParams p = periodParams(period);
         p.insert(QStringLiteral("extra"), Extra);
         addRoles(p, employee);
-        QSqlQuery q = db.query(QStringLiteral("select a.Oder_ID,b.Cstm_Name,b.Oder_MoneyFact,c.Chtl_MoneyFact,a.Rmdt_dateend,a.Rmdt_Action "
+        QSqlQuery q = db.query(QStringLiteral("select a.Oder_ID,b.Cstm_Name,b.Oder_MoneyFact,c.Chtl_MoneyFact,a.Rmdt_dateend,a.Rmdt_Action,"
+                                              "a.Rmdt_ID,c.Octl_ID "
                                               "from T_RemindData a left join T_Order b on a.Oder_ID=b.Oder_ID "
                                               "left join T_OughtChargeTotal c on (c.Oder_ID=a.Oder_ID)and(c.Chtl_Item=:extra) "
                                               "where (a.Rmdt_dateend between :a and :b)and")
-                                   + roles() + QStringLiteral(" order by a.Rmdt_ID,c.Octl_ID"),
+                                   + roles() + QStringLiteral(" order by a.Rmdt_dateend,a.Rmdt_ID,c.Octl_ID"),
                                p);
         QList<ServiceRow> rows;
         while (q.next())
             rows << ServiceRow{q.value(0).toString(), q.value(1).toString(), q.value(2), q.value(3), {}, q.value(4),
-                               q.value(5).toString()};
+                               q.value(5).toString(), q.value(6), q.value(7)};
         ctx.step(1, 4);
         insertRuns(db, QStringLiteral("T_LSYJ"), rows, [](const ServiceRow &r, const QString &remark) {
-            return QVariantList{DateText::toDate(r.end), r.name, orZero(r.orderMoney), orZero(r.extraMoney), remark};
+            return QVariantList{DateText::toDateTime(r.end), r.name, orZero(r.orderMoney), orZero(r.extraMoney), remark};
         }, v.warnings);
     }
 
@@ -338,7 +367,7 @@ EmployeePerformance::ServiceView EmployeePerformance::serviceView(AnalysisContex
         p.insert(QStringLiteral("b3"), period.toBound());
         addRoles(p, employee);
         QSqlQuery q = db.query(
-            QStringLiteral("select a.Oder_ID,b.Cstm_Name,b.Oder_MoneyFact,x.je,p.je,a.Rmdt_dateend,a.Rmdt_Action "
+            QStringLiteral("select a.Oder_ID,b.Cstm_Name,b.Oder_MoneyFact,x.je,p.je,a.Rmdt_dateend,a.Rmdt_Action,a.Rmdt_ID "
                            "from T_RemindData a left join T_Order b on a.Oder_ID=b.Oder_ID "
                            "left join (select Oder_ID,sum(Chtl_MoneyFact) as je from T_ChargeTotal "
                            "where (Chtl_Item=:extra)and(Chtl_Date between :a2 and :b2) group by Oder_ID) x on x.Oder_ID=a.Oder_ID "
@@ -346,7 +375,7 @@ EmployeePerformance::ServiceView EmployeePerformance::serviceView(AnalysisContex
                            "where (Chtl_Sign=0)and(Chtl_Item<>:deposit)and(Chtl_Date between :a3 and :b3) group by Oder_ID) p "
                            "on p.Oder_ID=a.Oder_ID "
                            "where (a.Rmdt_bit=true)and(a.Rmdt_dateend between :a and :b)and")
-                + roles() + QStringLiteral(" order by a.Rmdt_ID"),
+                + roles() + QStringLiteral(" order by a.Rmdt_dateend,a.Rmdt_ID"),
             p);
         QList<ServiceRow> rows;
         while (q.next()) {
@@ -354,23 +383,24 @@ EmployeePerformance::ServiceView EmployeePerformance::serviceView(AnalysisContex
             // nothing in the period still owes its whole amount.
             const Money::Cents owed = Money::cents(q.value(2)) - Money::cents(q.value(4));
             rows << ServiceRow{q.value(0).toString(), q.value(1).toString(), q.value(2), q.value(3), Money::amount(owed), q.value(5),
-                               q.value(6).toString()};
+                               q.value(6).toString(), q.value(7), {}};
         }
         ctx.step(3, 4);
         insertRuns(db, QStringLiteral("T_WZYJ"), rows, [](const ServiceRow &r, const QString &remark) {
-            return QVariantList{DateText::toDate(r.end), r.name, orZero(r.orderMoney), orZero(r.extraMoney), remark, orZero(r.owed)};
+            return QVariantList{DateText::toDateTime(r.end), r.name, orZero(r.orderMoney), orZero(r.extraMoney), remark, orZero(r.owed)};
         }, v.warnings);
     }
 
     v.occurred = readTable(db,
                            QStringLiteral("select LS_datetime as 时间日期,LS_name as 姓名,LS_Dmoney as 服务订单业绩,"
-                                          "LS_Jmoney as 加片项目发生金额,LS_remark as 服务项目 from T_LSYJ"),
+                                          "LS_Jmoney as 加片项目发生金额,LS_remark as 服务项目 from T_LSYJ order by LS_datetime,LS_name"),
                            {QStringLiteral("时间日期"), QStringLiteral("姓名"), QStringLiteral("服务订单金额"),
                             QStringLiteral("加片项目发生金额"), QStringLiteral("服务项目")},
                            {2, 3}, 0);
     v.settled = readTable(db,
                           QStringLiteral("select LS_datetime as 时间日期,LS_name as 姓名,LS_Dmoney as 服务订单业绩,"
-                                         "LS_Jmoney as 加片项目完帐金额,LS_Qmoney as 欠款,LS_remark as 服务项目 from T_WZYJ"),
+                                         "LS_Jmoney as 加片项目完帐金额,LS_Qmoney as 欠款,LS_remark as 服务项目 from T_WZYJ "
+                                         "order by LS_datetime,LS_name"),
                           {QStringLiteral("时间日期"), QStringLiteral("姓名"), QStringLiteral("服务订单业绩"),
                            QStringLiteral("加片项目完帐金额"), QStringLiteral("欠款"), QStringLiteral("服务项目")},
                           {2, 3, 4}, 0);

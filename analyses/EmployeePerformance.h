@@ -14,8 +14,9 @@
 //   "安瓶", "新娘妆", "礼服"), billed (发生) and paid in (完帐); each period is
 //   read with a few statements over the whole period and laid out per day;
 // - service (服务业绩): the orders the employee served in any role of a
-//   schedule entry, one row per order, through the scratch tables T_LSYJ and
-//   T_WZYJ (temporary on the run's connection, so private to the run);
+//   schedule entry, one row per order (wherever its entries lie among other
+//   orders'), by date, through the scratch tables T_LSYJ and T_WZYJ
+//   (temporary on the run's connection, so private to the run);
 // - other (其他业绩): the other-consumption lines the employee sold.
 //
 // The employee number and name are bound as values; the second order-taker

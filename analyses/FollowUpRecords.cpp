@@ -132,6 +132,11 @@ void setLost(const QSqlRecord &orderAsRead, bool lost)
 
 QString needEmployeeMessage() { return QStringLiteral("请填写追单人！"); }
 QString saveFailedMessage() { return QStringLiteral("保存时出现意外, 请重试！"); }
+QString needTargetMessage(Target target)
+{
+    return target == Target::Order ? QStringLiteral("没有选择要追单的订单，不能保存！")
+                                   : QStringLiteral("没有找到要追单的潜在客户，不能保存！");
+}
 QString needWorkspaceMessage() { return QStringLiteral("请先打开客户资料！"); }
 
 } // namespace FollowUpRecords

@@ -57,5 +57,8 @@ void setLost(const QSqlRecord &orderAsRead, bool lost);
 QString needEmployeeMessage();  // "请填写追单人！"
 QString saveFailedMessage();    // "保存时出现意外, 请重试！"
 QString needWorkspaceMessage(); // "请先打开客户资料！"
+// 保存 with nothing to follow up: no order chosen (the card has none), or no
+// potential customer with the card.
+QString needTargetMessage(Target target); // "没有选择要追单的订单，不能保存！" / "没有找到要追单的潜在客户，不能保存！"
 
 } // namespace FollowUpRecords

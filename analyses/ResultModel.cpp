@@ -2,6 +2,7 @@
 
 #include "AnalysisFrame.h"
 #include "DateText.h"
+#include "ExportGrid.h"
 #include "LookupLists.h"
 
 #include <QFont>
@@ -61,11 +62,44 @@ QString ResultModel::text(int row, const QString &caption) const
     const QVariant v = m_rows.value(row).value(caption);
     if (v.isNull() || !v.isValid())
         return {};
-    if (m_employees.contains(caption))
-        return LookupLists::instance().employeeName(v);
+    if (m_employees.contains(caption)) {
+        // An employee the program's list does not know (added at another
+        // desk since, or since left) still shows who it was: the number.
+        const QString name = LookupLists::instance().employeeName(v);
+        return name.isEmpty() ? v.toString() : name;
+    }
     if (m_flags.contains(caption))
         return v.toBool() ? QStringLiteral("是") : QStringLiteral("否");
+    if (isRate(caption) && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float))
+        return Money::rateText(Money::rate(v));
     return displayText(v);
+}
+
+bool ResultModel::isRate(const QString &caption)
+{
+    // Discount factors (0.95), not money: up to four decimals as stored.
+    return caption == QStringLiteral("折扣") || caption == QStringLiteral("订单折扣");
+}
+
+QVariant ResultModel::number(int row, const QString &caption) const
+{
+    if (m_employees.contains(caption) || m_flags.contains(caption))
+        return {};
+    const QVariant v = m_rows.value(row).value(caption);
+    if (v.isNull() || !v.isValid())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return isRate(caption) ? Money::factor(Money::rate(v)) : Money::amount(Money::cents(v));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return double(v.toLongLong());
+    default:
+        return {};
+    }
 }
 
 QString ResultModel::displayText(const QVariant &v)
@@ -112,6 +146,8 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     const QString caption = m_shown.at(index.column());
     if (role == Qt::DisplayRole)
         return text(index.row(), caption);
+    if (role == ExportGrid::NumberRole)
+        return number(index.row(), caption);
     if (role == Qt::TextAlignmentRole) {
         const QVariant v = m_rows.at(index.row()).value(caption);
         const int t = v.typeId();

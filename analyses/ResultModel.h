@@ -11,8 +11,9 @@
 #include <QStringList>
 
 // The read-only grid of an analysis: the rows a statement returned, shown
-// under its captions. Money and counts are plain numbers in their shortest
-// form, dates "yyyy-MM-dd" (with the time when it is not midnight), flags a
+// under its captions. Money to the cent with two decimals, discount
+// factors as stored, counts as whole numbers (each exported as a number),
+// dates "yyyy-MM-dd" (with the time when it is not midnight), flags a
 // tick; columns named as employees show the employee's name for the number
 // stored. A caption can be hidden from the grid while staying in the rows
 // (others read it: a card number, a key).
@@ -48,6 +49,11 @@ public:
 
     // The text a cell shows (also what prints and exports).
     QString text(int row, const QString &caption) const;
+    // A figure's value as a number (money to the cent), for export; no
+    // value for texts, dates, names and flags.
+    QVariant number(int row, const QString &caption) const;
+    // Captions holding a discount factor rather than money.
+    static bool isRate(const QString &caption);
     // A value as a grid cell shows it: plain numbers, dates without a
     // midnight time, empty for null.
     static QString displayText(const QVariant &value);

@@ -1,5 +1,7 @@
 #include "SalesRecords.h"
 
+#include <QSqlField>
+
 namespace SalesRecords {
 
 namespace {
@@ -140,15 +142,44 @@ AnalysisQuery incomeList(const Period &period)
     return q;
 }
 
+bool paidWithPoints(const QSqlRecord &row)
+{
+    // The cashier writes a payment made with points with the remark
+    // "消费积分" and the points spent ("消费积分300"); cash says "现金支付".
+    return row.value(QStringLiteral("备注")).toString().startsWith(QStringLiteral("消费积分"));
+}
+
+QString pointsKind() { return QStringLiteral("积分"); }
+QString cashKind() { return QStringLiteral("现金"); }
+
+QList<QSqlRecord> withPaymentKind(QList<QSqlRecord> rows)
+{
+    for (QSqlRecord &r : rows) {
+        QSqlField kind(QStringLiteral("付款方式"), QMetaType(QMetaType::QString));
+        kind.setValue(paidWithPoints(r) ? pointsKind() : cashKind());
+        r.append(kind);
+    }
+    return rows;
+}
+
 IncomeTotals incomeTotals(const QList<QSqlRecord> &rows)
 {
     IncomeTotals t;
     for (const QSqlRecord &r : rows) {
+        const Money::Cents paid = Money::cents(r.value(QStringLiteral("实收金额")));
         t.due += Money::cents(r.value(QStringLiteral("应收金额")));
-        t.paid += Money::cents(r.value(QStringLiteral("实收金额")));
+        t.paid += paid;
+        (paidWithPoints(r) ? t.points : t.cash) += paid;
         ++t.rows;
     }
     return t;
+}
+
+QString incomeFooter(const IncomeTotals &t)
+{
+    return QStringLiteral("合计:    应收金额 %1    实收金额 %2（现金 %3，积分 %4）    共 %5 笔")
+        .arg(Analysis::plain(t.due), Analysis::plain(t.paid), Analysis::plain(t.cash), Analysis::plain(t.points))
+        .arg(t.rows);
 }
 
 void IncomeChart::add(int pane, Money::Cents value)
@@ -158,9 +189,9 @@ void IncomeChart::add(int pane, Money::Cents value)
     m_bars.append({QStringLiteral("时间段[%1]").arg(pane), value});
 }
 
-QString incomeExportName(const QDate &today)
+QString incomeExportName(const QDate &today, int pane)
 {
-    return QStringLiteral("EXCEL/收入 ") + DateText::date(today) + QStringLiteral(".xls");
+    return QStringLiteral("EXCEL/收入 ") + DateText::date(today) + QStringLiteral(" 时间段%1.xls").arg(pane);
 }
 
 Bounds cashierBounds(Choice choice, const QDate &today, const QDate &from, const QDate &to)

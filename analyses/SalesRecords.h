@@ -56,13 +56,24 @@ QStringList mobileNumbers(const QList<QSqlRecord> &rows, const QString &column);
 // date: from 00:00:01 of the first day to 23:59:59 of the last.
 AnalysisQuery incomeList(const Period &period);
 
+// Money paid with points counts in 实收金额 like cash, but never reached the
+// drawer: a payment is paid with points when the cashier wrote it so (its
+// 备注 "消费积分…"). The list shows how each was paid (付款方式, "现金" or
+// "积分", added after the statement's columns) and the footer both parts.
+bool paidWithPoints(const QSqlRecord &row);
+QList<QSqlRecord> withPaymentKind(QList<QSqlRecord> rows);
+
 struct IncomeTotals
 {
-    Money::Cents due = 0;   // 应收金额
-    Money::Cents paid = 0;  // 实收金额
+    Money::Cents due = 0;    // 应收金额
+    Money::Cents paid = 0;   // 实收金额
+    Money::Cents cash = 0;   // of which paid in cash (the drawer's)
+    Money::Cents points = 0; // of which paid with points
     int rows = 0;
 };
 IncomeTotals incomeTotals(const QList<QSqlRecord> &rows);
+// "合计:    应收金额 …    实收金额 …（现金 …，积分 …）    共 n 笔"
+QString incomeFooter(const IncomeTotals &totals);
 
 // The bars under the two panes: a run of the first pane clears the chart
 // and adds "时间段[1]", a run of the second adds "时间段[2]" to what is there.
@@ -81,8 +92,9 @@ private:
     QList<Bar> m_bars;
 };
 
-// "EXCEL/收入 2026-05-20.xls" (relative to the program's folder).
-QString incomeExportName(const QDate &today);
+// "EXCEL/收入 2026-05-20 时间段1.xls" (relative to the program's folder):
+// each pane its own file, so exporting the second never replaces the first.
+QString incomeExportName(const QDate &today, int pane);
 
 // ---- Cashier statistics and order taking -----------------------------------
 

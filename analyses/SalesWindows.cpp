@@ -2,6 +2,7 @@
 
 #include "AnalysisCharts.h"
 #include "DateBox.h"
+#include "ExportGrid.h"
 #include "KingFilter.h"
 #include "UiServices.h"
 #include "WindowParts.h"
@@ -322,7 +323,7 @@ void TFrm_srbj::buildPane(Pane &p, QWidget *box)
     p.exportButton = button(QStringLiteral("导出Excel"), box);
     p.filter = button(QStringLiteral("过滤"), box);
     p.model = new ResultModel(this);
-    p.model->setColumnOrder({"订单号", "客户名称", "收费项目名称", "应收金额", "折扣", "实收金额", "收费流水号", "收银员编号", "备注"});
+    p.model->setColumnOrder({"订单号", "客户名称", "收费项目名称", "应收金额", "折扣", "实收金额", "付款方式", "收费流水号", "收银员编号", "备注"});
     p.model->setEmployeeColumns({QStringLiteral("收银员编号")});
     p.proxy = new KingFilterProxy(this);
     p.proxy->setObjectName(QStringLiteral("pane%1").arg(p.number));
@@ -349,7 +350,10 @@ void TFrm_srbj::buildPane(Pane &p, QWidget *box)
     connect(p.run, &QPushButton::clicked, this, [this, n] { runPane(n); });
     connect(p.filter, &QPushButton::clicked, this, [this, n] { filterPane(n); });
     connect(p.exportButton, &QPushButton::clicked, this, [this, n] {
-        const QString file = exportPane(n);
+        bool declined = false;
+        const QString file = exportPane(n, &declined);
+        if (declined)
+            return;
         if (file.isEmpty())
             UiServices::instance().information(this, QStringLiteral("导出失败：不能写入 EXCEL 文件夹。"));
         else
@@ -365,7 +369,7 @@ void TFrm_srbj::runPane(int number)
     startRun([=](AnalysisContext &ctx) { *rows = readAll(ctx.db(), q); },
              [this, number, rows] {
                  Pane &pn = pane(number);
-                 pn.model->setRows(*rows);
+                 pn.model->setRows(SalesRecords::withPaymentKind(*rows));
                  pn.grid->resizeColumnsToContents();
                  const SalesRecords::IncomeTotals t = SalesRecords::incomeTotals(*rows);
                  showFooter(pn);
@@ -382,10 +386,7 @@ void TFrm_srbj::showFooter(Pane &p)
     QList<QSqlRecord> shown;
     for (int r = 0; r < p.proxy->rowCount(); ++r)
         shown << p.model->record(p.proxy->mapToSource(p.proxy->index(r, 0)).row());
-    const SalesRecords::IncomeTotals t = SalesRecords::incomeTotals(shown);
-    p.footer->setText(QStringLiteral("合计:    应收金额 %1    实收金额 %2    共 %3 笔")
-                          .arg(Money::text(t.due), Money::text(t.paid))
-                          .arg(t.rows));
+    p.footer->setText(SalesRecords::incomeFooter(SalesRecords::incomeTotals(shown)));
 }
 
 void TFrm_srbj::showBars()
@@ -406,13 +407,20 @@ void TFrm_srbj::filterPane(int number)
     showFooter(pane(number));
 }
 
-QString TFrm_srbj::exportPane(int number)
+QString TFrm_srbj::exportPane(int number, bool *declined)
 {
+    if (declined)
+        *declined = false;
     Pane &p = pane(number);
     const QDate today = QDate::currentDate();
-    const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(SalesRecords::incomeExportName(today));
+    const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(SalesRecords::incomeExportName(today, number));
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return {};
+    if (!ExportGrid::mayWrite(this, file)) {
+        if (declined)
+            *declined = true;
+        return {};
+    }
     // A title block above the grid: what, the period, who.
     QList<QVariantList> rows;
     rows << QVariantList{QStringLiteral("开始日期：") + DateText::date(p.from->date())};
@@ -426,18 +434,35 @@ QString TFrm_srbj::exportPane(int number)
     QProgressDialog progress(QStringLiteral("正在导出..."), QString(), 0, p.proxy->rowCount(), this);
     progress.setWindowTitle(QStringLiteral("导出Excel"));
     progress.setMinimumDuration(500);
+    QList<QSqlRecord> shown;
     for (int r = 0; r < p.proxy->rowCount(); ++r) {
         QVariantList row;
         for (int c = 0; c < p.proxy->columnCount(); ++c) {
             const QModelIndex i = p.proxy->index(r, c);
-            const QVariant raw = i.data(Qt::EditRole);
-            const bool number = raw.typeId() == QMetaType::Double && !raw.isNull()
-                                && p.proxy->headerData(c, Qt::Horizontal).toString() != QStringLiteral("收银员编号");
-            row << (number ? QVariant(Money::amount(Money::cents(raw))) : QVariant(i.data().toString()));
+            const QVariant number = i.data(ExportGrid::NumberRole);
+            row << (number.isValid() ? number : QVariant(i.data().toString()));
         }
         rows << row;
+        shown << p.model->record(p.proxy->mapToSource(p.proxy->index(r, 0)).row());
         progress.setValue(r + 1);
     }
+    // The footer under the rows: the sums, then what of 实收金额 was cash
+    // (the drawer's) and what was paid with points.
+    const SalesRecords::IncomeTotals t = SalesRecords::incomeTotals(shown);
+    const int due = p.model->columnOf(QStringLiteral("应收金额"));
+    const int paid = p.model->columnOf(QStringLiteral("实收金额"));
+    auto footer = [&](const QString &label, std::optional<Money::Cents> dueSum, Money::Cents paidSum) {
+        QVariantList row(qMax(1, int(header.size())));
+        row[0] = label;
+        if (dueSum && due >= 0)
+            row[due] = Money::amount(*dueSum);
+        if (paid >= 0)
+            row[paid] = Money::amount(paidSum);
+        rows << row;
+    };
+    footer(QStringLiteral("合计:"), t.due, t.paid);
+    footer(QStringLiteral("其中现金:"), std::nullopt, t.cash);
+    footer(QStringLiteral("其中积分:"), std::nullopt, t.points);
     // The title heads the sheet; the workbook is as wide as the grid.
     QStringList title(qMax(1, int(header.size())));
     title[0] = QStringLiteral("收入统计") + DateText::date(today);

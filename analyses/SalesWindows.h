@@ -132,8 +132,11 @@ public:
     const SalesRecords::IncomeChart &bars() const { return m_bars; }
 
     // The workbook of a pane, written into the EXCEL folder beside the
-    // program; the file's path, empty when it could not be written.
-    QString exportPane(int number);
+    // program, each pane to its own file, with the totals under the rows
+    // (the cash and the points part of 实收金额 too); numbers as numbers.
+    // A file already there is replaced only when the user says so: when
+    // not, `declined` is set. The file's path, empty when nothing was written.
+    QString exportPane(int number, bool *declined = nullptr);
 
 public slots:
     void runPane(int number);

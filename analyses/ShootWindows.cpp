@@ -312,7 +312,7 @@ void TFrm_msgrdj::run()
             m_list->setRows(*rows);
             m_grid->resizeColumnsToContents();
             const ShootRecords::BookingTotals t = ShootRecords::bookingTotals(*rows);
-            m_footer->setText(QStringLiteral("合计:    已收金额 %1    订单金额 %2").arg(Money::text(t.received), Money::text(t.ordered)));
+            m_footer->setText(QStringLiteral("合计:    已收金额 %1    订单金额 %2").arg(Analysis::plain(t.received), Analysis::plain(t.ordered)));
             if (rows->isEmpty())
                 UiServices::instance().information(this, ShootRecords::noBookingsMessage());
         });
@@ -323,8 +323,8 @@ ReportData TFrm_msgrdj::reportData() const
     ReportData d = ReportData::fromModel(*m_list);
     const ShootRecords::BookingTotals t = ShootRecords::bookingTotals(m_list->rows());
     d.fields.insert(QStringLiteral("Memo4"), QStringLiteral("门市人员:") + m_shownName);
-    d.fields.insert(QStringLiteral("Memo20"), Money::text(t.ordered));
-    d.fields.insert(QStringLiteral("Memo21"), Money::text(t.received));
+    d.fields.insert(QStringLiteral("Memo20"), Analysis::plain(t.ordered));
+    d.fields.insert(QStringLiteral("Memo21"), Analysis::plain(t.received));
     d.fields.insert(QStringLiteral("Memo5"),
                     m_shownPeriod ? QStringLiteral("日期: ") + AnalysisPeriod{m_shownFrom, m_shownTo}.text() : QString());
     return d;

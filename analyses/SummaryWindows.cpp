@@ -54,8 +54,37 @@ void SummaryWindow::run()
 
 void SummaryWindow::exportList()
 {
-    exportGrid(*m_list);
+    exportGrid(*m_list, totalsRow());
 }
+
+QVariantList SummaryWindow::totalsRow() const
+{
+    const QHash<QString, QVariant> figures = totals();
+    const QStringList shown = m_list->shownCaptions();
+    QVariantList row;
+    bool labelled = false;
+    for (const QString &caption : shown) {
+        if (figures.contains(caption)) {
+            row << figures.value(caption);
+        } else if (!labelled) {
+            row << QStringLiteral("合计");
+            labelled = true;
+        } else {
+            row << QVariant();
+        }
+    }
+    return row;
+}
+
+namespace {
+
+// A column's sum as the number a spreadsheet adds up (money to the cent).
+QVariant sumOf(const ResultModel &list, const QString &caption)
+{
+    return Money::amount(list.sum(caption));
+}
+
+} // namespace
 
 QList<int> SummaryWindow::hiddenInModel(const QStringList &captions) const
 {
@@ -110,7 +139,7 @@ void TFrmCustomInfoList::shown(const QList<QSqlRecord> &all)
     m_footer->setText(QStringLiteral("合计:    子卡总数 %1    子卡回收数 %2    积分 %3    交易金额 %4    来电数 %5")
                           .arg(t.subCards)
                           .arg(t.returned)
-                          .arg(Money::text(t.points), Money::text(t.paid))
+                          .arg(Analysis::plain(t.points), Analysis::plain(t.paid))
                           .arg(t.calls));
     QStringList names;
     QList<AnalysisCharts::Series> series;
@@ -122,6 +151,14 @@ void TFrmCustomInfoList::shown(const QList<QSqlRecord> &all)
             s.values << r.value(s.name).toDouble();
     }
     AnalysisCharts::showBars(m_chart, QStringLiteral("客户姓名"), names, series, QString());
+}
+
+QHash<QString, QVariant> TFrmCustomInfoList::totals() const
+{
+    QHash<QString, QVariant> t;
+    for (const char *caption : {"子卡总数", "子卡回收数", "积分", "交易金额", "来电数"})
+        t.insert(QString::fromUtf8(caption), sumOf(*m_list, QString::fromUtf8(caption)));
+    return t;
 }
 
 void TFrmCustomInfoList::print()
@@ -149,6 +186,11 @@ void TFrmSubCardList::shown(const QList<QSqlRecord> &rows)
     m_footer->setText(QStringLiteral("子卡编号 共 %1 张").arg(rows.size()));
 }
 
+QHash<QString, QVariant> TFrmSubCardList::totals() const
+{
+    return {{QStringLiteral("子卡编号"), double(m_list->count())}};
+}
+
 void TFrmSubCardList::print()
 {
     printGrid(*m_list, CustomerSummaries::subCardHeader());
@@ -173,7 +215,15 @@ void TFrmChargeList::shown(const QList<QSqlRecord> &rows)
     m_list->setRows(rows);
     m_footer->setText(QStringLiteral("收费流水号 共 %1 笔    应收金额 %2    实收金额 %3")
                           .arg(rows.size())
-                          .arg(Money::text(m_list->sum(QStringLiteral("应收金额"))), Money::text(m_list->sum(QStringLiteral("实收金额")))));
+                          .arg(Analysis::plain(m_list->sum(QStringLiteral("应收金额"))),
+                               Analysis::plain(m_list->sum(QStringLiteral("实收金额")))));
+}
+
+QHash<QString, QVariant> TFrmChargeList::totals() const
+{
+    return {{QStringLiteral("收费流水号"), double(m_list->count())},
+            {QStringLiteral("应收金额"), sumOf(*m_list, QStringLiteral("应收金额"))},
+            {QStringLiteral("实收金额"), sumOf(*m_list, QStringLiteral("实收金额"))}};
 }
 
 void TFrmChargeList::print()

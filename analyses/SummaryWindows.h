@@ -4,6 +4,8 @@
 #include "CustomerSummaries.h"
 #include "ResultModel.h"
 
+#include <QHash>
+
 class QChartView;
 class QCheckBox;
 class QComboBox;
@@ -15,7 +17,8 @@ class QTableView;
 
 // The three customer summaries: each opens empty, reads its list on its
 // load button (again on every press), exports it through the grid export
-// and prints it as a grid report.
+// (figures as numbers, the footer's totals as the last row) and prints it
+// as a grid report.
 class SummaryWindow : public AnalysisWindow
 {
     Q_OBJECT
@@ -39,6 +42,13 @@ protected:
     virtual void shown(const QList<QSqlRecord> &rows) = 0;
     // The columns of the list the grid shows, by caption, for export and print.
     QList<int> hiddenInModel(const QStringList &captions) const;
+    // The footer's figures by caption (sums, counts), exported as a last
+    // row of numbers under the list, "合计" in its first free cell.
+    virtual QHash<QString, QVariant> totals() const = 0;
+public:
+    // That last row, one cell per shown column.
+    QVariantList totalsRow() const;
+protected:
 
     QPushButton *m_load;
     QPushButton *m_export;
@@ -72,6 +82,7 @@ public slots:
 protected:
     AnalysisQuery statement() const override { return CustomerSummaries::customerSummary(); }
     void shown(const QList<QSqlRecord> &rows) override;
+    QHash<QString, QVariant> totals() const override;
 
 private:
     QComboBox *m_name;
@@ -95,6 +106,7 @@ public slots:
 protected:
     AnalysisQuery statement() const override { return CustomerSummaries::subCardSummary(); }
     void shown(const QList<QSqlRecord> &rows) override;
+    QHash<QString, QVariant> totals() const override;
 };
 
 // 订单交易收入统计.
@@ -111,4 +123,5 @@ public slots:
 protected:
     AnalysisQuery statement() const override { return CustomerSummaries::orderIncome(); }
     void shown(const QList<QSqlRecord> &rows) override;
+    QHash<QString, QVariant> totals() const override;
 };

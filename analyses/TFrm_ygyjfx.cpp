@@ -68,11 +68,13 @@ TFrm_ygyjfx::TFrm_ygyjfx(QWidget *parent)
             auto *box = new QGroupBox(titles[g], page);
             auto *boxLayout = new QVBoxLayout(box);
             m_grids[v][g] = Analysis::makeGrid(box, &m_models[v][g], v == Orders ? Analysis::Widths::Stretch : Analysis::Widths::FitContents);
+            // Totals, counts and averages stay in view under a long list.
+            QWidget *grid = Analysis::withPinnedFooter(m_grids[v][g], &m_models[v][g]);
             m_prints[v][g] = Analysis::button(QStringLiteral("打印"), box);
             auto *printRow = new QHBoxLayout;
             printRow->addStretch(1);
             printRow->addWidget(m_prints[v][g]);
-            boxLayout->addWidget(m_grids[v][g], 1);
+            boxLayout->addWidget(grid, 1);
             boxLayout->addLayout(printRow);
             pageLayout->addWidget(box, 1);
             connect(m_prints[v][g], &QPushButton::clicked, this, [this, v, g] { print(View(v), Grid(g)); });
@@ -124,8 +126,20 @@ AnalysisPeriod TFrm_ygyjfx::period() const
     return AnalysisPeriod{m_from->date(), m_to->date()};
 }
 
+QString TFrm_ygyjfx::needEmployeeMessage()
+{
+    return QStringLiteral("请选择员工！");
+}
+
 void TFrm_ygyjfx::run()
 {
+    // Without an employee the second-taker columns would count every order
+    // with a remark as somebody's: ask for one instead.
+    if (m_employee->currentText().trimmed().isEmpty()) {
+        UiServices::instance().information(this, needEmployeeMessage());
+        m_employee->setFocus();
+        return;
+    }
     const EmployeePerformance::Employee employee{m_number->text(), m_employee->currentText()};
     const AnalysisPeriod p = period();
     struct Result

@@ -14,7 +14,8 @@ class QTabWidget;
 class QTableView;
 
 // 员工业绩分析: one employee's orders, services and other consumption in a
-// period, over EmployeePerformance. 确定 computes the three views in one run
+// period, over EmployeePerformance. 确定 asks for the employee when none is
+// chosen, else computes the three views in one run
 // off the window thread; each view that fails says so and the others still
 // show. Each grid prints: the order view through its report templates
 // (ygyjfx_ddyj_fs.txt, ygyjfx_ddyj_wz.txt), the others as grid reports.
@@ -43,6 +44,8 @@ public:
     const EmployeePerformance::OrderView &orderView() const { return m_orderView; }
     // The report data of an order-view grid: the named fields and the cross table.
     ReportData orderReportData(Grid g) const;
+    // 确定 with no employee chosen: "请选择员工！".
+    static QString needEmployeeMessage();
 
 public slots:
     void run();

@@ -289,9 +289,13 @@ void TFrm_zdjl::save()
         UiServices::instance().information(this, refused);
         return;
     }
+    // Nothing to follow up (no order chosen, no such potential customer):
+    // say so, and keep what was typed.
     const QString key = currentKey();
-    if (key.isEmpty())
+    if (key.isEmpty() || (m_target == Target::Lead && m_lead->rowCount() == 0)) {
+        UiServices::instance().information(this, FollowUpRecords::needTargetMessage(m_target));
         return;
+    }
     try {
         FollowUpRecords::add(m_target, key, entry);
     } catch (const DbError &) {

@@ -7,11 +7,14 @@
 #include "ReportDesigner.h"
 #include "TFrm_ygyjfx.h"
 #include "TestDb.h"
+#include "WindowRun.h"
 
 #include "DateBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QTableView>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
@@ -134,6 +137,10 @@ private slots:
     void otherView();
     void windowRunsAndPrints_data() { TestDb::addEngineRows(); }
     void windowRunsAndPrints();
+    void serviceViewOneRowPerOrder_data() { TestDb::addEngineRows(); }
+    void serviceViewOneRowPerOrder();
+    void windowByKeyboard_data() { TestDb::addEngineRows(); }
+    void windowByKeyboard();
 
 private:
     std::unique_ptr<RecordingUiServices> m_ui;
@@ -152,25 +159,25 @@ void TestEmployeePerformance::orderCells_data()
     struct Case { const char *tag; Employee e; bool settled; QDate day; int column; const char *expected; };
     const QDate d1(2012, 6, 1), d2(2012, 6, 2), d3(2012, 6, 3);
     const QList<Case> cases = {
-        {"three main orders 1000/2000/0", Lin, false, d1, 1, "3000"},
-        {"second taker by name", Lin, false, d1, 2, "2000"},
-        {"one-character name matches longer names", OneChar, false, d1, 2, "2000"},
-        {"one-character name, own remark", OneChar, false, d3, 2, "800"},
-        {"name with a quote", Quoted, false, d2, 2, "500"},
-        {"加片 billed of any kind", Lin, false, d2, 3, "250"},
-        {"安瓶 billed only as other consumption", Lin, false, d3, 4, "0"},
-        {"新娘妆 billed", Lin, false, d3, 5, "680"},
-        {"a day without business", Lin, false, d2, 1, "0"},
-        {"paid in, security deposit left out", Lin, true, d1, 1, "1800"},
-        {"paid in on the day's first second", Lin, true, d2, 1, "380"},
-        {"second taker's orders paid in", Lin, true, d1, 2, "1500"},
-        {"second taker paid in next day", Lin, true, d2, 2, "100"},
-        {"加片 paid of any kind", Lin, true, d2, 3, "200"},
-        {"安瓶 paid as other consumption", Lin, true, d3, 4, "120"},
-        {"安瓶 paid with the order not counted", Lin, true, d2, 4, "0"},
-        {"nobody chosen: numbers match nothing", Nobody, false, d1, 1, "0"},
-        {"nobody chosen: every remark matches", Nobody, false, d2, 2, "500"},
-        {"nobody chosen: paid by every second taker", Nobody, true, d2, 2, "300"},
+        {"three main orders 1000/2000/0", Lin, false, d1, 1, "3000.00"},
+        {"second taker by name", Lin, false, d1, 2, "2000.00"},
+        {"one-character name matches longer names", OneChar, false, d1, 2, "2000.00"},
+        {"one-character name, own remark", OneChar, false, d3, 2, "800.00"},
+        {"name with a quote", Quoted, false, d2, 2, "500.00"},
+        {"加片 billed of any kind", Lin, false, d2, 3, "250.00"},
+        {"安瓶 billed only as other consumption", Lin, false, d3, 4, "0.00"},
+        {"新娘妆 billed", Lin, false, d3, 5, "680.00"},
+        {"a day without business", Lin, false, d2, 1, "0.00"},
+        {"paid in, security deposit left out", Lin, true, d1, 1, "1800.00"},
+        {"paid in on the day's first second", Lin, true, d2, 1, "380.00"},
+        {"second taker's orders paid in", Lin, true, d1, 2, "1500.00"},
+        {"second taker paid in next day", Lin, true, d2, 2, "100.00"},
+        {"加片 paid of any kind", Lin, true, d2, 3, "200.00"},
+        {"安瓶 paid as other consumption", Lin, true, d3, 4, "120.00"},
+        {"安瓶 paid with the order not counted", Lin, true, d2, 4, "0.00"},
+        {"nobody chosen: numbers match nothing", Nobody, false, d1, 1, "0.00"},
+        {"nobody chosen: every remark matches", Nobody, false, d2, 2, "500.00"},
+        {"nobody chosen: paid by every second taker", Nobody, true, d2, 2, "300.00"},
     };
     for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
         for (const Case &c : cases)
@@ -239,10 +246,10 @@ void TestEmployeePerformance::orderFooters()
     AnalysisContext ctx(Database::con1());
     const auto v = EmployeePerformance::orderView(ctx, Lin, ThreeDays);
     const int n = int(v.occurred.size());
-    QCOMPARE(v.occurred.at(n - 3), (QStringList{"合计:", "3000", "2000", "250", "0", "680", "0"}));
+    QCOMPARE(v.occurred.at(n - 3), (QStringList{"合计:", "3000.00", "2000.00", "250.00", "0.00", "680.00", "0.00"}));
     QCOMPARE(v.occurred.at(n - 2), (QStringList{"合计发生项目数量:", "3", "1", "2", "0", "1", "0"}));
-    QCOMPARE(v.occurred.at(n - 1), (QStringList{"项目平均金额:", "1000", "2000", "125", "无意义", "680", "无意义"}));
-    QCOMPARE(v.settled.last(), (QStringList{"合计:", "2180", "1600", "200", "120", "0", "0"}));
+    QCOMPARE(v.occurred.at(n - 1), (QStringList{"项目平均金额:", "1000.00", "2000.00", "125.00", "无意义", "680.00", "无意义"}));
+    QCOMPARE(v.settled.last(), (QStringList{"合计:", "2180.00", "1600.00", "200.00", "120.00", "0.00", "0.00"}));
     const auto again = EmployeePerformance::orderView(ctx, Lin, ThreeDays);
     QCOMPARE(again.occurred, v.occurred);
     QCOMPARE(again.settled, v.settled);
@@ -334,7 +341,7 @@ void TestEmployeePerformance::windowRunsAndPrints()
     QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->lastText()));
     QAbstractItemModel *orders = w.model(TFrm_ygyjfx::Orders, TFrm_ygyjfx::Occurred);
     QCOMPARE(orders->rowCount(), 6); // three days and three footers
-    QCOMPARE(orders->index(0, 1).data().toString(), QStringLiteral("3000"));
+    QCOMPARE(orders->index(0, 1).data().toString(), QStringLiteral("3000.00"));
     QCOMPARE(orders->index(5, 4).data().toString(), QStringLiteral("无意义"));
     QCOMPARE(w.model(TFrm_ygyjfx::Services, TFrm_ygyjfx::Occurred)->rowCount(), 1); // only its footer: 001 served nothing
     QCOMPARE(w.model(TFrm_ygyjfx::Others, TFrm_ygyjfx::Occurred)->rowCount(), 2);  // a row and the footer
@@ -352,12 +359,119 @@ void TestEmployeePerformance::windowRunsAndPrints()
     QVERIFY(PdfText::holds(text, "员工:林小雨"));
     QVERIFY(PdfText::holds(text, "时间: 2012-06-01 至 2012-06-03"));
     QVERIFY(PdfText::holds(text, "主接单发生金额"));
-    QVERIFY2(QRegularExpression("合计:\\s+3000\\s+2000\\s+250\\s+0\\s+680\\s+0").match(text).hasMatch(), qPrintable(text));
+    QVERIFY2(QRegularExpression("合计:\\s+3000\\.00\\s+2000\\.00\\s+250\\.00\\s+0\\.00\\s+680\\.00\\s+0\\.00").match(text).hasMatch(), qPrintable(text));
     QVERIFY(PdfText::holds(text, "无意义"));
 
     w.printButton(TFrm_ygyjfx::Services, TFrm_ygyjfx::Occurred)->click();
     QVERIFY(m_ui->previewTexts.last().startsWith(QStringLiteral("员工:林小雨") + QString(21, ' ')
                                                  + QStringLiteral("时间: 2012-06-01 至 2012-06-03\r  ")));
+}
+
+// Entries of two orders whose ids interleave (and an order entered last
+// though served first): one row per order, its services once each in date
+// order, its amount once in the totals, the rows by date; an order with two
+// billed "加片" lines shows their sum.
+void TestEmployeePerformance::serviceViewOneRowPerOrder()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    studio(db);
+    auto entry = [&](const char *order, const char *action, const QDateTime &end) {
+        db.exec("insert into T_RemindData (Oder_ID,Rmdt_Date,Rmdt_dateend,Rmdt_Action,Rmdt_SyId,Rmdt_bit) values (:o,:s,:e,:a,'004',true)",
+                {{"o", order}, {"s", end.addSecs(-3600)}, {"e", end}, {"a", QString::fromUtf8(action)}});
+    };
+    // After the studio's A5 拍照(内景) 06-01, A5 新娘妆 06-02 12:00, A5 取片
+    // 06-10 and A4 选片 06-03 (by name):
+    entry("A4", "拍照(外景)", QDateTime(QDate(2012, 6, 2), QTime(10, 0)));
+    entry("A5", "选片", QDateTime(QDate(2012, 6, 2), QTime(16, 0)));
+    entry("A1", "拍照(内景)", QDateTime(QDate(2012, 6, 1), QTime(8, 0)));
+
+    AnalysisContext ctx(db, EmployeePerformance::scratchTables());
+    const auto v = EmployeePerformance::serviceView(ctx, Photographer, ThreeDays);
+    QVERIFY(v.warnings.isEmpty());
+    QStringList rows;
+    for (const QVariantList &r : v.occurred.rows)
+        rows << QStringList{r.at(0).toString(), r.at(1).toString(), Analysis::plain(r.at(2)), Analysis::plain(r.at(3)), r.at(4).toString()}
+                    .join('|');
+    QCOMPARE(rows, (QStringList{"2012-06-01|甲,乙|1000.00|250.00| 拍照(内景)",
+                                "2012-06-01|壬,癸|800.00|0.00| 拍照(内景)新娘妆选片",
+                                "2012-06-02|庚,辛|500.00|300.00| 拍照(外景)选片"}));
+    QCOMPARE(v.occurred.sum(2), Money::cents(2300.0));
+    QCOMPARE(v.occurred.sum(3), Money::cents(550.0));
+
+    // Finished entries only: A5's make-up is not; each order once.
+    rows.clear();
+    for (const QVariantList &r : v.settled.rows)
+        rows << QStringList{r.at(0).toString(), r.at(1).toString(), Analysis::plain(r.at(2)), r.at(5).toString()}.join('|');
+    QCOMPARE(rows, (QStringList{"2012-06-01|甲,乙|1000.00| 拍照(内景)", "2012-06-01|壬,癸|800.00| 拍照(内景)选片",
+                                "2012-06-02|庚,辛|500.00| 拍照(外景)选片"}));
+    QCOMPARE(v.settled.sum(2), Money::cents(2300.0));
+}
+
+// The window as staff drive it with the keyboard: Enter on 确定 with no
+// employee chosen asks for one and runs nothing; the arrow key picks the
+// first employee, Enter on 确定 runs; over a whole year the order view's
+// totals, counts and averages are in view without scrolling, to the cent.
+void TestEmployeePerformance::windowByKeyboard()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    studio(db);
+    // Eleven more main orders of 2012: with the studio's three, 14 orders of
+    // 73189.30, an average of 5227.81 (not 5227.80714285714).
+    for (int i = 0; i < 11; ++i)
+        db.exec("insert into T_Order (Oder_ID,Cstm_ID,Cstm_Name,Oder_MoneyFact,Oder_RegDate,Oder_SalesManID,Oder_Sign,Oder_ls) "
+                "values (:o,'CY','子,丑',:m,:d,'001',false,false)",
+                {{"o", QStringLiteral("Y%1").arg(i)}, {"m", i == 0 ? 73189.3 - 3000 - 10 * 6000.0 : 6000.0},
+                 {"d", QDate(2012, 9, 1).addDays(i)}});
+    TFrm_ygyjfx w;
+    w.resize(1100, 680);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.fromBox()->setValue(QDate(2012, 1, 1));
+    w.toBox()->setValue(QDate(2012, 12, 31));
+
+    QSignalSpy ended(&w, &AnalysisWindow::runEnded);
+    w.runButton()->setFocus();
+    QTest::keyClick(w.runButton(), Qt::Key_Return);
+    QCOMPARE(m_ui->lastText(), QStringLiteral("请选择员工！"));
+    QVERIFY(!w.isRunning());
+    QVERIFY(!ended.wait(300));
+    QCOMPARE(w.model(TFrm_ygyjfx::Orders, TFrm_ygyjfx::Occurred)->rowCount(), 0); // the header alone, as opened
+    QCOMPARE(QApplication::focusWidget(), w.employeeBox());
+
+    QTest::keyClick(w.employeeBox(), Qt::Key_Down);
+    QCOMPARE(w.employeeBox()->currentText(), QStringLiteral("林小雨"));
+    QCOMPARE(w.employeeNumber()->text(), QStringLiteral("001"));
+    m_ui->clear();
+    w.runButton()->setFocus();
+    QTest::keyClick(w.runButton(), Qt::Key_Return);
+    QVERIFY(ended.count() > 0 || ended.wait(60000));
+    QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->lastText()));
+
+    AnalysisModel *orders = w.model(TFrm_ygyjfx::Orders, TFrm_ygyjfx::Occurred);
+    QCOMPARE(orders->rowCount(), 366 + 3);
+    QCOMPARE(orders->index(orders->rowCount() - 3, 1).data().toString(), QStringLiteral("73189.30"));
+    QCOMPARE(orders->index(orders->rowCount() - 2, 1).data().toString(), QStringLiteral("14"));
+    QCOMPARE(orders->index(orders->rowCount() - 1, 1).data().toString(), QStringLiteral("5227.81"));
+    QTableView *grid = w.grid(TFrm_ygyjfx::Orders, TFrm_ygyjfx::Occurred);
+    QTableView *footer = Analysis::footerView(grid);
+    QVERIFY(footer && footer->isVisible());
+    for (int back = 1; back <= 3; ++back) {
+        const QModelIndex i = orders->index(orders->rowCount() - back, 0);
+        QVERIFY(grid->isRowHidden(i.row()));
+        QVERIFY(!footer->isRowHidden(i.row()));
+        QVERIFY2(footer->viewport()->rect().contains(footer->visualRect(i)), qPrintable(i.data().toString()));
+    }
+    // The strip is on the screen, under the grid, inside the window.
+    const QRect strip(footer->mapTo(&w, QPoint(0, 0)), footer->size());
+    QVERIFY(w.rect().contains(strip));
+    QVERIFY(strip.top() >= grid->mapTo(&w, QPoint(0, grid->height())).y());
+    shoot(w, "ygyjfx-orders-year");
+    w.viewButton(TFrm_ygyjfx::Services)->click();
+    shoot(w, "ygyjfx-services");
 }
 
 QTEST_MAIN(TestEmployeePerformance)

@@ -9,6 +9,7 @@
 #include "TFrm_zdjl.h"
 #include "TestDb.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -128,6 +129,44 @@ private slots:
         QCOMPARE(followUps(w), QStringList({"王芳: 描述:预算不够"}));
         QCOMPARE(Database::con1().value("select Cstm_id from ZhuiDanJiLu where Zd_yg='王芳' and Oder_id is null").toString(),
                  QStringLiteral("Q1"));
+    }
+
+    // 保存 with nothing to follow up (a card without orders, a card that is
+    // no potential customer), driven by the keyboard: the window says so,
+    // writes nothing and keeps what was typed.
+    void saveWithNothingToFollowUp_data() { TestDb::addEngineRows(); }
+    void saveWithNothingToFollowUp()
+    {
+        const struct
+        {
+            Target target;
+            const char *card;
+            const char *message;
+        } cases[] = {{Target::Order, "K9", "没有选择要追单的订单，不能保存！"},
+                     {Target::Lead, "Q9", "没有找到要追单的潜在客户，不能保存！"}};
+        for (const auto &c : cases) {
+            RecordingUiServices ui;
+            TFrm_zdjl w(c.target, c.card);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            const qint64 before = Database::con1().value("select count(*) from ZhuiDanJiLu").toLongLong();
+            w.addButton()->setFocus();
+            QTest::keyClick(w.addButton(), Qt::Key_Return);
+            QCOMPARE(w.addButton()->text(), QStringLiteral("取消"));
+            QCOMPARE(QApplication::focusWidget(), w.employeeBox());
+            QTest::keyClick(w.employeeBox(), Qt::Key_Down);
+            QCOMPARE(w.employeeBox()->currentText(), QStringLiteral("周敏"));
+            w.descriptionBox()->setFocus();
+            QTest::keyClicks(w.descriptionBox(), "next week");
+            w.saveButton()->setFocus();
+            QTest::keyClick(w.saveButton(), Qt::Key_Return);
+            QCOMPARE(ui.messages.size(), 1);
+            QCOMPARE(ui.lastText(), QString::fromUtf8(c.message));
+            QCOMPARE(ui.last().caption, QStringLiteral("提示"));
+            QCOMPARE(Database::con1().value("select count(*) from ZhuiDanJiLu").toLongLong(), before);
+            QCOMPARE(w.descriptionBox()->text(), QStringLiteral("next week"));
+            QCOMPARE(w.addButton()->text(), QStringLiteral("取消"));
+        }
     }
 
     void lostFlagWrittenOnClose_data() { TestDb::addEngineRows(); }

@@ -239,7 +239,9 @@ private slots:
         for (const IncomeChart::Bar &b : chart.bars())
             got << b.label + "=" + Money::text(b.value);
         QCOMPARE(got, bars);
-        QCOMPARE(incomeExportName(Today), QStringLiteral("EXCEL/收入 2026-05-20.xls"));
+        // Each pane its own file.
+        QCOMPARE(incomeExportName(Today, 1), QStringLiteral("EXCEL/收入 2026-05-20 时间段1.xls"));
+        QCOMPARE(incomeExportName(Today, 2), QStringLiteral("EXCEL/收入 2026-05-20 时间段2.xls"));
     }
 
     void cashierStatistics_data()

@@ -56,6 +56,20 @@ void fillStudio()
     addPayment({"O3", "K2", at(2026, 5, 21, 0, 0, 0), 700});
 }
 
+// A workbook's first sheet as xlrd reads it: numbers come as numbers.
+QJsonArray readSheet(const QString &file)
+{
+    QProcess p;
+    p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {"-c", R"(
+import json, sys, xlrd
+sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+print(json.dumps([[sheet.cell_value(r, c) for c in range(sheet.ncols)] for r in range(sheet.nrows)]))
+)", file});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
 QStringList column(const ResultModel &m, const QString &caption)
 {
     QStringList out;
@@ -136,6 +150,8 @@ private slots:
     void incomeComparison()
     {
         RecordingUiServices ui;
+        for (int pane : {1, 2}) // left by an earlier run
+            QFile::remove(QDir(QCoreApplication::applicationDirPath()).filePath(SalesRecords::incomeExportName(QDate::currentDate(), pane)));
         TFrm_srbj w;
         auto &one = w.pane(1);
         auto &two = w.pane(2);
@@ -152,11 +168,20 @@ private slots:
         QVERIFY(pressAndWait(w, one.run));
         // 00:00:00 of the first day is not in; the deposit never is.
         QCOMPARE(AnalysisCharts::bars(w.chart()), QStringList({"时间段[1]|实收金额=200"}));
-        QCOMPARE(column(*one.model, "实收金额"), QStringList({"200"}));
+        QCOMPARE(column(*one.model, "实收金额"), QStringList({"200.00"}));
         QCOMPARE(one.model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("订单号"));
         QCOMPARE(column(*one.model, "收银员编号"), QStringList({"周敏"}));
-        QVERIFY(two.footer->text().contains("1000.5"));
+        QVERIFY(two.footer->text().contains("1000.50"));
         QVERIFY(ui.messages.isEmpty());
+
+        // 300.5 of the second period was paid with points: counted in 实收金额,
+        // shown apart from the cash that reached the drawer.
+        Database::con1().exec("update T_ChargeTotal set Chtl_Remark=:r where Oder_ID='O2' and Chtl_Item<>'押金'",
+                              {{"r", QStringLiteral("消费积分3005")}});
+        QVERIFY(pressAndWait(w, two.run));
+        QCOMPARE(column(*two.model, "实收金额"), QStringList({"300.50", "700.00"}));
+        QCOMPARE(column(*two.model, "付款方式"), QStringList({"积分", "现金"}));
+        QVERIFY2(two.footer->text().contains("实收金额 1000.50（现金 700.00，积分 300.50）"), qPrintable(two.footer->text()));
 
         // 过滤 keeps the payments over 500: the footer and the export follow it.
         TKingFilterDialog::setRunner([](TKingFilter &d) {
@@ -170,35 +195,77 @@ private slots:
         w.filterPane(2);
         TKingFilterDialog::setRunner({});
         QCOMPARE(two.proxy->rowCount(), 1);
-        QVERIFY2(two.footer->text().contains("实收金额 700"), qPrintable(two.footer->text()));
+        QVERIFY2(two.footer->text().contains("实收金额 700.00（现金 700.00，积分 0.00）"), qPrintable(two.footer->text()));
         QVERIFY(two.footer->text().contains("共 1 笔"));
         const QString filtered = w.exportPane(2);
         QVERIFY(!filtered.isEmpty());
         QFile::remove(filtered);
         two.proxy->setFiltered(false);
 
-        // The export, read back as a spreadsheet.
+        // The export, read back as a spreadsheet: figures are numbers, the
+        // totals and the two parts of 实收金额 under the rows.
         const QString file = w.exportPane(2);
         QVERIFY(!file.isEmpty());
-        QVERIFY(file.startsWith(QDir(QCoreApplication::applicationDirPath()).filePath("EXCEL/收入 ")));
-        QProcess p;
-        p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {"-c", R"(
-import json, sys, xlrd
-sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
-print(json.dumps([[sheet.cell_value(r, c) for c in range(sheet.ncols)] for r in range(sheet.nrows)]))
-)", file});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
-        const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
-        QFile::remove(file);
+        QCOMPARE(file, QDir(QCoreApplication::applicationDirPath()).filePath("EXCEL/收入 " + QDate::currentDate().toString("yyyy-MM-dd")
+                                                                              + " 时间段2.xls"));
+        const QJsonArray rows = readSheet(file);
         QVERIFY(rows.at(0).toArray().at(0).toString().startsWith("收入统计"));
         QCOMPARE(rows.at(1).toArray().at(0).toString(), QStringLiteral("开始日期：2026-05-20"));
         QCOMPARE(rows.at(2).toArray().at(0).toString(), QStringLiteral("结束日期：2026-05-21"));
         QCOMPARE(rows.at(3).toArray().at(0).toString(), QStringLiteral("用户：系统管理员"));
         QCOMPARE(rows.at(5).toArray().at(0).toString(), QStringLiteral("订单号"));
-        QCOMPARE(rows.size(), 8); // title block, header, two payments
+        QCOMPARE(rows.at(5).toArray().at(5).toString(), QStringLiteral("实收金额"));
+        QCOMPARE(rows.at(5).toArray().at(6).toString(), QStringLiteral("付款方式"));
+        QCOMPARE(rows.size(), 11); // title block, header, two payments, 合计, 其中现金, 其中积分
+        for (int r = 6; r <= 8; ++r) {
+            QVERIFY2(rows.at(r).toArray().at(3).isDouble(), qPrintable(QString::number(r))); // 应收金额
+            QVERIFY2(rows.at(r).toArray().at(5).isDouble(), qPrintable(QString::number(r))); // 实收金额
+        }
         QCOMPARE(rows.at(6).toArray().at(5).toDouble(), 300.5);
+        QCOMPARE(rows.at(6).toArray().at(6).toString(), QStringLiteral("积分"));
         QCOMPARE(rows.at(7).toArray().at(5).toDouble(), 700.0);
+        QCOMPARE(rows.at(7).toArray().at(8).toString(), QStringLiteral("周敏"));
+        QCOMPARE(rows.at(8).toArray().at(0).toString(), QStringLiteral("合计:"));
+        QCOMPARE(rows.at(8).toArray().at(3).toDouble(), 1000.5);
+        QCOMPARE(rows.at(8).toArray().at(5).toDouble(), 1000.5);
+        QCOMPARE(rows.at(9).toArray().at(0).toString(), QStringLiteral("其中现金:"));
+        QCOMPARE(rows.at(9).toArray().at(5).toDouble(), 700.0);
+        QCOMPARE(rows.at(10).toArray().at(0).toString(), QStringLiteral("其中积分:"));
+        QCOMPARE(rows.at(10).toArray().at(5).toDouble(), 300.5);
+
+        // The first pane goes to a file of its own: nothing to ask.
+        ui.clear();
+        const QString first = w.exportPane(1);
+        QVERIFY(!first.isEmpty());
+        QVERIFY(first != file);
+        QVERIFY(ui.messages.isEmpty());
+        QCOMPARE(readSheet(file).size(), 11); // the second pane's file is still whole
+
+        // The second pane again, through its button: the file is there, so
+        // the user is asked, 否 first; 否 writes nothing.
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+        f.close();
+        ui.answers.enqueue(UiServices::Answer::No);
+        QTest::mouseClick(two.exportButton, Qt::LeftButton);
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.last().kind, QStringLiteral("question"));
+        QVERIFY(!ui.last().defaultYes);
+        QVERIFY(ui.lastText().contains(QDir::toNativeSeparators(file)));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("kept"));
+        f.close();
+        // 是 replaces it and says where it went.
+        ui.answers.enqueue(UiServices::Answer::Yes);
+        QTest::mouseClick(two.exportButton, Qt::LeftButton);
+        QCOMPARE(ui.last().kind, QStringLiteral("information"));
+        QVERIFY(ui.lastText().startsWith(QStringLiteral("已导出到")));
+        QCOMPARE(readSheet(file).size(), 11);
+        QFile::remove(file);
+        QFile::remove(first);
+        w.resize(1366, 700);
+        shoot(w, "srbj");
 
         // A period without payments says so (in the studio's words).
         one.from->setDate({2026, 1, 1});
@@ -215,10 +282,10 @@ print(json.dumps([[sheet.cell_value(r, c) for c in range(sheet.ncols)] for r in 
         w.setToday(Today);
         // 今天 runs on its click, to tomorrow's midnight included, deposits too.
         QVERIFY(pressAndWait(w, w.todayButton()));
-        QCOMPARE(column(w.list(), "收费金额"), QStringList({"300.5", "500", "700"}));
+        QCOMPARE(column(w.list(), "收费金额"), QStringList({"300.50", "500.00", "700.00"}));
         QCOMPARE(column(w.list(), "收银员"), QStringList({"周敏", "周敏", "周敏"}));
         QVERIFY(pressAndWait(w, w.yesterdayButton()));
-        QCOMPARE(column(w.list(), "收费金额"), QStringList({"100", "200"}));
+        QCOMPARE(column(w.list(), "收费金额"), QStringList({"100.00", "200.00"}));
         w.print();
         QVERIFY(ui.previewTexts.last().contains("时间: 2026-05-19"));
 
@@ -239,7 +306,7 @@ print(json.dumps([[sheet.cell_value(r, c) for c in range(sheet.ncols)] for r in 
         w.setToday(Today);
         QVERIFY(pressAndWait(w, w.yesterdayButton()));
         QCOMPARE(column(w.list(), "订单号"), QStringList({"O3"}));
-        QCOMPARE(column(w.list(), "已收金额"), QStringList({"700"}));
+        QCOMPARE(column(w.list(), "已收金额"), QStringList({"700.00"}));
         QCOMPARE(column(w.list(), "接单人"), QStringList({"周敏"}));
         QVERIFY(pressAndWait(w, w.todayButton()));
         QCOMPARE(w.list().rowCount(), 0);

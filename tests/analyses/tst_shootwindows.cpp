@@ -122,8 +122,8 @@ private slots:
         const ReportData d = w.reportData();
         QCOMPARE(d.fields.value("Memo4").toString(), QStringLiteral("门市人员:周敏"));
         QCOMPARE(d.fields.value("Memo5").toString(), QStringLiteral("日期: 2026-06-03 至 2026-06-03"));
-        QCOMPARE(d.fields.value("Memo20").toString(), QStringLiteral("3000"));
-        QCOMPARE(d.fields.value("Memo21").toString(), QStringLiteral("300"));
+        QCOMPARE(d.fields.value("Memo20").toString(), QStringLiteral("3000.00"));
+        QCOMPARE(d.fields.value("Memo21").toString(), QStringLiteral("300.00"));
         QTest::mouseClick(w.printButton(), Qt::LeftButton);
         QCOMPARE(ui.previewTitles.size(), 1);
         QVERIFY(ui.previewTexts.first().contains("门市人员:周敏"));
@@ -163,7 +163,7 @@ private slots:
         w.choice(ShootRecords::ShootKind::Both)->setChecked(true);
         QVERIFY(pressAndWait(w, w.okButton()));
         QCOMPARE(w.list().rowCount(), 1);
-        QCOMPARE(w.list().text(0, "已付金额"), QStringLiteral("300"));
+        QCOMPARE(w.list().text(0, "已付金额"), QStringLiteral("300.00"));
         QCOMPARE(w.list().text(0, "提醒事项"), QStringLiteral("拍照(内景) 拍照(外景)"));
         w.print();
         QVERIFY(ui.previewTexts.last().contains("全部显示"));

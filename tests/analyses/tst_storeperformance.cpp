@@ -168,9 +168,9 @@ void TestStorePerformance::storeView()
     AnalysisContext ctx(Database::con1());
     const auto v = StorePerformance::storeView(ctx, "001", {QDate(2012, 6, 10), QDate(2012, 6, 11)});
     QCOMPARE(v.cells.size(), 5);
-    QCOMPARE(v.cells.at(2), (QStringList{"2012-06-10", "2000", "1000", "200", "200", "1", "1"}));
-    QCOMPARE(v.cells.at(3), (QStringList{"2012-06-11", "0", "0", "0", "0", "0", "0"})); // no payments: "0"
-    QCOMPARE(v.cells.at(4), (QStringList{"合计:", "2000", "1000", "200", "200", "1", "1"}));
+    QCOMPARE(v.cells.at(2), (QStringList{"2012-06-10", "2000.00", "1000.00", "200.00", "200.00", "1", "1"}));
+    QCOMPARE(v.cells.at(3), (QStringList{"2012-06-11", "0.00", "0.00", "0.00", "0.00", "0", "0"})); // no payments: "0.00"
+    QCOMPARE(v.cells.at(4), (QStringList{"合计:", "2000.00", "1000.00", "200.00", "200.00", "1", "1"}));
 
     TFrm_msyj w;
     w.employeeBox()->setCurrentText("林小雨");
@@ -182,7 +182,7 @@ void TestStorePerformance::storeView()
     QVERIFY(ended.wait(20000));
     QCOMPARE(w.cells().size(), 4); // two header rows, the from-date, the footer
     QCOMPARE(w.model()->rowCount(), 2);
-    QCOMPARE(w.model()->index(0, 1).data().toString(), QStringLiteral("2000"));
+    QCOMPARE(w.model()->index(0, 1).data().toString(), QStringLiteral("2000.00"));
     QVERIFY(!w.reportData().fields.contains("Memo4"));
     QCOMPARE(w.reportData().fields.value("Memo3").toString(), QStringLiteral("门市人员:林小雨"));
 }
@@ -197,11 +197,11 @@ void TestStorePerformance::summary_data()
     QTest::addColumn<QStringList>("chen");
     for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
         QTest::newRow(qPrintable(engine + ": 6")) << engine << "6"
-            << QStringList{"林小雨", "10", "3", "2", "5000", "500", "50000", "700", "3000", "200", "8", "1"}
-            << QStringList{"陈晓峰", "10", "2", "1", "5000", "800", "40000", "800", "3000", "", "8", "0"};
+            << QStringList{"林小雨", "10", "3", "2", "5000", "500.00", "50000", "700.00", "3000", "200.00", "8", "1"}
+            << QStringList{"陈晓峰", "10", "2", "1", "5000", "800.00", "40000", "800.00", "3000", "", "8", "0"};
         QTest::newRow(qPrintable(engine + ": 06")) << engine << "06"
-            << QStringList{"林小雨", "", "3", "2", "", "500", "", "700", "", "200", "", "1"}
-            << QStringList{"陈晓峰", "", "2", "1", "", "800", "", "800", "", "", "", "0"};
+            << QStringList{"林小雨", "", "3", "2", "", "500.00", "", "700.00", "", "200.00", "", "1"}
+            << QStringList{"陈晓峰", "", "2", "1", "", "800.00", "", "800.00", "", "", "", "0"};
     }
 }
 
@@ -287,7 +287,7 @@ void TestStorePerformance::summaryWindowPrints()
     QVERIFY(PdfText::holds(text, "2012年6月"));
     QVERIFY(PdfText::holds(text, "二次消费比较"));
     QVERIFY(PdfText::holds(text, "实际二次消费"));
-    QVERIFY2(QRegularExpression("林小雨\\s+10\\s+3\\s+2\\s+5000\\s+500\\s+50000\\s+700\\s+3000\\s+200\\s+8\\s+1")
+    QVERIFY2(QRegularExpression("林小雨\\s+10\\s+3\\s+2\\s+5000\\s+500\\.00\\s+50000\\s+700\\.00\\s+3000\\s+200\\.00\\s+8\\s+1")
                  .match(text).hasMatch(), qPrintable(text));
 
     // The rise table prints as a grid report with its title line.

@@ -13,6 +13,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +42,21 @@ void fillStudio()
     addPoints("K1", 88);
     addPayment({"O1", "K1", at(2026, 5, 1), 1000});
     addPayment({"O1", "K1", at(2026, 5, 1), 500, "押金"});
+}
+
+// A workbook's first sheet as xlrd reads it: a number cell comes as a
+// number, a text cell as a string.
+QJsonArray readSheet(const QString &file)
+{
+    QProcess p;
+    p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {"-c", R"(
+import json, sys, xlrd
+sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+print(json.dumps([[sheet.cell_value(r, c) for c in range(sheet.ncols)] for r in range(sheet.nrows)]))
+)", file});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
 }
 
 } // namespace
@@ -115,6 +134,78 @@ private slots:
         QVERIFY(!printed.contains("折扣"));
         QVERIFY(!printed.contains("操作员"));
         QVERIFY(printed.contains("收银员"));
+    }
+
+    // 导出 of each summary, read back cell by cell: figures are numbers (a
+    // spreadsheet's SUM adds them), the footer's totals are the last row,
+    // and a file that is there is replaced only when the user says so.
+    void exportsNumbersAndTotals_data() { TestDb::addEngineRows(); }
+    void exportsNumbersAndTotals()
+    {
+        RecordingUiServices ui;
+        QTemporaryDir dir;
+
+        TFrmCustomInfoList customers;
+        QVERIFY(pressAndWait(customers, customers.loadButton()));
+        ui.fileNames.enqueue(dir.filePath("客户"));
+        ui.selectedFilters.enqueue("EXCEL文件 (*.xls)");
+        QTest::mouseClick(customers.exportButton(), Qt::LeftButton);
+        QVERIFY(ui.messages.isEmpty());
+        QJsonArray rows = readSheet(dir.filePath("客户.xls"));
+        QCOMPARE(rows.size(), 4); // header, two customers, totals
+        QCOMPARE(rows.at(0).toArray().at(5).toString(), QStringLiteral("交易金额"));
+        QCOMPARE(rows.at(1).toArray().at(0).toString(), QStringLiteral("K1"));
+        QVERIFY(rows.at(1).toArray().at(2).isDouble()); // 子卡总数
+        QCOMPARE(rows.at(1).toArray().at(2).toDouble(), 2.0);
+        QCOMPARE(rows.at(1).toArray().at(4).toDouble(), 88.0); // 积分
+        QCOMPARE(rows.at(1).toArray().at(5).toDouble(), 1000.0);
+        QCOMPARE(rows.at(2).toArray().at(2).toString(), QString()); // K2: nothing to count, empty
+        const QJsonArray total = rows.at(3).toArray();
+        QCOMPARE(total.at(0).toString(), QStringLiteral("合计"));
+        QCOMPARE(total.at(2).toDouble(), 2.0);
+        QCOMPARE(total.at(3).toDouble(), 1.0);
+        QCOMPARE(total.at(4).toDouble(), 88.0);
+        QVERIFY(total.at(5).isDouble());
+        QCOMPARE(total.at(5).toDouble(), 1000.0);
+
+        TFrmChargeList income;
+        QVERIFY(pressAndWait(income, income.loadButton()));
+        ui.fileNames.enqueue(dir.filePath("收入.xls"));
+        ui.selectedFilters.enqueue("EXCEL文件 (*.xls)");
+        QTest::mouseClick(income.exportButton(), Qt::LeftButton);
+        rows = readSheet(dir.filePath("收入.xls"));
+        QCOMPARE(rows.size(), 3); // header, one payment, totals
+        const QJsonArray header = rows.at(0).toArray();
+        const int paid = int(header.toVariantList().indexOf(QStringLiteral("实收金额")));
+        const int rate = int(header.toVariantList().indexOf(QStringLiteral("折扣")));
+        QVERIFY(paid > 0 && rate > 0);
+        QVERIFY(rows.at(1).toArray().at(paid).isDouble());
+        QCOMPARE(rows.at(1).toArray().at(paid).toDouble(), 1000.0);
+        QCOMPARE(rows.at(1).toArray().at(rate).toDouble(), 1.0);
+        QCOMPARE(rows.at(2).toArray().at(0).toDouble(), 1.0); // one receipt counted
+        QCOMPARE(rows.at(2).toArray().at(1).toString(), QStringLiteral("合计"));
+        QCOMPARE(rows.at(2).toArray().at(paid).toDouble(), 1000.0);
+
+        // The same name again: asked, 否 the default; 否 leaves the file be.
+        QFile f(dir.filePath("收入.xls"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+        f.close();
+        ui.fileNames.enqueue(dir.filePath("收入"));
+        ui.selectedFilters.enqueue("EXCEL文件 (*.xls)");
+        ui.answers.enqueue(UiServices::Answer::No);
+        QTest::mouseClick(income.exportButton(), Qt::LeftButton);
+        QCOMPARE(ui.last().kind, QStringLiteral("question"));
+        QVERIFY(!ui.last().defaultYes);
+        QVERIFY(ui.lastText().contains(QStringLiteral("收入.xls")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("kept"));
+        f.close();
+        ui.fileNames.enqueue(dir.filePath("收入.xls"));
+        ui.selectedFilters.enqueue("EXCEL文件 (*.xls)");
+        ui.answers.enqueue(UiServices::Answer::Yes);
+        QTest::mouseClick(income.exportButton(), Qt::LeftButton);
+        QCOMPARE(readSheet(dir.filePath("收入.xls")).size(), 3);
     }
 };
 

@@ -260,6 +260,64 @@ print(json.dumps([len(data), data[:4].decode(), data[-4:].decode()]))
         QCOMPARE(rows[5][3], QString());
     }
 
+    // A grid that shows its figures as text ("3000.00") hands their values
+    // over as numbers, a card number with leading zeros stays text, the
+    // totals go under the rows; a file that is there is replaced only when
+    // the user says so, 否 being the default, also when the name got its
+    // extension after the dialog.
+    void numbersTotalsAndReplacing()
+    {
+        QStandardItemModel m;
+        m.setHorizontalHeaderLabels({"客户卡号", "实收金额", "单数"});
+        auto cell = [](const QString &text, const QVariant &number = QVariant()) {
+            auto *i = new QStandardItem(text);
+            if (number.isValid())
+                i->setData(number, ExportGrid::NumberRole);
+            return i;
+        };
+        m.appendRow({cell("007"), cell("3000.00", 3000.0), cell("2", 2.0)});
+        m.appendRow({cell("81002"), cell("0.50", 0.5), cell("1", 1.0)});
+        QTemporaryDir dir;
+        RecordingUiServices ui;
+        ui.fileNames.enqueue(dir.filePath("合计"));
+        ui.selectedFilters.enqueue("EXCEL文件 (*.xls)");
+        QVERIFY(ExportGrid::exportGrid(nullptr, m, {"合计", 3000.5, 3.0}));
+        QVERIFY(ui.messages.isEmpty());
+        const QString file = dir.filePath("合计.xls");
+        const QJsonArray rows = readWith(XlrdScript, file).at(0).toObject().value("rows").toArray();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(1).toArray().at(0).toString(), QStringLiteral("007"));
+        QVERIFY(rows.at(1).toArray().at(1).isDouble());
+        QCOMPARE(rows.at(1).toArray().at(1).toDouble(), 3000.0);
+        QCOMPARE(rows.at(2).toArray().at(1).toDouble(), 0.5);
+        QCOMPARE(rows.at(3).toArray().at(0).toString(), QStringLiteral("合计"));
+        QCOMPARE(rows.at(3).toArray().at(1).toDouble(), 3000.5);
+        QCOMPARE(rows.at(3).toArray().at(2).toDouble(), 3.0);
+
+        // The same name again, typed without its extension: asked, 否 keeps the file.
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+        f.close();
+        ui.fileNames.enqueue(dir.filePath("合计"));
+        ui.selectedFilters.enqueue("EXCEL文件 (*.xls)");
+        ui.answers.enqueue(UiServices::Answer::No);
+        QVERIFY(!ExportGrid::exportGrid(nullptr, m));
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.last().kind, QStringLiteral("question"));
+        QVERIFY(!ui.last().defaultYes);
+        QCOMPARE(ui.lastText(), ExportGrid::replaceQuestion(file));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("kept"));
+        f.close();
+        // 是 replaces it.
+        ui.fileNames.enqueue(file);
+        ui.selectedFilters.enqueue("EXCEL文件 (*.xls)");
+        ui.answers.enqueue(UiServices::Answer::Yes);
+        QVERIFY(ExportGrid::exportGrid(nullptr, m));
+        QCOMPARE(readWith(XlrdScript, file).at(0).toObject().value("rows").toArray().size(), 3);
+    }
+
     void cancelOrFailureReturnsFalse()
     {
         QStandardItemModel m;

@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
@@ -33,8 +34,11 @@ void collect(QAbstractItemModel &model, const QModelIndex &parent, int columns, 
     for (int r = 0; r < n; ++r) {
         QVariantList row;
         row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row << model.index(r, c, parent).data(Qt::DisplayRole);
+        for (int c = 0; c < columns; ++c) {
+            const QModelIndex i = model.index(r, c, parent);
+            const QVariant number = i.data(ExportGrid::NumberRole);
+            row << (number.isValid() ? number : i.data(Qt::DisplayRole));
+        }
         rows << row;
         const QModelIndex first = model.index(r, 0, parent);
         if (model.hasChildren(first))
@@ -42,13 +46,19 @@ void collect(QAbstractItemModel &model, const QModelIndex &parent, int columns, 
     }
 }
 
-Table tableOf(QAbstractItemModel &model)
+Table tableOf(QAbstractItemModel &model, const QVariantList &totals)
 {
     Table t;
     const int columns = model.columnCount();
     for (int c = 0; c < columns; ++c)
         t.header << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     collect(model, {}, columns, t.rows);
+    if (!totals.isEmpty()) {
+        QVariantList row = totals.mid(0, columns);
+        while (row.size() < columns)
+            row << QVariant();
+        t.rows << row;
+    }
     return t;
 }
 
@@ -183,10 +193,10 @@ QString ExportGrid::withExtension(const QString &fileName, Format format)
     return name + QLatin1String(extensions[int(format)]);
 }
 
-bool ExportGrid::writeFile(QAbstractItemModel &model, const QString &fileName, Format format)
+bool ExportGrid::writeFile(QAbstractItemModel &model, const QString &fileName, Format format, const QVariantList &totals)
 {
     try {
-        const Table t = tableOf(model);
+        const Table t = tableOf(model, totals);
         QByteArray bytes;
         switch (format) {
         case Format::Excel: bytes = excelFile(t); break;
@@ -205,12 +215,29 @@ bool ExportGrid::writeFile(QAbstractItemModel &model, const QString &fileName, F
     }
 }
 
-bool ExportGrid::exportGrid(QWidget *parent, QAbstractItemModel &model)
+QString ExportGrid::replaceQuestion(const QString &fileName)
+{
+    return QStringLiteral("文件“%1”已经存在，要替换它吗？").arg(QDir::toNativeSeparators(fileName));
+}
+
+bool ExportGrid::mayWrite(QWidget *parent, const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return true;
+    return UiServices::instance().ask(parent, replaceQuestion(fileName), UiServices::Buttons::YesNo, false);
+}
+
+bool ExportGrid::exportGrid(QWidget *parent, QAbstractItemModel &model, const QVariantList &totals)
 {
     QString selected;
     const QString name = UiServices::instance().saveFileName(parent, QString(), QStringLiteral("数据文件"), filterList(), &selected);
     if (name.isEmpty())
         return false;
     const Format format = formatOfFilter(selected);
-    return writeFile(model, withExtension(name, format), format);
+    // Asked here, once the extension is on the name: the dialog only saw
+    // the name as typed.
+    const QString file = withExtension(name, format);
+    if (!mayWrite(parent, file))
+        return false;
+    return writeFile(model, file, format, totals);
 }

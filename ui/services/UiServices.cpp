@@ -166,7 +166,10 @@ QString ScreenUiServices::saveFileName(QWidget *parent, const QString &caption, 
                                        QString *selectedFilter)
 {
     // Qt's own dialog, which speaks the program's Chinese whatever the desktop's language.
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, QFileDialog::DontUseNativeDialog);
+    // It does not ask about a file that is there: the caller asks once the
+    // name is final (the export adds the extension after the dialog).
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter,
+                                        QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
 }
 
 QString ScreenUiServices::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)

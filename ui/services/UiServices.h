@@ -55,6 +55,7 @@ public:
     }
 
     // Empty when the user cancels. `selectedFilter` receives the chosen filter.
+    // A file that is already there is the caller's to ask about.
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                                  QString *selectedFilter = nullptr) = 0;
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) = 0;
