@@ -504,6 +504,13 @@ bool TFrmMain::runLogin()
         return false;
     m_panels[0]->setText(Session::productName());
     m_panels[2]->setText(Session::current().operatorName);
+    if (login.mustChangePassword()) {
+        // The built-in password is public: nobody works with it.
+        TFrmChoosePassword choose(TFrmChoosePassword::Reason::BuiltInPassword, this);
+        if (choose.exec() != QDialog::Accepted)
+            return false;
+        return true;
+    }
     try {
         if (LoginController().hasEmptyPassword(Session::current().operatorId)) {
             TFrmChoosePassword choose(this);
