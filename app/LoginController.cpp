@@ -98,6 +98,23 @@ bool LoginController::hasEmptyPassword(const QString &number) const
     return row && row->value(0).toString().isEmpty();
 }
 
+QString LoginController::firstStartHint() const
+{
+    const auto row = Database::con1().first(
+        QStringLiteral("SELECT Oper_ID,Oper_Name,Oper_Pwd FROM T_Operator ORDER BY Oper_ID"));
+    if (!row)
+        return {};
+    const QString number = row->value(0).toString(), name = row->value(1).toString();
+    const QString stored = row->value(2).toString();
+    const QString who = QStringLiteral("新影楼首次登录：第一位操作员为 工号 %1（%2）").arg(number, name);
+    if (stored.isEmpty())
+        return who + QStringLiteral("，密码为空（密码框不填）。登录后请设置自己的密码。");
+    if (PasswordHash::matches(QString::fromLatin1(PasswordHash::BuiltIn), stored))
+        return who + QStringLiteral("，初始密码为演示密码 %1（见启动演示时的说明）。首次登录后须修改密码。")
+                         .arg(QString::fromLatin1(PasswordHash::BuiltIn));
+    return {};
+}
+
 QString FirstOperator::create(const QString &number, const QString &name, const QString &password, const QString &confirmation)
 {
     const QString id = number.trimmed();

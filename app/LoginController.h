@@ -34,6 +34,13 @@ public:
     // True when the operator logs in without a password (new operators do):
     // the program then asks for one.
     bool hasEmptyPassword(const QString &number) const;
+
+    // On a new studio, whose first operator (the lowest number) still has
+    // no password or the built-in one, the line the login dialog shows
+    // under its boxes: who the first operator is and what the password is.
+    // Empty once that operator chose a password. The built-in password is
+    // named (it is public, printed by the demo script); no other is.
+    QString firstStartHint() const;
 };
 
 // First run: with no operator at all, the studio names its first employee and

@@ -18,7 +18,7 @@ void OperationLogModel::reload()
 
 bool OperationLogModel::clearAll(QWidget *parent)
 {
-    if (!UiServices::instance().ask(parent, QStringLiteral("确定要清空日志吗?"), UiServices::Buttons::OkCancel, true, QStringLiteral("提示")))
+    if (!UiServices::instance().ask(parent, QStringLiteral("确定要清空日志吗?"), UiServices::Buttons::OkCancel, false, QStringLiteral("提示")))
         return false;
     Database::con1().exec(QStringLiteral("DELETE FROM [T_Log] "));
     reload();

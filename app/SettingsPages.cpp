@@ -1,4 +1,6 @@
 #include "SettingsPages.h"
+
+#include "PasswordHash.h"
 #include "BackupPage.h"
 #include "GridFit.h"
 
@@ -112,25 +114,46 @@ void TF_changePWD::btnOkClick()
     }
 }
 
-TFrmChoosePassword::TFrmChoosePassword(QWidget *parent)
-    : QDialog(parent), m_page(new TF_changePWD(this))
+TFrmChoosePassword::TFrmChoosePassword(Reason reason, QWidget *parent)
+    : QDialog(parent), m_reason(reason), m_page(new TF_changePWD(this))
 {
     setObjectName(QStringLiteral("TFrmChoosePassword"));
     setWindowTitle(QStringLiteral("设置登录密码"));
     auto *layout = new QVBoxLayout(this);
-    auto *why = new QLabel(QStringLiteral("您的登录密码为空，为了安全，请设置一个密码（原口令留空）。"), this);
-    why->setWordWrap(true);
-    layout->addWidget(why);
+    m_why = new QLabel(reason == Reason::BuiltInPassword
+                           ? QStringLiteral("您使用的是公开的初始密码，任何人都可以用它登录。请先设置一个自己的密码，再开始工作。")
+                           : QStringLiteral("您的登录密码为空，为了安全，请设置一个密码（原口令留空）。"),
+                       this);
+    m_why->setWordWrap(true);
+    layout->addWidget(m_why);
     layout->addWidget(m_page);
-    auto *later = new QPushButton(QStringLiteral("以后再说"), this);
-    later->setObjectName(QStringLiteral("btnLater"));
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(later);
-    layout->addLayout(row);
-    connect(later, &QPushButton::clicked, this, &QDialog::reject);
+    if (reason == Reason::BuiltInPassword) {
+        // The page's 确定 goes through tryChange(), which refuses the
+        // built-in password as the new one.
+        m_page->edtOld->setText(QString::fromLatin1(PasswordHash::BuiltIn));
+        disconnect(m_page->btnOk, &QPushButton::clicked, m_page, &TF_changePWD::btnOkClick);
+        connect(m_page->btnOk, &QPushButton::clicked, this, &TFrmChoosePassword::tryChange);
+    } else {
+        auto *later = new QPushButton(QStringLiteral("以后再说"), this);
+        later->setObjectName(QStringLiteral("btnLater"));
+        auto *row = new QHBoxLayout;
+        row->addStretch();
+        row->addWidget(later);
+        layout->addLayout(row);
+        connect(later, &QPushButton::clicked, this, &QDialog::reject);
+    }
     connect(m_page, &TF_changePWD::passwordChanged, this, &QDialog::accept);
     m_page->edtNew->setFocus();
+}
+
+void TFrmChoosePassword::tryChange()
+{
+    if (PasswordHash::isBuiltIn(m_page->edtNew->text()) || m_page->edtNew->text().isEmpty()) {
+        UiServices::instance().information(this, QStringLiteral("新口令不能为空，也不能是初始密码，请重新输入！"));
+        m_page->edtNew->setFocus();
+        return;
+    }
+    m_page->btnOkClick();
 }
 
 void registerShellSettingsPages()

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class OperationLogModel;
+class QLabel;
 class QLineEdit;
 #include <QDialog>
 class QPushButton;
@@ -53,15 +54,26 @@ public slots:
 // At the login of an operator whose password is empty (a new operator made
 // in the employee window): the password page asks for one. The operator may
 // close it and is asked again at the next login.
+// At a login with the built-in password (a demo studio's first login) the
+// change is required: there is no 以后再说, the old password is filled in,
+// the built-in one is refused as the new one, and closing the dialog
+// without a change ends the program as 取 消 at the login does.
 class TFrmChoosePassword : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmChoosePassword(QWidget *parent = nullptr);
+    enum class Reason { EmptyPassword, BuiltInPassword };
+    explicit TFrmChoosePassword(QWidget *parent = nullptr) : TFrmChoosePassword(Reason::EmptyPassword, parent) {}
+    TFrmChoosePassword(Reason reason, QWidget *parent = nullptr);
     TF_changePWD *page() const { return m_page; }
+    QLabel *reasonLabel() const { return m_why; }
 
 private:
+    void tryChange();
+
+    Reason m_reason;
     TF_changePWD *m_page;
+    QLabel *m_why;
 };
 
 // The heading of a settings page: a title and one line under it.

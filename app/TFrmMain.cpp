@@ -521,6 +521,13 @@ bool TFrmMain::runLogin()
     // Every recorded time is the server's: a desk whose own clock is far off is told.
     if (const QString clock = ServerLink::clockWarning(); !clock.isEmpty())
         UiServices::instance().information(this, clock, UiServices::captionInfo());
+    if (login.mustChangePassword()) {
+        // The built-in password is public: nobody works with it.
+        TFrmChoosePassword choose(TFrmChoosePassword::Reason::BuiltInPassword, this);
+        if (choose.exec() != QDialog::Accepted)
+            return false;
+        return true;
+    }
     try {
         if (LoginController().hasEmptyPassword(Session::current().operatorId)) {
             TFrmChoosePassword choose(this);

@@ -3,6 +3,7 @@
 #include "Database.h"
 
 #include "DbError.h"
+#include "PasswordHash.h"
 #include "Session.h"
 #include "StartupSequence.h"
 #include "UiServices.h"
@@ -79,6 +80,12 @@ TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     form->addRow(QStringLiteral("用户姓名"), edtUserName);
     form->addRow(QStringLiteral("用户密码"), edtUserPswd);
     layout->addLayout(form);
+    lblFirstStart = new QLabel(this);
+    lblFirstStart->setObjectName(QStringLiteral("lblFirstStart"));
+    lblFirstStart->setWordWrap(true);
+    lblFirstStart->setStyleSheet(QStringLiteral("color: #1f3c74;"));
+    lblFirstStart->hide();
+    layout->addWidget(lblFirstStart);
 
     auto *buttons = new QHBoxLayout;
     btnLogin = new QPushButton(QStringLiteral("登 陆"), this);
@@ -122,7 +129,11 @@ void TfrmLogin::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     cmbUserID->setFocus();
-    if (StartupSequence::exitAtLogin()) {
+    if (!StartupSequence::exitAtLogin()) {
+        // Checking the first operator's password against the built-in one
+        // takes a hash: done once the dialog is on the screen.
+        QTimer::singleShot(0, this, &TfrmLogin::showFirstStartHint);
+    } else {
         // The benchmark only wants to know when this dialog is up.
         QTimer::singleShot(0, this, [] {
             std::printf("login-dialog-shown-ms %lld\n", static_cast<long long>(StartupSequence::millisecondsSinceStart()));
@@ -147,6 +158,22 @@ bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void TfrmLogin::showFirstStartHint()
+{
+    QString hint;
+    try {
+        hint = m_controller.firstStartHint();
+    } catch (const DbError &) {
+        // Only a hint: the login works without it.
+    }
+    lblFirstStart->setText(hint);
+    lblFirstStart->setVisible(!hint.isEmpty());
+    if (!hint.isEmpty()) {
+        const int h = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
+        resize(width(), qMax(height(), h));
+    }
+}
+
 void TfrmLogin::numberChanged(const QString &number)
 {
     if (!m_filled)
@@ -164,6 +191,7 @@ void TfrmLogin::btnLoginClick()
     try {
         switch (m_controller.login(this, cmbUserID->currentText(), edtUserName->text(), edtUserPswd->text())) {
         case LoginController::Outcome::LoggedIn:
+            m_builtInUsed = PasswordHash::isBuiltIn(edtUserPswd->text());
             hide();
             accept();
             return;

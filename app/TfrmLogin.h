@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -38,6 +39,14 @@ public:
     QLineEdit *edtUserPswd = nullptr;
     QPushButton *btnLogin = nullptr;
     QPushButton *btnExit = nullptr;
+    // On a new studio: who logs in first and with what password (hidden otherwise).
+    QLabel *lblFirstStart = nullptr;
+
+    // After a login with the built-in password: the operator must choose a
+    // password of their own before working.
+    bool mustChangePassword() const { return m_builtInUsed; }
+    // Fills the first-start line (done once the dialog is up).
+    void showFirstStartHint();
 
 public slots:
     void btnLoginClick();
@@ -52,6 +61,7 @@ private:
 
     LoginController m_controller;
     bool m_filled = false;
+    bool m_builtInUsed = false;
 };
 
 // Asks for the first employee and operator of a studio that has none.

@@ -83,6 +83,8 @@ bool ChargeItems::remove(const Item &item, QWidget *parent)
                                            UiServices::captionInfo());
         return false;
     }
+    if (!UiServices::instance().question(parent, QStringLiteral("确定要删除该收费项目吗?"), QStringLiteral("删除提示")))
+        return false;
     try {
         items().removeRow(asRead(item));
         return true;

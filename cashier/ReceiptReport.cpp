@@ -38,6 +38,12 @@ QString ReceiptReport::defaultTemplate()
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+QString ReceiptReport::amountText(Money::Cents c)
+{
+    const Money::Cents a = c < 0 ? -c : c;
+    return QStringLiteral("%1%2.%3").arg(c < 0 ? QStringLiteral("-") : QString()).arg(a / 100).arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
 ReportData ReceiptReport::reportData(const Data &data)
 {
     ReportData d;
@@ -46,13 +52,17 @@ ReportData ReceiptReport::reportData(const Data &data)
                 {"订单号", data.orderId},
                 {"套系", data.item},
                 {"收银员", data.operatorName},
-                {"合计", Money::text(data.total)},
+                {"合计", amountText(data.total)},
+                {"应收金额", amountText(data.owed)},
+                {"已收金额", amountText(data.paid)},
+                {"尚欠金额", amountText(data.balance)},
                 {"公司名称", company.isEmpty() ? Session::applicationTitle() : company}};
     for (const Line &l : data.lines)
-        d.rows << QVariantMap{{"单号", l.orderId},
+        d.rows << QVariantMap{{"单号", l.receiptNo},
+                              {"订单号", l.orderId},
                               {"付款时间", l.date.isValid() ? DateText::dateTime(l.date) : QString()},
                               {"款项", l.item},
-                              {"金额", Money::text(l.amount)},
+                              {"金额", amountText(l.amount)},
                               {"收银员", l.cashierName},
                               {"贵宾", l.customerName}};
     return d;

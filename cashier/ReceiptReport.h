@@ -17,6 +17,7 @@ namespace ReceiptReport {
 
 struct Line
 {
+    QString receiptNo; // the receipt's own number (Chtl_Log): {单号}
     QString orderId;
     QDateTime date;
     QString item;
@@ -31,7 +32,13 @@ struct Data
     QList<Line> lines;                   // the ticked receipts
     QString operatorName;                // {收银员}: who prints
     Money::Cents total = 0;              // {合计}: the ticked total
+    // The owed row the receipts pay: {应收金额} what the order (or item)
+    // costs, {已收金额} what is paid of it so far, {尚欠金额} what is still owed.
+    Money::Cents owed = 0, paid = 0, balance = 0;
 };
+
+// An amount as the receipt prints it: always two decimals ("500.00", "2849.53").
+QString amountText(Money::Cents c);
 
 QString templateFile();    // "sy_ls.txt"
 QString defaultTemplate(); // the program's own copy of the template

@@ -231,6 +231,7 @@ TFrm_ElseConsume::TFrm_ElseConsume(Page page, const QString &card, const QString
         setCarriedOverOrder(OtherConsumption::lastOrderOf(card));
     setEditing(false);
     setOldEditing(false);
+    focusFirstBox();
 }
 
 void TFrm_ElseConsume::setCarriedOverOrder(const std::optional<OtherConsumption::CarriedOverOrder> &order)
@@ -295,7 +296,21 @@ void TFrm_ElseConsume::addOrCancel()
         return;
     }
     setEditing(true);
-    m_item->setFocus();
+    focusFirstBox();
+}
+
+void TFrm_ElseConsume::focusFirstBox()
+{
+    QWidget *first = nullptr;
+    if (m_tabs->currentIndex() == 1)
+        first = m_oldEditing ? static_cast<QWidget *>(m_oldItem) : m_buttons.value("老客户添加");
+    else if (!m_editing)
+        first = m_fields.value("刷卡处"); // a swipe (or a typed card) starts the entry
+    else if (m_fields.value("客户卡号")->text().trimmed().isEmpty())
+        first = m_fields.value("客户卡号");
+    else
+        first = m_item; // the customer is known: the item comes first
+    first->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrm_ElseConsume::save()
@@ -329,12 +344,24 @@ void TFrm_ElseConsume::openCashier()
 
 void TFrm_ElseConsume::swipe()
 {
-    const QString card = m_fields.value("刷卡处")->text().trimmed();
+    QLineEdit *box = m_fields.value("刷卡处");
+    const QString card = box->text().trimmed();
+    // The box holds the card number alone, selected: whatever comes next (a
+    // second swipe, a number typed) replaces it instead of being added to it.
+    box->setText(card);
+    box->selectAll();
     try {
         if (const auto r = Database::con1().first(QStringLiteral("select * from T_customer where Cstm_ID=:a order by Psnl_ID"), {{"a", card}})) {
             m_fields.value("客户卡号")->setText(card);
             m_fields.value("客户姓名")->setText(r->value(QStringLiteral("Cstm_Name")).toString());
             fillOrders(card);
+            // The customer is found: the entry goes on in the next box (the
+            // item while adding, else the order), and the swipe box keeps
+            // the card number alone.
+            if (m_editing)
+                m_item->setFocus(Qt::OtherFocusReason);
+            else
+                m_order->setFocus(Qt::OtherFocusReason);
         }
     } catch (const DbError &e) {
         UiServices::instance().databaseError(this, e);
@@ -378,7 +405,7 @@ void TFrm_ElseConsume::addOrSaveOld()
 {
     if (!m_oldEditing) {
         setOldEditing(true);
-        m_oldItem->setFocus();
+        focusFirstBox();
         return;
     }
     if (!m_order2) {

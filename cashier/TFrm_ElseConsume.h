@@ -61,6 +61,8 @@ public slots:
 private:
     void setEditing(bool editing);
     void setOldEditing(bool editing);
+    // The cursor to the first box the entry needs now.
+    void focusFirstBox();
     void fillOrders(const QString &card);
 
     QTabWidget *m_tabs;

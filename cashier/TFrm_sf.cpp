@@ -167,6 +167,12 @@ TFrm_sf::TFrm_sf(const QString &card, QWidget *parent)
     payLayout->addWidget(m_pointsField, 1, 2);
     payLayout->addWidget(new QLabel(QStringLiteral("折合现金："), pay), 1, 3);
     payLayout->addWidget(m_pointsCashField, 1, 4);
+    // Tab and Enter go from each tick box to its own amounts (the boxes were
+    // made tick boxes first).
+    setTabOrder(m_cash, m_cashField);
+    setTabOrder(m_cashField, m_points);
+    setTabOrder(m_points, m_pointsField);
+    setTabOrder(m_pointsField, m_pointsCashField);
     connect(m_cash, &QCheckBox::toggled, m_cashField, &QWidget::setEnabled);
     connect(m_points, &QCheckBox::toggled, m_pointsField, &QWidget::setEnabled);
     connect(m_points, &QCheckBox::toggled, m_pointsCashField, &QWidget::setEnabled);
@@ -406,7 +412,8 @@ ReceiptReport::Data TFrm_sf::reportData() const
         } catch (const DbError &) {
             // The name is only printed; the receipt prints without it.
         }
-        d.lines << ReceiptReport::Line{m_receipts->value(r, QStringLiteral("订单号")).toString(),
+        d.lines << ReceiptReport::Line{m_receipts->value(r, QStringLiteral("收费流水号")).toString(),
+                                       m_receipts->value(r, QStringLiteral("订单号")).toString(),
                                        DateText::toDateTime(m_receipts->value(r, QStringLiteral("收银日期"))),
                                        m_receipts->value(r, QStringLiteral("收费项目名称")).toString(),
                                        Money::cents(m_receipts->value(r, QStringLiteral("收款金额"))),
@@ -419,6 +426,9 @@ ReceiptReport::Data TFrm_sf::reportData() const
         d.customerName = row->name;
         d.orderId = row->orderId;
         d.item = row->item;
+        d.owed = row->moneyFact;
+        d.paid = row->charged;
+        d.balance = row->balance;
     }
     return d;
 }

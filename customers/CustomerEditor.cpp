@@ -83,6 +83,8 @@ void CustomerEditor::remove()
     }
     if (m_row < 0)
         return;
+    if (!UiServices::instance().question(m_parent, QStringLiteral("确定要删除这条记录吗?"), QStringLiteral("删除提示")))
+        return;
     try {
         m_row = m_list.removeRow(m_row);
     } catch (const DbError &e) {
@@ -221,7 +223,7 @@ bool CustomerEditor::requestClose()
         loadCurrent();
         return true;
     }
-    if (!UiServices::instance().ask(m_parent, QStringLiteral("记录未保存，是否退出?"), UiServices::Buttons::OkCancel, true, QStringLiteral("提示")))
+    if (!UiServices::instance().ask(m_parent, QStringLiteral("记录未保存，是否退出?"), UiServices::Buttons::OkCancel, false, QStringLiteral("提示")))
         return false;
     m_rowState = RowState::Browse;
     m_editing = false;

@@ -597,6 +597,8 @@ void CustomerWorkspace::deleteCustomer()
     const int row = currentCustomerRow();
     if (row < 0)
         return;
+    if (!UiServices::instance().question(this, QStringLiteral("确定要删除这条记录吗?"), QStringLiteral("删除提示")))
+        return;
     int next = -1;
     try {
         next = m_customers.removeRow(row);
@@ -750,6 +752,9 @@ void CustomerWorkspace::sideDockCommand(SideDockPanel *panel, const QString &com
             WindowRegistry::open(QStringLiteral("摄控添加"), window());
         } else if (command == QStringLiteral("删除") || command == QStringLiteral("删除子卡")
                    || command == QStringLiteral("删除积分")) {
+            if (row < 0
+                || !UiServices::instance().question(this, QStringLiteral("确定要删除这条记录吗?"), QStringLiteral("删除提示")))
+                return;
             model.removeRowNow(row);
         } else if (command == QStringLiteral("保存")) {
             model.save();

@@ -719,7 +719,7 @@ void TKingFilter::loadCondition(QListWidgetItem *item)
 void TKingFilter::filter()
 {
     if (m_list->count() == 0
-        && UiServices::instance().question(this, QStringLiteral("是否将定义的条件添加至列表？"), QStringLiteral("确认"))) {
+        && UiServices::instance().confirm(this, QStringLiteral("是否将定义的条件添加至列表？"), QStringLiteral("确认"))) {
         if (!currentField() || !checkValue())
             return;
         appendLine(currentCondition().line());

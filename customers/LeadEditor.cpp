@@ -48,6 +48,8 @@ void LeadEditor::remove()
 {
     if (m_editing || m_row < 0)
         return;
+    if (!UiServices::instance().question(m_parent, QStringLiteral("确定要删除这条记录吗?"), QStringLiteral("删除提示")))
+        return;
     m_list.removeRowPending(m_row);
     load();
 }

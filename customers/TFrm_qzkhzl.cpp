@@ -2,6 +2,7 @@
 
 #include "ButtonRow.h"
 #include "EditWidgets.h"
+#include "EnterKey.h"
 #include "Database.h"
 #include "DateText.h"
 #include "LeadList.h"
@@ -75,10 +76,18 @@ TFrm_qzkhzl::TFrm_qzkhzl(LeadList &list, int currentRow, Mode mode, QWidget *par
     connect(&m_editor, &LeadEditor::stateChanged, this, &TFrm_qzkhzl::showState);
     showValues();
     showState();
+    // Enter in the last box goes to 保存, not round to the card number.
+    EnterKey::endsAt(m_buttons.value(QStringLiteral("保存")));
     if (mode == Mode::Add)
         m_editor.add();
     else
         m_editor.modify();
+    focusFirstBox();
+}
+
+void TFrm_qzkhzl::focusFirstBox()
+{
+    m_texts.value(QStringLiteral("客户卡号"))->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrm_qzkhzl::showValues()

@@ -28,14 +28,23 @@ public:
     DateBox *dateBox() const { return m_date; }
 
 public slots:
-    void pressAdd() { m_editor.add(); }
+    void pressAdd()
+    {
+        m_editor.add();
+        focusFirstBox();
+    }
     void pressDelete() { m_editor.remove(); }
-    void pressModify() { m_editor.modify(); }
+    void pressModify()
+    {
+        m_editor.modify();
+        focusFirstBox();
+    }
     void pressSave() { collect(); m_editor.save(); }
     void pressCancel() { m_editor.cancel(); }
     void done(int result) override;
 
 private:
+    void focusFirstBox();
     void showValues();
     void showState();
     void collect();

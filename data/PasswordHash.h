@@ -8,6 +8,12 @@
 // older release; it is accepted once and replaced at that login.
 namespace PasswordHash {
 
+// The password a demo studio's operators start with: printed by the demo
+// script and known to everyone who has read it, so it is no secret. An
+// operator who logs in with it must choose a password of their own first.
+inline constexpr const char *BuiltIn = "1234";
+inline bool isBuiltIn(const QString &typed) { return typed == QLatin1String(BuiltIn); }
+
 QString hash(const QString &password);
 bool isHash(const QString &stored);
 // True when `typed` matches `stored`, hashed or clear text (compared exactly,

@@ -175,6 +175,8 @@ TFrm_xzpslx::TFrm_xzpslx(QWidget *parent)
     m_choices.first()->setChecked(true);
     auto *start = new QPushButton(QStringLiteral("开始订单"), this);
     connect(start, &QPushButton::clicked, this, &TFrm_xzpslx::start);
+    // The chooser's one purpose: Enter (on a type or anywhere) starts the order.
+    EnterKey::presses(start);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(start);

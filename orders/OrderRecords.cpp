@@ -405,7 +405,7 @@ OrderRecords::SaveResult OrderRecords::saveNew(QWidget *parent, const OrderForm 
         return {};
     }
     if (form.receiver.isEmpty()
-        && !ui().question(parent, QStringLiteral("接单员没有填写,系统将默认操作员为接单员!请确认")))
+        && !ui().confirm(parent, QStringLiteral("接单员没有填写,系统将默认操作员为接单员!请确认")))
         return {};
     const QList<DetailRow> rows = filled(details);
     if (rows.isEmpty()) {

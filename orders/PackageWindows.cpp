@@ -245,6 +245,8 @@ void TFrm_txmx::removeItem()
     if (m_items.rowCount() == 0 || !i.isValid())
         return;
     const QSqlRecord r = m_items.record(i.row());
+    if (!UiServices::instance().question(this, QStringLiteral("确定要删除该套系项目吗?"), QStringLiteral("删除提示")))
+        return;
     try {
         PackageRecords::removeItem(r.value(0), r.value(1), r.value(2).toString(), r.value(3));
     } catch (const DbError &e) {

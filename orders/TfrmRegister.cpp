@@ -374,14 +374,17 @@ void TfrmRegister::build()
     EditController::Hooks h;
     h.hasCurrent = [this] { return m_loaded.has_value(); };
     h.started = [this](EditController::State s) {
+        // The boxes are switched on first: the cursor cannot go into a box
+        // that is still off.
         if (s == EditController::State::Insert) {
             clearFields();
             m_loaded.reset();
-            box(QStringLiteral("单号"))->setFocus();
+            applyFieldStates();
+            box(QStringLiteral("单号"))->setFocus(Qt::OtherFocusReason);
         } else {
-            box(QStringLiteral("套系金额"))->setFocus();
+            applyFieldStates();
+            box(QStringLiteral("套系金额"))->setFocus(Qt::OtherFocusReason);
         }
-        applyFieldStates();
     };
     // The checks and the writing are one step: OrderRecords shows the message
     // of whatever stopped the save, and the window stays in its state.

@@ -227,71 +227,115 @@ qint64 ScheduleArrangement::entryIdOf(Service s) const
     return 0;
 }
 
+namespace {
+
+bool complete(ScheduleArrangement::Service s, const ScheduleArrangement::Section &sec)
+{
+    if (s == ScheduleArrangement::Production)
+        return sec.endDate.isValid();
+    return sec.startTime.isValid() && sec.endTime.isValid();
+}
+
+bool hasArea(const QVariant &areaId)
+{
+    return !areaId.isNull() && areaId.isValid() && !areaId.toString().trimmed().isEmpty();
+}
+
+} // namespace
+
 ScheduleArrangement::SaveResult ScheduleArrangement::save(const QVariant &areaId, const QMap<Service, Section> &sections)
 {
-    if (areaId.isNull() || !areaId.isValid() || areaId.toString().trimmed().isEmpty())
+    if (!hasArea(areaId))
         return SaveResult::NoArea;
+    // A new area is the user's change to every arranged section shown.
+    const QVariant readArea = loadedArea();
+    const bool areaChanged = !readArea.isValid() || readArea.isNull() || readArea.toInt() != areaId.toInt();
+    QList<Write> writes;
     for (Service s : services()) {
-        const Section sec = sections.value(s);
-        if (sec.isArranged() && s == Production && !sec.endDate.isValid())
-            return SaveResult::Incomplete;
-        if (sec.isArranged() && s != Production && (!sec.startTime.isValid() || !sec.endTime.isValid()))
-            return SaveResult::Incomplete;
+        const Section shown = sections.value(s);
+        const qint64 id = entryIdOf(s);
+        if (!shown.isArranged()) {
+            if (id != 0)
+                writes << Write{s, id, false, {}};
+            continue;
+        }
+        if (id != 0 && !areaChanged && shown == m_sections.value(s))
+            continue;
+        writes << Write{s, id, true, shown};
     }
+    return write(areaId, writes);
+}
+
+ScheduleArrangement::SaveResult ScheduleArrangement::add(const QVariant &areaId, const QMap<Service, Section> &sections)
+{
+    if (!hasArea(areaId))
+        return SaveResult::NoArea;
+    QList<Write> writes;
+    for (Service s : services())
+        if (sections.value(s).isArranged())
+            writes << Write{s, 0, true, sections.value(s)};
+    return write(areaId, writes);
+}
+
+ScheduleArrangement::SaveResult ScheduleArrangement::write(const QVariant &areaId, const QList<Write> &writes)
+{
+    for (const Write &w : writes)
+        if (w.insert && !complete(w.service, w.section))
+            return SaveResult::Incomplete;
 
     Database &db = Database::con1();
-    SaveResult result = SaveResult::Saved;
-    db.transaction([&] {
-        // Locks the order for the length of the save: a second desk saving
-        // the same order waits here until this save is committed, and then
-        // sees that the schedule is no longer the one it read.
-        if (db.exec(QStringLiteral("update T_Order set Oder_ID=Oder_ID where Oder_ID=:o"), {{"o", m_orderId}}) == 0) {
-            result = SaveResult::OrderMissing;
-            return;
+    Database::Transaction t(db);
+    // Locks the order for the length of the save: a second desk saving
+    // the same order waits here until this save is committed, and then
+    // sees that the schedule is no longer the one it read.
+    if (db.exec(QStringLiteral("update T_Order set Oder_ID=Oder_ID where Oder_ID=:o"), {{"o", m_orderId}}) == 0)
+        return SaveResult::OrderMissing;
+    QSet<qint64> now;
+    for (const QSqlRecord &r :
+         db.records(QStringLiteral("select Rmdt_ID from T_RemindData where Oder_ID=:o"), {{"o", m_orderId}}))
+        now.insert(r.value(0).toLongLong());
+    if (now != m_readIds)
+        return SaveResult::ChangedMeanwhile;
+    if (writes.isEmpty())
+        return SaveResult::Unchanged;
+    for (const Write &w : writes) {
+        // A replaced entry gets a new key, so any other desk that read the
+        // order before this save finds its schedule changed.
+        if (w.replaces != 0
+            && db.exec(QStringLiteral("DELETE FROM T_RemindData WHERE Rmdt_ID=:rmdtID"), {{"rmdtID", w.replaces}}) != 1)
+            return SaveResult::ChangedMeanwhile;
+        if (!w.insert)
+            continue;
+        const Section &sec = w.section;
+        QDateTime start, end;
+        if (w.service == Production) {
+            start = QDateTime(sec.date, QTime(0, 0));
+            end = QDateTime(sec.endDate, QTime(0, 0));
+        } else {
+            start = QDateTime(sec.date, sec.startTime);
+            end = QDateTime(sec.date, sec.endTime);
         }
-        QSet<qint64> now;
-        for (const QSqlRecord &r :
-             db.records(QStringLiteral("select Rmdt_ID from T_RemindData where Oder_ID=:o"), {{"o", m_orderId}}))
-            now.insert(r.value(0).toLongLong());
-        if (now != m_readIds) {
-            result = SaveResult::ChangedMeanwhile;
-            return;
-        }
-        db.exec(QStringLiteral("delete from T_RemindData where Oder_ID=:o"), {{"o", m_orderId}});
-        for (Service s : services()) {
-            const Section sec = sections.value(s);
-            if (!sec.isArranged())
-                continue;
-            QDateTime start, end;
-            if (s == Production) {
-                start = QDateTime(sec.date, QTime(0, 0));
-                end = QDateTime(sec.endDate, QTime(0, 0));
-            } else {
-                start = QDateTime(sec.date, sec.startTime);
-                end = QDateTime(sec.date, sec.endTime);
-            }
-            const QList<Staff> used = staffOf(s);
-            auto staff = [&](Staff st) { return used.contains(st) ? orNull(sec.staff(st)) : orNull(QString()); };
-            db.exec(QStringLiteral("INSERT INTO T_RemindData(Oder_ID,Rmdt_Date,Rmdt_dateend,Rmdt_area,Rmdt_Action,"
-                                   "Rmdt_EmployeeID,Rmdt_SyId,Rmdt_SyzlId,Rmdt_HzId,Rmdt_HzzlId,Rmdt_remark) "
-                                   "VALUES(:orderID,:rmdtDate,:Rmdtdateend,:Rmdtarea,:rmdtAction,:employeeID,:SyId,"
-                                   ":SyzlId,:HzId,:HzzlId,:remark)"),
-                    {{"orderID", m_orderId},
-                     {"rmdtDate", start},
-                     {"Rmdtdateend", end},
-                     {"Rmdtarea", areaId.toInt()},
-                     {"rmdtAction", actionName(s)},
-                     {"employeeID", staff(Staff::Member)},
-                     {"SyId", staff(Staff::Photographer)},
-                     {"SyzlId", staff(Staff::PhotographerAssistant)},
-                     {"HzId", staff(Staff::MakeupArtist)},
-                     {"HzzlId", staff(Staff::MakeupAssistant)},
-                     {"remark", staff(Staff::Other)}});
-        }
-    });
-    if (result == SaveResult::Saved)
-        load();
-    return result;
+        const QList<Staff> used = staffOf(w.service);
+        auto staff = [&](Staff st) { return used.contains(st) ? orNull(sec.staff(st)) : orNull(QString()); };
+        db.exec(QStringLiteral("INSERT INTO T_RemindData(Oder_ID,Rmdt_Date,Rmdt_dateend,Rmdt_area,Rmdt_Action,"
+                               "Rmdt_EmployeeID,Rmdt_SyId,Rmdt_SyzlId,Rmdt_HzId,Rmdt_HzzlId,Rmdt_remark) "
+                               "VALUES(:orderID,:rmdtDate,:Rmdtdateend,:Rmdtarea,:rmdtAction,:employeeID,:SyId,"
+                               ":SyzlId,:HzId,:HzzlId,:remark)"),
+                {{"orderID", m_orderId},
+                 {"rmdtDate", start},
+                 {"Rmdtdateend", end},
+                 {"Rmdtarea", areaId.toInt()},
+                 {"rmdtAction", actionName(w.service)},
+                 {"employeeID", staff(Staff::Member)},
+                 {"SyId", staff(Staff::Photographer)},
+                 {"SyzlId", staff(Staff::PhotographerAssistant)},
+                 {"HzId", staff(Staff::MakeupArtist)},
+                 {"HzzlId", staff(Staff::MakeupAssistant)},
+                 {"remark", staff(Staff::Other)}});
+    }
+    t.commit();
+    load();
+    return SaveResult::Saved;
 }
 
 bool ScheduleArrangement::deleteEntry(qint64 entryId)

@@ -15,8 +15,11 @@
 // one row of T_RemindData. This class holds the statements and the rules of
 // the service arrangement window; the window only shows them.
 //
-// Saving replaces the order's whole schedule in one transaction: either the
-// new entries are all written or the previous schedule stays as it was.
+// A save writes only what the user did: a section whose shown values differ
+// from its entry as read replaces that entry, a section blanked removes its
+// entry, a section untouched is not written; "添加" adds new entries and
+// keeps every other one of the order. All of a save is one transaction:
+// either it is written whole or the previous schedule stays as it was.
 // Two desks may have the same order open: a save first locks the order and
 // compares the schedule with the one this desk read; when another desk saved
 // (or deleted an entry) meanwhile, nothing is written and the desk is told.
@@ -82,6 +85,7 @@ public:
 
     enum class SaveResult {
         Saved,
+        Unchanged,         // nothing shown differs from what is stored: nothing written
         NoArea,            // "服务区未选择"
         Incomplete,        // a section lacks a time: "请将资料填写完整,时间不要空缺!"
         OrderMissing,      // the order was deleted meanwhile
@@ -110,8 +114,15 @@ public:
     // The key of the entry whose section this is, 0 when the service has none.
     qint64 entryIdOf(Service s) const;
 
-    // Replaces the order's schedule with the arranged sections.
+    // Saves the sections as the window shows them over the entries as read:
+    // a changed section replaces its entry, an arranged one without an entry
+    // is added, a blanked one loses its entry, an unchanged one is left as
+    // it is (all of them are written again when the area changed). Entries
+    // of other services stay.
     SaveResult save(const QVariant &areaId, const QMap<Service, Section> &sections);
+    // "添加": the arranged sections become new entries of the order; none of
+    // its entries is changed or removed.
+    SaveResult add(const QVariant &areaId, const QMap<Service, Section> &sections);
 
     // Deletes one entry (the window's "删除") and reads the entries again.
     // False when the entry was gone already.
@@ -141,6 +152,17 @@ public:
     static QString employeeName(const QString &empeId);
 
 private:
+    // One write of a save: the entry it replaces or removes (0: none) and
+    // the section written in its place (none: the entry is only removed).
+    struct Write
+    {
+        Service service = Indoor;
+        qint64 replaces = 0;
+        bool insert = false;
+        Section section;
+    };
+    SaveResult write(const QVariant &areaId, const QList<Write> &writes);
+
     QString m_orderId;
     QList<Entry> m_entries;
     QMap<Service, Section> m_sections;

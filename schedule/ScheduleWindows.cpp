@@ -243,6 +243,13 @@ TfrmArrange::TfrmArrange(const Input &input, QWidget *parent)
         UiServices::instance().databaseError(this, e);
     }
     markSaved();
+    focusFirstBox();
+}
+
+TfrmArrange::~TfrmArrange()
+{
+    // Hiding the dialog moves the focus: the sections are gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void TfrmArrange::markSaved()
@@ -412,14 +419,30 @@ void TfrmArrange::save()
 {
     UiServices &ui = UiServices::instance();
     try {
-        switch (m_arrangement.save(m_area->currentData(), sectionsShown())) {
+        // After "添加" the sections hold new entries only: they are added and
+        // the order's other entries stay. Otherwise what the user changed,
+        // blanked or arranged in a section is written, and only that.
+        const QMap<SA::Service, SA::Section> shown = sectionsShown();
+        const SA::SaveResult result = m_state == State::Insert ? m_arrangement.add(m_area->currentData(), shown)
+                                                               : m_arrangement.save(m_area->currentData(), shown);
+        switch (result) {
         case SA::SaveResult::Saved:
             m_scheduleChanged = true;
-            markSaved();
+            // The sections show the order's whole schedule again, as stored.
+            loadEntries();
+            if (m_state != State::Normal)
+                setState(State::Normal);
             ui.information(this, QStringLiteral("恭喜!摄控添加完成"), captionArrange());
+            break;
+        case SA::SaveResult::Unchanged:
+            loadEntries();
+            if (m_state != State::Normal)
+                setState(State::Normal);
+            ui.information(this, QStringLiteral("摄控没有改动,无需保存"), captionArrange());
             break;
         case SA::SaveResult::NoArea:
             ui.information(this, QStringLiteral("服务区未选择"));
+            m_area->setFocus(Qt::OtherFocusReason);
             break;
         case SA::SaveResult::Incomplete:
             ui.information(this, QStringLiteral("请将资料填写完整,时间不要空缺!"));
@@ -435,6 +458,16 @@ void TfrmArrange::save()
     } catch (const DbError &e) {
         ui.error(this, QStringLiteral("添加摄控前,遇到错误\n") + e.message());
     }
+}
+
+void TfrmArrange::focusFirstBox()
+{
+    // The area first while none is chosen (saving needs it), else the first
+    // section's date.
+    if (m_area->currentData().isNull() || !m_area->currentData().isValid())
+        m_area->setFocus(Qt::OtherFocusReason);
+    else
+        m_sections[SA::Indoor].date->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmArrange::showRelated(int service)
@@ -477,36 +510,26 @@ void TfrmArrange::setState(State s)
 void TfrmArrange::addClicked()
 {
     if (m_state == State::Insert) {
-        // "保存" of a new arrangement only reads the order's entries again;
-        // "确定" writes.
-        try {
-            loadEntries();
-        } catch (const DbError &) {
-            UiServices::instance().information(this, QStringLiteral("数据库正在使用!请关闭后重新打开"), captionArrange());
-            return;
-        }
-        setState(State::Normal);
+        // "保存" saves what is on the screen, as "确定" does.
+        save();
         return;
     }
     clearSections();
     markSaved(); // an empty start is nothing typed yet
     setState(State::Insert);
+    focusFirstBox();
 }
 
 void TfrmArrange::modifyClicked()
 {
     if (m_state == State::Modify) {
-        try {
-            loadEntries();
-        } catch (const DbError &e) {
-            UiServices::instance().databaseError(this, e);
-            return;
-        }
-        setState(State::Normal);
+        save();
         return;
     }
-    if (m_loaded)
+    if (m_loaded) {
         setState(State::Modify);
+        focusFirstBox();
+    }
 }
 
 void TfrmArrange::deleteClicked()
@@ -529,6 +552,18 @@ void TfrmArrange::deleteClicked()
 
 void TfrmArrange::cancelClicked()
 {
+    // Back to the order's entries as stored; what was typed is dropped only
+    // when the user says so.
+    if (hasUnsavedChanges()
+        && !UiServices::instance().ask(this, QStringLiteral("录入的内容还没有保存，确实要放弃吗？"),
+                                       UiServices::Buttons::YesNo, false))
+        return;
+    try {
+        loadEntries();
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(this, e);
+        return;
+    }
     setState(State::Normal);
 }
 

@@ -39,7 +39,8 @@ private:
 
 // The service arrangement window ("客户服务安排"): the six services of one
 // order with dates, times and staff, the service area, the day list and the
-// toolbar. Saving ("确定") replaces the order's schedule.
+// toolbar. Saving ("确定", or "保存" of 添加 and 修改) writes what the user
+// did to each section; after "添加" it adds entries and keeps the others.
 class TfrmArrange : public QDialog
 {
     Q_OBJECT
@@ -53,6 +54,7 @@ public:
         ScheduleArrangement::Header header;
     };
     explicit TfrmArrange(const Input &input, QWidget *parent = nullptr);
+    ~TfrmArrange() override;
 
     // The opener's values for an order and card: header from the order, grade
     // from the card's customers.
@@ -114,6 +116,7 @@ private:
     void showSections(const QMap<ScheduleArrangement::Service, ScheduleArrangement::Section> &sections);
     void clearSections();
     void setState(State s);
+    void focusFirstBox();
     bool eventFilter(QObject *watched, QEvent *event) override;
     // What the sections and the area show now counts as saved.
     void markSaved();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PasswordHash.h"
+
 #include <functional>
 
 class Database;
@@ -7,8 +9,9 @@ class Database;
 // Content for new studio databases, written by the admin tool.
 namespace StudioData {
 
-// The password every operator of the demo studio logs in with.
-constexpr const char *DemoPassword = "1234";
+// The password every operator of the demo studio logs in with (the built-in
+// one, changed at each operator's first login).
+constexpr const char *DemoPassword = PasswordHash::BuiltIn;
 
 // A small believable studio: staff and operator accounts, lists, packages,
 // couples, leads, orders with their money and schedule, SMS, templates.

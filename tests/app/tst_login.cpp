@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -263,6 +264,99 @@ private slots:
         QTest::mouseClick(dialog.btnExit, Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(Session::current().operatorId, QString());
+    }
+
+    // A new studio's login dialog says who logs in first and with what
+    // password; the built-in one is public and named, no other password is.
+    void firstStartHint_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("studio");
+        QTest::addColumn<QString>("hint");
+        const QString who = QStringLiteral("新影楼首次登录：第一位操作员为 工号 001（周经理）");
+        for (const QString &e : Engines) {
+            QTest::newRow(qPrintable(e + " demo")) << e << "demo"
+                << who + QStringLiteral("，初始密码为演示密码 1234（见启动演示时的说明）。首次登录后须修改密码。");
+            QTest::newRow(qPrintable(e + " empty password")) << e << "empty"
+                << who + QStringLiteral("，密码为空（密码框不填）。登录后请设置自己的密码。");
+            QTest::newRow(qPrintable(e + " own password")) << e << "own" << QString();
+            QTest::newRow(qPrintable(e + " no operator")) << e << "none" << QString();
+        }
+    }
+    void firstStartHint()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, studio);
+        QFETCH(QString, hint);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        Database &db = studio == "demo" ? TestDb::openDemo(engine) : TestDb::openFresh(engine);
+        const QString sql = "insert into T_Operator (Oper_ID,Oper_Name,Oper_Pwd) values ('001','周经理',:p)";
+        if (studio == "empty")
+            db.exec(sql, {{"p", ""}});
+        else if (studio == "own")
+            db.exec(sql, {{"p", PasswordHash::hash("Rose2026")}});
+        RecordingUiServices ui;
+        QCOMPARE(LoginController().firstStartHint(), hint);
+        TfrmLogin dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (hint.isEmpty()) {
+            QTest::qWait(20);
+            QVERIFY(dialog.lblFirstStart->isHidden());
+        } else {
+            QTRY_VERIFY(dialog.lblFirstStart->isVisible());
+            QCOMPARE(dialog.lblFirstStart->text(), hint);
+            // Nothing clipped: the dialog grew to the line.
+            QVERIFY(dialog.lblFirstStart->geometry().bottom() < dialog.btnLogin->geometry().top());
+        }
+        QVERIFY(ui.messages.isEmpty());
+    }
+
+    // The first login with the built-in password: the operator must choose a
+    // password of their own (no 以后再说; the built-in one and an empty one
+    // are refused); the next login needs the new one.
+    void builtInPasswordMustBeChanged_data() { TestDb::addEngineRows(); }
+    void builtInPasswordMustBeChanged()
+    {
+        QFETCH(QString, engine);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        Database &db = TestDb::openDemo(engine);
+        RecordingUiServices ui;
+        TfrmLogin dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.cmbUserID->setEditText("002");
+        dialog.edtUserPswd->setText(QString::fromLatin1(PasswordHash::BuiltIn));
+        QTest::mouseClick(dialog.btnLogin, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(dialog.mustChangePassword());
+
+        TFrmChoosePassword choose(TFrmChoosePassword::Reason::BuiltInPassword);
+        QVERIFY(!choose.findChild<QPushButton *>("btnLater"));
+        QCOMPARE(choose.page()->edtOld->text(), QString::fromLatin1(PasswordHash::BuiltIn));
+        for (const QString &refused : {QString::fromLatin1(PasswordHash::BuiltIn), QString()}) {
+            choose.page()->edtNew->setText(refused);
+            choose.page()->edtConfirm->setText(refused);
+            choose.page()->btnOk->click();
+            QCOMPARE(ui.lastText(), QStringLiteral("新口令不能为空，也不能是初始密码，请重新输入！"));
+            QCOMPARE(choose.result(), int(QDialog::Rejected));
+        }
+        QVERIFY(PasswordHash::matches(QString::fromLatin1(PasswordHash::BuiltIn), storedPassword(db, "002")));
+        choose.page()->edtNew->setText("Rose2026");
+        choose.page()->edtConfirm->setText("Rose2026");
+        choose.page()->btnOk->click();
+        QCOMPARE(ui.lastText(), QStringLiteral("修改口令成功!"));
+        QCOMPARE(choose.result(), int(QDialog::Accepted));
+        QVERIFY(PasswordHash::matches("Rose2026", storedPassword(db, "002")));
+
+        // Any other password is the operator's own: no change asked for.
+        Session::current().reset();
+        TfrmLogin again;
+        again.cmbUserID->setEditText("002");
+        again.edtUserPswd->setText("Rose2026");
+        again.btnLoginClick();
+        QCOMPARE(again.result(), int(QDialog::Accepted));
+        QVERIFY(!again.mustChangePassword());
     }
 
     void firstOperator_data() { TestDb::addEngineRows(); }

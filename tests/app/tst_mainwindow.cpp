@@ -561,12 +561,20 @@ private slots:
         QTimer driver;
         driver.setInterval(20);
         connect(&driver, &QTimer::timeout, this, [&] {
-            auto *login = qobject_cast<TfrmLogin *>(QApplication::activeModalWidget());
-            if (!login)
+            // The demo's built-in password must be changed at the first login.
+            if (auto *choose = qobject_cast<TFrmChoosePassword *>(QApplication::activeModalWidget())) {
+                driver.stop();
+                choose->page()->edtNew->setText("Rose-2026");
+                choose->page()->edtConfirm->setText("Rose-2026");
+                choose->page()->btnOk->click();
                 return;
-            driver.stop();
+            }
+            auto *login = qobject_cast<TfrmLogin *>(QApplication::activeModalWidget());
+            if (!login || sawLogin)
+                return;
             sawLogin = true;
             if (cancel) {
+                driver.stop();
                 QTest::mouseClick(login->btnExit, Qt::LeftButton);
                 return;
             }
@@ -596,7 +604,9 @@ private slots:
                 w.close();
             }
         }
-        QVERIFY(ui.messages.isEmpty());
+        // Only the password change speaks (修改口令成功!).
+        for (const auto &m : ui.messages)
+            QCOMPARE(m.text, QStringLiteral("修改口令成功!"));
         const QStringList log = logActions(db);
         QCOMPARE(log, cancel ? QStringList() : QStringList{"退出了系统"});
         QCOMPARE(Hce300Simulator::closeCount(), cancel ? 0 : 1);

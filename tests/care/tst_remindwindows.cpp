@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QLayout>
@@ -113,6 +114,37 @@ private slots:
         QCOMPARE(ui.lastText(), QStringLiteral("没有找到符合条件的信息！"));
         QCOMPARE(p.model->rowCount(), 0);
         QVERIFY(p.grid->editTriggers() == QAbstractItemView::NoEditTriggers);
+    }
+
+    // Enter from 短信模板 reaches 短信内容, so what is typed next is the
+    // text; Enter there breaks the line, and a second Enter at its end
+    // moves on (taking back the empty line). Nothing is written to the settings.
+    void enterReachesTheSmsText()
+    {
+        TestDb::openFresh("sqlite");
+        RecordingUiServices ui;
+        const QByteArray before = [] {
+            QFile f(AppConfig::filePath());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        TFrmTxSet w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.templateBox()->setFocus();
+        QTest::keyClick(w.templateBox(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.textEdit()));
+        QTest::keyClicks(w.textEdit(), QStringLiteral("Hello"));
+        QTest::keyClick(w.textEdit(), Qt::Key_Return);
+        QTest::keyClicks(w.textEdit(), QStringLiteral("See you"));
+        QTest::keyClick(w.textEdit(), Qt::Key_Return);
+        QVERIFY(w.textEdit()->hasFocus());
+        QTest::keyClick(w.textEdit(), Qt::Key_Return);
+        QVERIFY(!w.textEdit()->hasFocus());
+        QCOMPARE(w.textEdit()->toPlainText(), QStringLiteral("Hello\nSee you"));
+        QFile f(AppConfig::filePath());
+        QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), before);
+        QVERIFY(ui.messages.isEmpty());
     }
 
     // A kind never saved shows the defaults; leaving a tab writes it;

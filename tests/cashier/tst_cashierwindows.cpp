@@ -103,6 +103,12 @@ private slots:
     void carriedOverPage_data() { TestDb::addEngineRows(); }
     void carriedOverPage();
     void receiptPrintsTickedReceipts_data() { TestDb::addEngineRows(); }
+    void enterAfterATickGoesToItsAmount_data() { TestDb::addEngineRows(); }
+    void enterAfterATickGoesToItsAmount();
+    void otherConsumptionByKeyboard_data() { TestDb::addEngineRows(); }
+    void otherConsumptionByKeyboard();
+    void receiptAmounts_data();
+    void receiptAmounts();
     void receiptPrintsTickedReceipts();
     void receiptDesigner();
 };
@@ -320,9 +326,16 @@ void TestCashierWindows::chargeItemWindow()
     w.deleteButton()->click();
     QCOMPARE(ui.lastText(), QStringLiteral("该收费项目不能删除，删除后会发生异常！"));
     w.list()->setCurrentRow(2); // 新娘妆
+    // Asked first; 否, the default of a reflex Enter, keeps it.
+    ui.answers.enqueue(UiServices::Answer::No);
+    w.deleteButton()->click();
+    QCOMPARE(ui.lastText(), QStringLiteral("确定要删除该收费项目吗?"));
+    QVERIFY(!ui.last().defaultYes);
+    QCOMPARE(names(), (QStringList{"安瓶", "加片", "新娘妆", "礼服", "放大照"}));
+    w.list()->setCurrentRow(2);
     w.deleteButton()->click();
     QCOMPARE(names(), (QStringList{"安瓶", "加片", "礼服", "放大照"}));
-    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages.size(), 3);
     shoot(w, "chargeitems");
 }
 
@@ -572,10 +585,16 @@ void TestCashierWindows::receiptPrintsTickedReceipts()
     // What the paper says, read back from the PDF.
     // (Some glyphs come back as their compatibility forms, 金 as the radical ⾦: read them as the characters.)
     const QString text = run("pdftotext", {"-layout", ui.pdfPath, "-"}).normalized(QString::NormalizationForm_KC);
+    // Each line is numbered with its receipt's own number; amounts are to
+    // the cent; under the lines what the order costs, what is paid of it
+    // (all three receipts) and what is still owed.
     for (const QString &expected : {"收银单", "贵宾: 张三,李四", "订单号: D1", "套系: 全家福", "单号", "付款时间", "款项", "金额",
-                                    "收银员", "2026-05-01 09:00:00", "2026-05-01 09:00:01", "300", "150.5", "收银甲",
-                                    "贵宾签名:", "收银员: 打印员乙", "玫瑰婚纱摄影", "合计: 450.5"})
+                                    "收银员", "20260501090000", "20260501090001", "2026-05-01 09:00:00",
+                                    "2026-05-01 09:00:01", "300.00", "150.50", "收银甲", "贵宾签名:", "收银员: 打印员乙",
+                                    "玫瑰婚纱摄影", "本次合计: 450.50", "订单总额: 1000.00", "已付: 500.00", "尚欠: 500.00"})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
+    // The order number is in the heading only: no line is numbered with it.
+    QCOMPARE(text.count(QRegularExpression(QStringLiteral("\\bD1\\b"))), 1);
     // The page number (页 comes back as the radical ⻚, the blanks squeezed out).
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("第\\s*1\\s*[页⻚]\\s*/\\s*共\\s*1\\s*[页⻚]"))), qPrintable(text));
     // The receipt left unticked is not on it.
@@ -588,7 +607,7 @@ void TestCashierWindows::receiptPrintsTickedReceipts()
     // empty receipt with a total of 0: staff are told what to tick.
     w.printMenu()->actions().at(1)->trigger();
     QCOMPARE(ui.previewTitles, (QStringList{"收银单"}));
-    QVERIFY(ui.previewTexts.last().contains("合计: 450.5"));
+    QVERIFY(ui.previewTexts.last().contains("合计: 450.50"));
     QVERIFY(m->setData(m->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
     QVERIFY(m->setData(m->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
     ui.clear();
@@ -613,6 +632,120 @@ void TestCashierWindows::receiptPrintsTickedReceipts()
     freshTemplate();
 }
 
+
+// The cashier ticks 现金收费 with Space and presses Enter: the cursor is in
+// 本次收费 (not in 积分消费), and so on through the points; nothing is paid.
+void TestCashierWindows::enterAfterATickGoesToItsAmount()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    RecordingUiServices ui;
+    owe("C1", "D1", "全家福", 5000);
+    givePoints("C1", 250);
+    TFrm_sf w("C1");
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const auto before = EnterWalk::rowCounts(db);
+    auto unchanged = [&] { return EnterWalk::changed(before, EnterWalk::rowCounts(db)).join(", "); };
+
+    w.cashBox()->setFocus();
+    QTest::keyClick(w.cashBox(), Qt::Key_Space);
+    QVERIFY(w.cashBox()->isChecked());
+    QTest::keyClick(w.cashBox(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w.cashField());
+    QTest::keyClicks(w.cashField(), "500");
+    QCOMPARE(unchanged(), QString());
+    QTest::keyClick(w.cashField(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w.pointsBox());
+    QTest::keyClick(w.pointsBox(), Qt::Key_Space);
+    QTest::keyClick(w.pointsBox(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w.pointsField());
+    QTest::keyClicks(w.pointsField(), "100");
+    QTest::keyClick(w.pointsField(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w.pointsCashField());
+    QCOMPARE(unchanged(), QString());
+    QCOMPARE(w.cashField()->text(), QStringLiteral("500"));
+    QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.lastText()));
+}
+
+// 其他消费 by keyboard: the cursor starts in the swipe box; a swipe (the
+// card number and Enter) fills the customer and moves on, so what is typed
+// next does not run on into the swipe box, which keeps the card number
+// alone; 添加 puts the cursor in the first box of the entry.
+void TestCashierWindows::otherConsumptionByKeyboard()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    RecordingUiServices ui;
+    ChargeItems::ensureBuiltIns();
+    db.exec("insert into T_Customer (Cstm_ID,Cstm_Name) values ('900103000','陈晓')");
+    addOrder("900103000", "D9", QDate(2026, 3, 1));
+    TFrm_ElseConsume w(TFrm_ElseConsume::Page::AddConsumption, QString(), QString());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const auto before = EnterWalk::rowCounts(db);
+    QCOMPARE(QApplication::focusWidget(), w.field("刷卡处"));
+    QTest::keyClicks(w.field("刷卡处"), "900103000");
+    QTest::keyClick(w.field("刷卡处"), Qt::Key_Return);
+    QCOMPARE(w.field("客户姓名")->text(), QStringLiteral("陈晓"));
+    QVERIFY(QApplication::focusWidget() != w.field("刷卡处"));
+    QTest::keyClicks(QApplication::focusWidget(), "0.9");
+    QCOMPARE(w.field("刷卡处")->text(), QStringLiteral("900103000"));
+    QVERIFY(EnterWalk::changed(before, EnterWalk::rowCounts(db)).isEmpty());
+
+    // 添加 by keyboard: the cursor goes to the entry's first box, not the button.
+    QPushButton *add = w.button("添加");
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Space);
+    QCOMPARE(add->text(), QStringLiteral("取消"));
+    QCOMPARE(QApplication::focusWidget(), w.itemBox());
+    // A card typed wrong stays for correction, whole and selected.
+    w.field("刷卡处")->setFocus();
+    w.field("刷卡处")->selectAll();
+    QTest::keyClicks(w.field("刷卡处"), " 12345 ");
+    QTest::keyClick(w.field("刷卡处"), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w.field("刷卡处"));
+    QCOMPARE(w.field("刷卡处")->text(), QStringLiteral("12345"));
+    QCOMPARE(w.field("刷卡处")->selectedText(), QStringLiteral("12345"));
+    QVERIFY(EnterWalk::changed(before, EnterWalk::rowCounts(db)).isEmpty());
+}
+
+void TestCashierWindows::receiptAmounts_data()
+{
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("whole") << qint64(50000) << "500.00";
+    QTest::newRow("cents") << qint64(284953) << "2849.53";
+    QTest::newRow("ten cents") << qint64(10) << "0.10";
+    QTest::newRow("nothing") << qint64(0) << "0.00";
+    QTest::newRow("refund") << qint64(-30050) << "-300.50";
+}
+
+// What the receipt's amounts read: always to the cent.
+void TestCashierWindows::receiptAmounts()
+{
+    QFETCH(qint64, cents);
+    QFETCH(QString, printed);
+    QCOMPARE(ReceiptReport::amountText(cents), printed);
+    ReceiptReport::Data d;
+    d.total = cents;
+    d.owed = 284953;
+    d.paid = 50000;
+    d.balance = 234953;
+    d.lines << ReceiptReport::Line{"20260501090000", "D1", QDateTime(QDate(2026, 5, 1), QTime(9, 0)), "全家福", cents, "张三", "甲"};
+    const ReportData r = ReceiptReport::reportData(d);
+    QCOMPARE(r.fields.value("合计").toString(), printed);
+    QCOMPARE(r.fields.value("应收金额").toString(), QStringLiteral("2849.53"));
+    QCOMPARE(r.fields.value("已收金额").toString(), QStringLiteral("500.00"));
+    QCOMPARE(r.fields.value("尚欠金额").toString(), QStringLiteral("2349.53"));
+    QCOMPARE(r.rows.at(0).value("金额").toString(), printed);
+    QCOMPARE(r.rows.at(0).value("单号").toString(), QStringLiteral("20260501090000"));
+}
+
 void TestCashierWindows::receiptDesigner()
 {
     RecordingUiServices ui;
@@ -621,7 +754,8 @@ void TestCashierWindows::receiptDesigner()
     data.customerName = QStringLiteral("张三,李四");
     data.operatorName = QStringLiteral("收银甲");
     data.total = 12345;
-    data.lines << ReceiptReport::Line{"D1", QDateTime(QDate(2026, 5, 1), QTime(9, 0)), "全家福", 12345, "张三,李四", "收银甲"};
+    data.lines << ReceiptReport::Line{"20260501090000", "D1", QDateTime(QDate(2026, 5, 1), QTime(9, 0)), "全家福", 12345,
+                                      "张三,李四", "收银甲"};
 
     ReportDesigner d(ReceiptReport::templateFile(), ReceiptReport::defaultTemplate(), ReceiptReport::reportData(data));
     QCOMPARE(d.editor()->toPlainText(), ReceiptReport::defaultTemplate());

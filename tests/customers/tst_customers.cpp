@@ -89,8 +89,8 @@ private slots:
     void closingWhileEditingAsks();
     void saveOfARowDeletedElsewhereFails_data() { TestDb::addEngineRows(); }
     void saveOfARowDeletedElsewhereFails();
-    void deleteInTheWindowDoesNotAsk_data() { TestDb::addEngineRows(); }
-    void deleteInTheWindowDoesNotAsk();
+    void deleteInTheWindowAsksFirst_data() { TestDb::addEngineRows(); }
+    void deleteInTheWindowAsksFirst();
     void photoIsStoredAsJpeg_data() { TestDb::addEngineRows(); }
     void photoIsStoredAsJpeg();
     void photoIsScaledAndReadPerPerson_data();
@@ -109,6 +109,8 @@ private slots:
     void leadEditOfARowDeletedElsewhereFails();
     void leadCheckNeedsOnlyFiveFields_data();
     void leadCheckNeedsOnlyFiveFields();
+    void leadWindowByKeyboard_data() { TestDb::addEngineRows(); }
+    void leadWindowByKeyboard();
     void leadWindowAsksBeforeClosingUnsaved_data() { TestDb::addEngineRows(); }
     void leadWindowAsksBeforeClosingUnsaved();
     void fieldSearch_data();
@@ -400,14 +402,23 @@ void TestCustomers::saveOfARowDeletedElsewhereFails()
     QVERIFY(window.button("修改")->isEnabled());
 }
 
-void TestCustomers::deleteInTheWindowDoesNotAsk()
+void TestCustomers::deleteInTheWindowAsksFirst()
 {
     QFETCH(QString, engine);
     LUMENTA_REQUIRE_ENGINE(engine);
     open(engine);
     TFrmCustomEdit window(*m_list, OBrien);
+    // A reflex Enter answers 否: the row stays.
+    const QString shown = window.textBox("客户姓名")->text();
+    m_ui->answers.enqueue(UiServices::Answer::No);
     window.button("删除")->click();
-    QVERIFY(m_ui->messages.isEmpty());
+    QCOMPARE(m_ui->lastText(), QStringLiteral("确定要删除这条记录吗?"));
+    QCOMPARE(m_ui->last().caption, QStringLiteral("删除提示"));
+    QVERIFY(!m_ui->last().defaultYes);
+    QCOMPARE(Database::con1().value("select count(*) from T_Customer").toInt(), 2);
+    QCOMPARE(window.textBox("客户姓名")->text(), shown);
+    window.button("删除")->click(); // 是
+    QCOMPARE(m_ui->messages.size(), 2);
     QCOMPARE(Database::con1().value("select count(*) from T_Customer").toInt(), 1);
     QCOMPARE(window.textBox("客户姓名")->text(), QStringLiteral("王伟"));
 }
@@ -745,6 +756,49 @@ void TestCustomers::leadCheckNeedsOnlyFiveFields()
     }
 }
 
+// The lead window walked with the keyboard: the cursor starts in 客户卡号;
+// Enter goes through every box to 保存 (never back to the card number with
+// its text selected); nothing is written until Enter on 保存.
+void TestCustomers::leadWindowByKeyboard()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    open(engine);
+    Database &db = Database::con1();
+    LeadList leads;
+    leads.open();
+    TFrm_qzkhzl window(leads, -1, TFrm_qzkhzl::Mode::Add);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), window.textBox("客户卡号"));
+    QStringList walked;
+    for (int step = 0; step < 20 && !qobject_cast<QPushButton *>(QApplication::focusWidget()); ++step) {
+        QWidget *box = QApplication::focusWidget();
+        QVERIFY(box);
+        if (auto *combo = qobject_cast<QComboBox *>(box)) {
+            QTest::keyClick(combo, Qt::Key_Down);
+        } else if (window.dateBox()->isAncestorOf(box)) {
+            QTest::keyClicks(box, "2026-02-03");
+        } else if (auto *line = qobject_cast<QLineEdit *>(box)) {
+            QTest::keyClicks(line, line == window.textBox("预算") ? QStringLiteral("8000") : QStringLiteral("Q9"));
+        }
+        walked << window.textBox("客户卡号")->text();
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(db.value("select count(*) from T_LatencyClient").toInt(), 0);
+    }
+    QCOMPARE(QApplication::focusWidget(), window.button("保存"));
+    QCOMPARE(window.textBox("客户卡号")->text(), QStringLiteral("Q9"));
+    QVERIFY(!window.textBox("客户卡号")->hasSelectedText());
+    QCOMPARE(walked.size(), 11); // every box once
+    QTest::keyClick(window.button("保存"), Qt::Key_Return);
+    QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->lastText()));
+    QCOMPARE(db.value("select count(*) from T_LatencyClient where Cstm_id='Q9'").toInt(), 1);
+    // 添加 again: the cursor is back in the first box.
+    window.button("添加")->click();
+    QCOMPARE(QApplication::focusWidget(), window.textBox("客户卡号"));
+}
+
 void TestCustomers::leadWindowAsksBeforeClosingUnsaved()
 {
     QFETCH(QString, engine);
@@ -760,6 +814,7 @@ void TestCustomers::leadWindowAsksBeforeClosingUnsaved()
     QVERIFY(window.isVisible());
     QCOMPARE(m_ui->last().caption, QStringLiteral("退出提示"));
     QCOMPARE(m_ui->lastText(), QStringLiteral("记录尚未保存！您确定要退出吗?"));
+    QVERIFY(!m_ui->last().defaultYes); // a reflex Enter keeps the entry
     window.reject();
     QVERIFY(!window.isVisible());
     QCOMPARE(leads.rowCount(), 0);

@@ -72,8 +72,8 @@ private slots:
     void smsRecipientsInSelectionOrder();
     void closingTheCustomerDockIsRefusedAndClosesTheSite_data() { TestDb::addEngineRows(); }
     void closingTheCustomerDockIsRefusedAndClosesTheSite();
-    void deleteRemovesWithoutAsking_data() { TestDb::addEngineRows(); }
-    void deleteRemovesWithoutAsking();
+    void deleteAsksFirst_data() { TestDb::addEngineRows(); }
+    void deleteAsksFirst();
     void swipeFiltersAndOpensTheEditWindow_data() { TestDb::addEngineRows(); }
     void swipeFiltersAndOpensTheEditWindow();
     void addOpensANewRecordReadyToType_data() { TestDb::addEngineRows(); }
@@ -399,14 +399,22 @@ void TestWorkspace::closingTheCustomerDockIsRefusedAndClosesTheSite()
     QVERIFY(m_hints.contains(QStringLiteral("订单列表=")));
 }
 
-void TestWorkspace::deleteRemovesWithoutAsking()
+void TestWorkspace::deleteAsksFirst()
 {
     QFETCH(QString, engine);
     LUMENTA_REQUIRE_ENGINE(engine);
     Database &db = open();
     m_ws->customerGrid()->setCurrentIndex(m_ws->customerGrid()->model()->index(m_obrien, 1));
+    const int rows = m_ws->customers().loadedRows();
+    // 否, the default, keeps the row.
+    m_ui->answers.enqueue(UiServices::Answer::No);
     m_ws->customerAction("删除")->trigger();
-    QVERIFY(m_ui->messages.isEmpty());
+    QCOMPARE(m_ui->lastText(), QStringLiteral("确定要删除这条记录吗?"));
+    QCOMPARE(m_ui->last().caption, QStringLiteral("删除提示"));
+    QVERIFY(!m_ui->last().defaultYes);
+    QCOMPARE(m_ws->customers().loadedRows(), rows);
+    QCOMPARE(db.value("select count(*) from T_Customer where Cstm_ID=:c", {{"c", "12'3"}}).toInt(), 1);
+    m_ws->customerAction("删除")->trigger(); // 是
     QCOMPARE(m_ws->customers().loadedRows(), 2);
     QCOMPARE(db.value("select count(*) from T_Customer where Cstm_ID=:c", {{"c", "12'3"}}).toInt(), 0);
 }

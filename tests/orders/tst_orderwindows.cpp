@@ -118,6 +118,8 @@ private slots:
     void packageDialogChecks();
     void smallWindowsHandBack_data() { TestDb::addEngineRows(); }
     void smallWindowsHandBack();
+    void keyboardStartsTheOrderInItsFirstBox_data() { TestDb::addEngineRows(); }
+    void keyboardStartsTheOrderInItsFirstBox();
     void shootTypeChooserStartsRegistration_data() { TestDb::addEngineRows(); }
     void shootTypeChooserStartsRegistration();
     void customerPackageDetails_data() { TestDb::addEngineRows(); }
@@ -738,7 +740,9 @@ void TestOrderWindows::packageMaintenanceAndItems()
         const int before = int(m_ui->messages.size());
         w.itemList()->setCurrentIndex(w.items().index(2, 2));
         w.removeItem();
-        QCOMPARE(int(m_ui->messages.size()), before);
+        QCOMPARE(int(m_ui->messages.size()), before + 1);
+        QCOMPARE(m_ui->lastText(), QStringLiteral("确定要删除该套系项目吗?"));
+        QVERIFY(!m_ui->last().defaultYes);
         QCOMPARE(count(db, "T_PhSMembers", "Phdt_Name=:n", {{"n", "相框"}}), 1);
         // A name edited in place is stored.
         w.packageList()->model()->setData(w.packageList()->model()->index(0, 1), "经典套系二");
@@ -827,6 +831,52 @@ void TestOrderWindows::smallWindowsHandBack()
     w.arrangeService();
     QCOMPARE(m_ui->lastText(), QStringLiteral("对不起！由于实收金额没有找到与之配对的客户等级,所以不能进行服务安排."
                                               "请先在客户等级设定中添加该金额范围的服务等级!"));
+}
+
+
+// The way into a new order by keyboard: in 选择拍摄类型 an arrow picks the
+// type and Enter starts the order; registration opened from a lead, or 添加
+// in it, puts the cursor in 单号, so the number typed first is kept. Nothing
+// is written on the way.
+void TestOrderWindows::keyboardStartsTheOrderInItsFirstBox()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    Database &db = TestDb::openFresh(engine);
+    seed(db);
+    const auto before = EnterWalk::rowCounts(db);
+    auto active = [](QWidget &w) {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        return QTest::qWaitForWindowActive(&w);
+    };
+
+    TFrm_xzpslx chooser;
+    QString started;
+    chooser.openRegistration = [&](QWidget *, const QString &kind) { started = kind; };
+    QVERIFY(active(chooser));
+    QWidget *first = QApplication::focusWidget();
+    QVERIFY(first);
+    QTest::keyClick(first, Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(started, QStringLiteral("艺术写真"));
+    QCOMPARE(chooser.result(), int(QDialog::Accepted));
+
+    {
+        TfrmRegister w;
+        w.fillFromLead("L100", "艺术写真");
+        QVERIFY(active(w));
+        QCOMPARE(QApplication::focusWidget(), w.box("单号"));
+        QTest::keyClicks(QApplication::focusWidget(), "L-2");
+        QCOMPARE(w.box("单号")->text(), QStringLiteral("L-2"));
+        QCOMPARE(w.box("客户卡号")->text(), QStringLiteral("L100"));
+        QVERIFY(EnterWalk::changed(before, EnterWalk::rowCounts(db)).isEmpty());
+    }
+    TfrmRegister w;
+    QVERIFY(active(w));
+    toolbarButton(w, Role::Add)->click();
+    QCOMPARE(QApplication::focusWidget(), w.box("单号"));
+    QVERIFY(EnterWalk::changed(before, EnterWalk::rowCounts(db)).isEmpty());
 }
 
 void TestOrderWindows::shootTypeChooserStartsRegistration()

@@ -2,6 +2,7 @@
 // pickers, saving through "确定" with its messages, the day list, the toolbar
 // states; "摄控添加" and "摄控表".
 #include "DateBox.h"
+#include "DateText.h"
 #include "EnterWalk.h"
 #include "LinkLabel.h"
 #include "RecordingUiServices.h"
@@ -55,6 +56,61 @@ class ArrangeWindowTest : public QObject
     {
         w.areaBox()->setCurrentIndex(w.areaBox()->findText(name));
         emit w.areaBox()->activated(w.areaBox()->currentIndex());
+    }
+
+
+    // The order booked for all six services in 一号棚, as the front desk does.
+    void bookAllSix(const QString &order)
+    {
+        SA a(order);
+        a.load();
+        QMap<SA::Service, SA::Section> m;
+        for (SA::Service s : SA::services()) {
+            SA::Section sec = timed(QDate(2026, 11, 1 + int(s)), QTime(9, 0), QTime(11, 0));
+            if (s == SA::Production) {
+                sec.startTime = sec.endTime = QTime();
+                sec.endDate = QDate(2026, 11, 20);
+            }
+            m[s] = sec;
+        }
+        QCOMPARE(a.save(m_area1, m), SA::SaveResult::Saved);
+    }
+
+    // The order's rows as stored: key → action and start.
+    static QMap<qint64, QString> rowsOf(const QString &order)
+    {
+        QMap<qint64, QString> out;
+        for (const QSqlRecord &r : Database::con1().records(
+                 "select Rmdt_ID,Rmdt_Action,Rmdt_Date,Rmdt_SyId,Rmdt_SyzlId from T_RemindData where Oder_ID=:o",
+                 {{"o", order}}))
+            out.insert(r.value(0).toLongLong(), r.value(1).toString() + " " + DateText::dateTime(DateText::toDateTime(r.value(2)))
+                                                   + " " + r.value(3).toString() + r.value(4).toString());
+        return out;
+    }
+
+    static int rowCount() { return Database::con1().value("select count(*) from T_RemindData").toInt(); }
+
+    static void showActive(QWidget &w)
+    {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+    }
+
+    static QWidget *focused() { return QApplication::focusWidget(); }
+
+    // Types into the focused box and presses Enter, counting the schedule
+    // rows after each key: typing never writes.
+    static void typeAndEnter(const QString &text, int rows)
+    {
+        QWidget *box = focused();
+        QVERIFY(box);
+        for (const QChar c : text) {
+            QTest::keyClicks(box, QString(c));
+            QCOMPARE(rowCount(), rows);
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(rowCount(), rows);
     }
 
 private slots:
@@ -290,6 +346,167 @@ private slots:
         chooseArea(w, "二号棚");
         QCOMPARE(m->rowCount(), 1);
         QCOMPARE(m->item(0)->child(0, 4)->text(), QStringLiteral("选片"));
+    }
+
+
+    // An order booked for all six services; 添加, a new indoor shoot typed
+    // with the keyboard, then 保存 (the 添加 button's second face) or 确定:
+    // the new booking is added and the six stay as they were.
+    void addKeepsTheOrdersOtherBookings_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("button");
+        for (const QString &e : {"sqlite", "postgres"})
+            for (const QString &b : {"保存", "确定"})
+                QTest::newRow(qPrintable(e + " " + b)) << e << b;
+    }
+    void addKeepsTheOrdersOtherBookings()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, button);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        openStudio(engine);
+        bookAllSix("D001");
+        const QMap<qint64, QString> before = rowsOf("D001");
+        QCOMPARE(before.size(), 6);
+        RecordingUiServices ui;
+        TfrmArrange w(TfrmArrange::inputFor("D001", "K001"));
+        showActive(w);
+        // Opening: the cursor is in the first section's date (the area is set).
+        QCOMPARE(focused(), w.section(SA::Indoor).date->lineEdit());
+
+        QTest::mouseClick(w.toolButton("添加"), Qt::LeftButton);
+        QCOMPARE(w.toolButton("添加")->text(), QStringLiteral("保存"));
+        QCOMPARE(focused(), w.section(SA::Indoor).date->lineEdit()); // not the button
+        QCOMPARE(rowCount(), 6);
+        typeAndEnter("2026-12-20", 6);
+        QCOMPARE(focused(), w.section(SA::Indoor).startTime);
+        typeAndEnter("09:00", 6);
+        QCOMPARE(focused(), w.section(SA::Indoor).endTime);
+        typeAndEnter("12:00", 6);
+        QComboBox *photographer = w.section(SA::Indoor).staff.value(SA::Staff::Photographer);
+        QCOMPARE(focused(), photographer);
+        QTest::keyClick(photographer, Qt::Key_Down); // 王摄影
+        QTest::keyClick(photographer, Qt::Key_Return);
+        QComboBox *assistant = w.section(SA::Indoor).staff.value(SA::Staff::PhotographerAssistant);
+        QCOMPARE(focused(), assistant);
+        QTest::keyClick(assistant, Qt::Key_Down);
+        QTest::keyClick(assistant, Qt::Key_Down); // 赵助理
+        QTest::keyClick(assistant, Qt::Key_Return);
+        QCOMPARE(rowCount(), 6);
+        QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.lastText()));
+
+        QTest::mouseClick(button == "确定" ? static_cast<QWidget *>(w.okButton()) : w.toolButton("添加"), Qt::LeftButton);
+        QCOMPARE(ui.lastText(), QStringLiteral("恭喜!摄控添加完成"));
+        const QMap<qint64, QString> after = rowsOf("D001");
+        QCOMPARE(after.size(), 7);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key()), it.value()); // the six untouched, same keys
+        QStringList added;
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (!before.contains(it.key()))
+                added << it.value();
+        QCOMPARE(added, QStringList{"拍照(内景) 2026-12-20 09:00:00 E01E02"});
+        // Back to browsing, the sections showing the schedule again; closing asks nothing.
+        QCOMPARE(w.state(), TfrmArrange::State::Normal);
+        QCOMPARE(w.section(SA::Selection).date->date(), QDate(2026, 11, 3));
+        QVERIFY(!w.hasUnsavedChanges());
+        QCOMPARE(rowCount(), 7);
+    }
+
+    // Outside 添加, what the user did to one section is written and nothing
+    // else: a changed time replaces that entry, a date blanked with Delete
+    // removes it, a new area rewrites every shown entry.
+    void onlyTheSectionWorkedOnIsWritten_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("rewritten"); // actions whose rows get new keys
+        QTest::addColumn<int>("rows");
+        for (const QString &e : {"sqlite", "postgres"}) {
+            QTest::newRow(qPrintable(e + " outdoor time")) << e << "time" << QStringList{"拍照(外景)"} << 6;
+            QTest::newRow(qPrintable(e + " selection blanked")) << e << "blank" << QStringList{} << 5;
+            QTest::newRow(qPrintable(e + " nothing")) << e << "nothing" << QStringList{} << 6;
+            QTest::newRow(qPrintable(e + " area")) << e << "area"
+                                                   << QStringList{"拍照(内景)", "拍照(外景)", "选片", "制作", "取片", "新娘妆"} << 6;
+        }
+    }
+    void onlyTheSectionWorkedOnIsWritten()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, change);
+        QFETCH(QStringList, rewritten);
+        QFETCH(int, rows);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        openStudio(engine);
+        bookAllSix("D001");
+        const QMap<qint64, QString> before = rowsOf("D001");
+        RecordingUiServices ui;
+        TfrmArrange w(TfrmArrange::inputFor("D001", "K001"));
+        showActive(w);
+        if (change == "time") {
+            TimeBox *start = w.section(SA::Outdoor).startTime;
+            start->setFocus();
+            start->selectAll();
+            typeAndEnter("10:30", 6);
+        } else if (change == "blank") {
+            QLineEdit *date = w.section(SA::Selection).date->lineEdit();
+            date->setFocus();
+            QTest::keyClick(date, Qt::Key_Delete);
+            QVERIFY(w.section(SA::Selection).date->isBlank());
+        } else if (change == "area") {
+            chooseArea(w, "二号棚");
+        }
+        QCOMPARE(rowCount(), 6);
+        QTest::mouseClick(w.okButton(), Qt::LeftButton);
+        QCOMPARE(ui.lastText(), change == "nothing" ? QStringLiteral("摄控没有改动,无需保存") : QStringLiteral("恭喜!摄控添加完成"));
+        const QMap<qint64, QString> after = rowsOf("D001");
+        QCOMPARE(after.size(), rows);
+        QStringList replaced;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (after.contains(it.key()))
+                QCOMPARE(after.value(it.key()), it.value());
+            else if (change != "blank")
+                replaced << it.value().section(' ', 0, 0);
+        }
+        replaced.sort();
+        rewritten.sort();
+        QCOMPARE(replaced, rewritten);
+        if (change == "time")
+            QVERIFY(after.values().contains("拍照(外景) 2026-11-02 10:30:00 "));
+        if (change == "blank")
+            QCOMPARE(Database::con1().value("select count(*) from T_RemindData where Rmdt_Action='选片'").toInt(), 0);
+        if (change == "area")
+            QCOMPARE(Database::con1().value("select count(*) from T_RemindData where Rmdt_area=:a", {{"a", m_area2}}).toInt(), 6);
+    }
+
+    // 修改's 保存 writes what was changed as 确定 does; 取消 after typing asks
+    // first (否, the default, keeps the typing) and 是 shows the stored schedule.
+    void modifySavesAndCancelAsks()
+    {
+        openStudio("sqlite");
+        bookAllSix("D001");
+        RecordingUiServices ui;
+        TfrmArrange w(TfrmArrange::inputFor("D001", "K001"));
+        showActive(w);
+        QTest::mouseClick(w.toolButton("修改"), Qt::LeftButton);
+        QCOMPARE(focused(), w.section(SA::Indoor).date->lineEdit());
+        TimeBox *end = w.section(SA::PickUp).endTime;
+        end->setFocus();
+        end->selectAll();
+        typeAndEnter("17:45", 6);
+        ui.answers.enqueue(UiServices::Answer::No);
+        QTest::mouseClick(w.toolButton("取消"), Qt::LeftButton);
+        QCOMPARE(ui.lastText(), QStringLiteral("录入的内容还没有保存，确实要放弃吗？"));
+        QVERIFY(!ui.last().defaultYes);
+        QCOMPARE(w.section(SA::PickUp).endTime->time(), QTime(17, 45)); // kept
+        QCOMPARE(w.state(), TfrmArrange::State::Modify);
+        QTest::mouseClick(w.toolButton("修改"), Qt::LeftButton); // its 保存
+        QCOMPARE(ui.lastText(), QStringLiteral("恭喜!摄控添加完成"));
+        QCOMPARE(w.state(), TfrmArrange::State::Normal);
+        QCOMPARE(Database::con1().value("select count(*) from T_RemindData where Rmdt_Action='取片' and Rmdt_dateend=:e",
+                                        {{"e", QDateTime(QDate(2026, 11, 5), QTime(17, 45))}}).toInt(), 1);
+        QCOMPARE(rowCount(), 6);
     }
 
     void toolbarStates()

@@ -217,6 +217,59 @@ private slots:
         QCOMPARE(storedActions("D002"), expectedActions('B'));
     }
 
+    // "添加" adds the arranged sections as new entries and keeps every entry
+    // of the order, a second one of the same service and an entry of a
+    // service the window does not show included; a save changes only the
+    // sections that differ from what was read.
+    void addAndSaveKeepTheOtherEntries_data() { TestDb::addEngineRows(); }
+    void addAndSaveKeepTheOtherEntries()
+    {
+        QFETCH(QString, engine);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        openStudio(engine);
+        addEntry("D001", "试妆", QDateTime(QDate(2026, 4, 1), QTime(9, 0)), QDateTime(QDate(2026, 4, 1), QTime(10, 0)), false, m_area1);
+        SA a("D001");
+        a.load();
+        QCOMPARE(a.save(m_area1, deskSchedule('A')), SA::SaveResult::Saved);
+        auto keys = [] {
+            QMap<QString, qint64> out;
+            for (const QSqlRecord &r : Database::con1().records("select Rmdt_ID,Rmdt_Action,Rmdt_Date from T_RemindData where Oder_ID='D001'"))
+                out.insert(r.value(1).toString() + "@" + DateText::dateTime(DateText::toDateTime(r.value(2))), r.value(0).toLongLong());
+            return out;
+        };
+        const QMap<QString, qint64> before = keys();
+        QCOMPARE(before.size(), 4);
+
+        QMap<SA::Service, SA::Section> added;
+        SA::Section second = a.sections().value(SA::Indoor);
+        second.date = QDate(2026, 5, 9);
+        added[SA::Indoor] = second;
+        QCOMPARE(a.add(m_area1, added), SA::SaveResult::Saved);
+        QMap<QString, qint64> after = keys();
+        QCOMPARE(after.size(), 5);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key()), it.value());
+        QVERIFY(after.contains("拍照(内景)@2026-05-09 09:00:00"));
+        // Nothing typed after 添加: nothing written.
+        QCOMPARE(a.add(m_area1, {}), SA::SaveResult::Unchanged);
+
+        // The window shows the later indoor entry; changing the selection
+        // rewrites that one entry only.
+        QMap<SA::Service, SA::Section> shown = a.sections();
+        QCOMPARE(shown.value(SA::Indoor).date, QDate(2026, 5, 9));
+        shown[SA::Selection].member = "E05";
+        QCOMPARE(a.save(m_area1, shown), SA::SaveResult::Saved);
+        const QMap<QString, qint64> last = keys();
+        QCOMPARE(last.size(), 5);
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (!it.key().startsWith("选片"))
+                QCOMPARE(last.value(it.key()), it.value());
+        QVERIFY(last.value("选片@2026-05-01 09:00:00") != after.value("选片@2026-05-01 09:00:00"));
+        QCOMPARE(Database::con1().value("select Rmdt_EmployeeID from T_RemindData where Rmdt_Action='选片'").toString(),
+                 QStringLiteral("E05"));
+        QCOMPARE(a.save(m_area1, a.sections()), SA::SaveResult::Unchanged);
+    }
+
     void refusedSaves_data()
     {
         QTest::addColumn<QString>("engine");
@@ -385,6 +438,8 @@ private slots:
         openStudio(engine);
         const QString location = TestDb::locationOf(Database::con1());
         for (int round = 0; round < 8; ++round) {
+            // Both desks start from an order without entries, so both have something to write.
+            Database::con1().exec("delete from T_RemindData where Oder_ID='D001'");
             QProcess desk;
             desk.setProgram(QCoreApplication::applicationFilePath());
             desk.setArguments({"--desk", location, "D001", QString::number(m_area2)});

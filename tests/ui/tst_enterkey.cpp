@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -114,6 +115,10 @@ private slots:
     void gridKeepsEnterForItsCells();
     void designatedButtonIsPressed();
     void messageBoxKeepsItsDefault();
+    void multiLineBoxIsReachedAndLeft();
+    void lastBoxGoesToTheSaveButton();
+    void roundToTheFirstBoxSelectsNothing();
+    void destroyingQuestionsDefaultToNo();
 
 private:
     RecordingUiServices *m_ui = nullptr;
@@ -314,6 +319,111 @@ void TestEnterKey::messageBoxKeepsItsDefault()
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, Qt::Key_Return);
     });
     QCOMPARE(box.exec(), int(QMessageBox::No));
+}
+
+
+void TestEnterKey::multiLineBoxIsReachedAndLeft()
+{
+    // 提醒设置: the template, then the SMS text, then on.
+    QDialog window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    auto *note = new QPlainTextEdit(&window);
+    auto *after = new QLineEdit(&window);
+    auto *save = new QPushButton(QStringLiteral("保存"), &window);
+    for (QWidget *w : {static_cast<QWidget *>(before), static_cast<QWidget *>(note), static_cast<QWidget *>(after),
+                       static_cast<QWidget *>(save)})
+        layout->addWidget(w);
+    int saves = 0;
+    connect(save, &QPushButton::clicked, &window, [&] { ++saves; });
+    showActive(window);
+
+    // Enter reaches the empty note; an Enter there (nothing typed) moves on.
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Return);
+    QVERIFY(note->hasFocus());
+    QTest::keyClick(note, Qt::Key_Return);
+    QVERIFY(after->hasFocus());
+    QVERIFY(note->toPlainText().isEmpty());
+
+    // Typed lines: Enter breaks the line; a second Enter at the end moves on
+    // and takes back the empty line it made.
+    note->setFocus();
+    QTest::keyClicks(note, QStringLiteral("10 am tomorrow"));
+    QTest::keyClick(note, Qt::Key_Return);
+    QVERIFY(note->hasFocus());
+    QTest::keyClicks(note, QStringLiteral("bring your ID"));
+    QTest::keyClick(note, Qt::Key_Return);
+    QVERIFY(note->hasFocus());
+    QTest::keyClick(note, Qt::Key_Return);
+    QVERIFY(after->hasFocus());
+    QCOMPARE(note->toPlainText(), QStringLiteral("10 am tomorrow\nbring your ID"));
+
+    // Inside the text Enter always breaks the line; Tab leaves the box
+    // without typing a tab.
+    note->setFocus();
+    QTextCursor c = note->textCursor();
+    c.setPosition(2);
+    note->setTextCursor(c);
+    QTest::keyClick(note, Qt::Key_Return);
+    QVERIFY(note->hasFocus());
+    QCOMPARE(note->toPlainText(), QStringLiteral("10\n am tomorrow\nbring your ID"));
+    QTest::keyClick(note, Qt::Key_Tab);
+    QVERIFY(after->hasFocus());
+    QVERIFY(!note->toPlainText().contains('\t'));
+    QCOMPARE(saves, 0);
+}
+
+void TestEnterKey::lastBoxGoesToTheSaveButton()
+{
+    // The lead window: Enter in its last box goes to 保存 (not round to the
+    // card number); the next Enter there is the user's choice to save.
+    Form form;
+    EnterKey::endsAt(form.save);
+    form.name->setText(QStringLiteral("A0001"));
+    showActive(form);
+    form.last->setFocus();
+    QTest::keyClick(form.last, Qt::Key_Return);
+    QVERIFY(form.save->hasFocus());
+    QVERIFY(form.pressed.isEmpty());
+    QTest::keyClick(form.save, Qt::Key_Return);
+    QCOMPARE(form.pressed, QStringList({QStringLiteral("保存")}));
+    QCOMPARE(form.name->text(), QStringLiteral("A0001"));
+    // Switched off (nothing being edited), the button is passed over: round to the first box.
+    form.save->setEnabled(false);
+    form.last->setFocus();
+    QTest::keyClick(form.last, Qt::Key_Return);
+    QVERIFY(form.name->hasFocus());
+}
+
+void TestEnterKey::roundToTheFirstBoxSelectsNothing()
+{
+    Form form;
+    form.name->setText(QStringLiteral("A0001"));
+    showActive(form);
+    form.last->setFocus();
+    QTest::keyClick(form.last, Qt::Key_Return);
+    QVERIFY(form.name->hasFocus());
+    QVERIFY(!form.name->hasSelectedText());
+    QTest::keyClicks(form.name, "9");
+    QVERIFY(form.name->text().startsWith(QStringLiteral("A0001")) || form.name->text().endsWith(QStringLiteral("A0001")));
+    // On the way forward a box's text is selected as Tab selects it.
+    form.name->setFocus();
+    QTest::keyClick(form.name, Qt::Key_Return);
+    QVERIFY(form.money->hasFocus());
+}
+
+void TestEnterKey::destroyingQuestionsDefaultToNo()
+{
+    UiServices &ui = UiServices::instance();
+    ui.question(nullptr, QStringLiteral("确实要删除吗？"));
+    QVERIFY(!m_ui->last().defaultYes);
+    QCOMPARE(m_ui->last().buttons, QStringLiteral("YesNo"));
+    ui.confirmDiscard(nullptr);
+    QVERIFY(!m_ui->last().defaultYes);
+    // A question whose 是 destroys nothing keeps 是 as its default.
+    ui.confirm(nullptr, QStringLiteral("是否将定义的条件添加至列表？"));
+    QVERIFY(m_ui->last().defaultYes);
 }
 
 QTEST_MAIN(TestEnterKey)

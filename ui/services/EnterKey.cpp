@@ -15,12 +15,14 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QProgressDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextEdit>
 #include <QWizard>
 
 #include "DateBox.h"
@@ -30,6 +32,7 @@ namespace {
 const char *const JobProperty = "lumentaEnterDoesJob";
 const char *const PressesProperty = "lumentaEnterPresses";
 const char *const StaysProperty = "lumentaEnterStays";
+const char *const EndsAtProperty = "lumentaEnterEndsAt";
 
 bool isEnter(const QEvent *e)
 {
@@ -72,7 +75,40 @@ bool isReadOnly(const QWidget *w)
         return s->isReadOnly();
     if (auto *d = qobject_cast<const TypedDateBox *>(w))
         return d->isReadOnly();
+    if (auto *t = qobject_cast<const QPlainTextEdit *>(w))
+        return t->isReadOnly();
+    if (auto *t = qobject_cast<const QTextEdit *>(w))
+        return t->isReadOnly();
     return false;
+}
+
+bool isMultiLine(const QWidget *w)
+{
+    return qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w);
+}
+
+// Enter in a multi-line box breaks the line, except where a break would
+// only make an empty line: in an empty box, or a second Enter at the end of
+// the text (the empty line it made is taken back). There it moves on.
+bool multiLineMovesOn(QWidget *box)
+{
+    QTextCursor cursor;
+    QString text;
+    if (auto *p = qobject_cast<QPlainTextEdit *>(box)) {
+        cursor = p->textCursor();
+        text = p->toPlainText();
+    } else if (auto *t = qobject_cast<QTextEdit *>(box)) {
+        cursor = t->textCursor();
+        text = t->toPlainText();
+    } else {
+        return false;
+    }
+    if (text.isEmpty())
+        return true;
+    if (cursor.hasSelection() || !cursor.atEnd() || !text.endsWith(QLatin1Char('\n')))
+        return false;
+    cursor.deletePreviousChar();
+    return true;
 }
 
 // The box whose part `w` is: the line edit of a date box is the date box's
@@ -92,11 +128,17 @@ QWidget *focusTarget(QWidget *w)
     return w;
 }
 
-QWidget *nextBox(QWidget *from)
+// The next box after `from` in the focus order; `wrapped` tells whether the
+// search went round past the window's last box to its first.
+QWidget *nextBox(QWidget *from, bool *wrapped = nullptr)
 {
     QWidget *window = from->window();
     QWidget *fromTarget = focusTarget(from);
+    if (wrapped)
+        *wrapped = false;
     for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
+        if (w == window && wrapped)
+            *wrapped = true;
         if (w->window() != window || !EnterKey::isBox(w) || !w->isEnabled() || !w->isVisible())
             continue;
         if (!(w->focusPolicy() & Qt::TabFocus) || isReadOnly(w) || insideGrid(w))
@@ -110,6 +152,14 @@ QWidget *nextBox(QWidget *from)
             continue;
         return w;
     }
+    return nullptr;
+}
+
+QPushButton *endButton(const QWidget *window)
+{
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->property(EndsAtProperty).toBool() && b->isEnabled() && b->isVisible())
+            return b;
     return nullptr;
 }
 
@@ -144,6 +194,11 @@ public:
             if (auto *b = qobject_cast<QPushButton *>(watched); b && isOurWindow(b->window())
                 && !b->property(PressesProperty).toBool())
                 b->setAutoDefault(false);
+            // Tab leaves a multi-line box (no tab characters typed into a note).
+            if (auto *p = qobject_cast<QPlainTextEdit *>(watched))
+                p->setTabChangesFocus(true);
+            else if (auto *t = qobject_cast<QTextEdit *>(watched))
+                t->setTabChangesFocus(true);
             return false;
         case QEvent::Show:
             // A window's own Show comes after its children's, when a button
@@ -187,6 +242,14 @@ private:
             return false;
         if (designatedButton(box->window()))
             return false;   // the window's design: Enter presses that button
+        if (isMultiLine(box)) {
+            // The box keeps Enter for its line breaks, except where a break
+            // would only make an empty line: there Enter moves on.
+            if (isReadOnly(box) || !multiLineMovesOn(box))
+                return false;
+            moveOn(box);
+            return true;
+        }
         // The box (and whatever watches it) sees Enter first, without any
         // button of the window being pressed; what nobody used moves on.
         QPointer<QWidget> alive(w);
@@ -202,9 +265,27 @@ private:
                 return true;
         if (box->property(StaysProperty).toBool() || w->property(StaysProperty).toBool())
             return true;   // a refused entry stays for correction
-        if (QWidget *next = nextBox(w))
-            next->setFocus(Qt::TabFocusReason);
+        moveOn(w);
         return true;
+    }
+
+    static void moveOn(QWidget *w)
+    {
+        bool wrapped = false;
+        QWidget *next = nextBox(w, &wrapped);
+        if (!next)
+            return;
+        if (!wrapped) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        // Past the last box: to the button the window names for it (its
+        // save, which the next Enter presses), or round to the first box
+        // without selecting its text, so the next typing overwrites nothing.
+        if (QPushButton *end = endButton(w->window()))
+            end->setFocus(Qt::TabFocusReason);
+        else
+            next->setFocus(Qt::OtherFocusReason);
     }
 
     QList<QEvent *> m_inFlight;
@@ -235,6 +316,11 @@ void stays(QWidget *box, bool stay)
     box->setProperty(StaysProperty, stay);
 }
 
+void endsAt(QPushButton *button)
+{
+    button->setProperty(EndsAtProperty, true);
+}
+
 void presses(QPushButton *button)
 {
     button->setProperty(PressesProperty, true);
@@ -245,7 +331,7 @@ bool isBox(const QWidget *w)
 {
     return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
            || qobject_cast<const QComboBox *>(w) || qobject_cast<const QCheckBox *>(w)
-           || qobject_cast<const QRadioButton *>(w) || qobject_cast<const TypedDateBox *>(w);
+           || qobject_cast<const QRadioButton *>(w) || qobject_cast<const TypedDateBox *>(w) || isMultiLine(w);
 }
 
 } // namespace EnterKey

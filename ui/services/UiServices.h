@@ -36,8 +36,15 @@ public:
     // that Enter presses (deletions default to 否, so a stray Enter keeps the row).
     virtual bool ask(QWidget *parent, const QString &text, Buttons buttons, bool defaultYes,
                      const QString &caption = captionQuestion()) = 0;
-    // Yes/No question, 是 being the default; true for Yes.
+    // Yes/No question before something that deletes, discards or takes
+    // money: 否 is the default, so a reflex Enter keeps everything; true for 是.
     bool question(QWidget *parent, const QString &text, const QString &caption = captionQuestion())
+    {
+        return ask(parent, text, Buttons::YesNo, false, caption);
+    }
+    // Yes/No question whose 是 destroys nothing (go on with a save, add a
+    // condition): 是 is the default; true for Yes.
+    bool confirm(QWidget *parent, const QString &text, const QString &caption = captionQuestion())
     {
         return ask(parent, text, Buttons::YesNo, true, caption);
     }
