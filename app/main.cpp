@@ -6,6 +6,7 @@
 #include "ReminderPanel.h"
 #include "AnalysisWindows.h"
 #include "ScheduleWindows.h"
+#include "SelectionWindow.h"
 #include "Session.h"
 #include "SmsPlatformLink.h"
 #include "SmsWindows.h"
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
     registerStaffWindows();
     registerCustomerWindows();
     registerOrderWindows();
+    registerSelectionWindows();
     registerCashierWindows();
     registerScheduleWindows();
     registerSmsWindows();

@@ -6,9 +6,51 @@ namespace {
 
 using T = ColumnType;
 
-QList<TableDef> buildTables()
+// Version 12, 选片: the marks the couple makes on the photos of an order
+// (T_PhotoSelection: one row per photo and mark; Phdt_ID the product of a
+// 加片 mark; Psel_Session the confirmation that last wrote it, the next one
+// while a draft) and one row per order that held a selection
+// (T_SelectionSession: the desk that has it open and since when, how often
+// it was confirmed, the owed row its 加片 went to and whether marks changed
+// since). The product flag and the photo columns are added to their tables
+// by the database as missing columns.
+QList<TableDef> photoSelectionTables()
 {
     return {
+        {"T_PhotoSelection",
+         {{"Psel_ID", T::AutoNumber},     {"Oder_ID", T::Text},          {"Impt_ID", T::Integer},
+          {"Psel_Mark", T::Text},         {"Phdt_ID", T::Integer},       {"Psel_Session", T::Integer},
+          {"Psel_Date", T::Date}}},
+        {"T_SelectionSession",
+         {{"Slss_ID", T::AutoNumber},     {"Oder_ID", T::Text},          {"Slss_Desk", T::Text},
+          {"Slss_OperatorID", T::Text},   {"Slss_Since", T::Date},       {"Slss_Seen", T::Date},
+          {"Slss_Confirmed", T::Integer}, {"Octl_ID", T::Integer},       {"Slss_Changed", T::YesNo}}},
+    };
+}
+
+QList<IndexDef> photoSelectionIndexes()
+{
+    return {
+        // A photo is imported into an order once, whatever two desks do.
+        {"ux_importphoto_hash", "T_ImportPhoto", {"Oder_ID", "Impt_Hash"}, true},
+        {"ux_photoselection_mark", "T_PhotoSelection", {"Oder_ID", "Impt_ID", "Psel_Mark"}, true},
+        {"ux_selectionsession_order", "T_SelectionSession", {"Oder_ID"}, true},
+    };
+}
+
+QStringList photoSelectionStep(const Dialect &dialect)
+{
+    QStringList out;
+    for (const TableDef &t : photoSelectionTables())
+        out << Schema::createTable(t, dialect).replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "));
+    for (const IndexDef &i : photoSelectionIndexes())
+        out << Schema::createIndex(i).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS "));
+    return out;
+}
+
+QList<TableDef> buildTables()
+{
+    return QList<TableDef>{
         // Customers and cards
         {"T_Customer",
          {{"Psnl_ID", T::AutoNumber},     {"Cstm_ID", T::Text},          {"Cstm_Name", T::Text},
@@ -115,12 +157,19 @@ QList<TableDef> buildTables()
         {"T_PhSMembers",
          {{"Phse_ID", T::Integer},        {"Phdt_ID", T::Integer},       {"Phdt_Name", T::Text},
           {"Phdt_MembersCut", T::Integer}}},
+        // Phdt_Allowance: the product counts towards the photos a package
+        // includes (选片; added in version 12).
         {"T_PhotoProducts",
          {{"Phdt_ID", T::Integer},        {"Phdt_Name", T::Text},        {"Phdt_Size", T::Text},
-          {"Phdt_UnitPrice", T::Number}}},
+          {"Phdt_UnitPrice", T::Number},  {"Phdt_Allowance", T::YesNo}}},
+        // The photos of an order: Impt_FileName is the copy's path relative
+        // to the studio's photo root; the other columns were added in version 12
+        // (see photoSelectionStep).
         {"T_ImportPhoto",
          {{"Impt_ID", T::AutoNumber},     {"Oder_ID", T::Text},          {"Impt_FileName", T::Text},
-          {"Impt_Date", T::Date}}},
+          {"Impt_Date", T::Date},         {"Impt_SourceName", T::Text},  {"Impt_Size", T::Number},
+          {"Impt_MTime", T::Date},        {"Impt_Hash", T::Text},        {"Impt_TakenAt", T::Date},
+          {"Impt_Orientation", T::Integer}, {"Impt_OperatorID", T::Text}}},
 
         // Money
         {"T_ChargeItem", {{"id", T::AutoNumber}, {"charge_Item", T::Text}, {"charge_money", T::Number}}},
@@ -165,12 +214,12 @@ QList<TableDef> buildTables()
         {"T_WZYJ",
          {{"LS_datetime", T::Date},       {"LS_name", T::Text},          {"LS_Dmoney", T::Number},
           {"LS_Jmoney", T::Number},       {"LS_Qmoney", T::Number},      {"LS_remark", T::Text}}},
-    };
+    } + photoSelectionTables();
 }
 
 QList<IndexDef> buildIndexes()
 {
-    return {
+    return QList<IndexDef>{
         // Serves lookups by card and the customer list's order alike: card,
         // groom before bride, person (the very expression the list sorts by,
         // so both engines read the list's pages straight from the index).
@@ -222,7 +271,7 @@ QList<IndexDef> buildIndexes()
         // Orders: the order number is unique, so two desks registering the
         // same number at once leave one order (the second insert fails).
         {"ux_order_id", "T_Order", {"Oder_ID"}, true},
-    };
+    } + photoSelectionIndexes();
 }
 
 } // namespace
@@ -360,6 +409,8 @@ QStringList Schema::upgradeStatements(int fromVersion, const Dialect &dialect)
             << QStringLiteral("UPDATE sms SET Remark=NULL WHERE Remark LIKE '外网 %'")
             << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_sms_queued ON sms (Sn) WHERE State='0'");
     }
+    if (fromVersion < 12)
+        out << photoSelectionStep(dialect);
     return out;
 }
 

@@ -56,7 +56,9 @@ namespace Schema {
 // 10: a deposit refund names the deposit it gives back (T_ChargeTotal.Chtl_RefundOf).
 // 11: the SMS queue's holds (sms.HoldBy, HoldUntil, Tries) and the index of
 //     queued rows (ix_sms_queued).
-constexpr int CurrentVersion = 11;
+// 12: 选片: the photo columns of T_ImportPhoto, the product flag
+//     T_PhotoProducts.Phdt_Allowance, T_PhotoSelection and T_SelectionSession.
+constexpr int CurrentVersion = 12;
 constexpr const char *VersionTable = "lumenta_schema";
 
 const QList<TableDef> &tables();

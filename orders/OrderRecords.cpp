@@ -790,7 +790,8 @@ void OrderRecords::remove(const QString &orderId)
                               .arg(receipts)
                               .arg(Money::text(held)),
                           UiServices::captionInfo());
-        for (const char *table : {"T_ImportPhoto", "T_OughtChargeTotal", "T_RemindData", "T_OrderDetails", "T_Order"})
+        for (const char *table : {"T_PhotoSelection", "T_SelectionSession", "T_ImportPhoto", "T_OughtChargeTotal", "T_RemindData",
+                                  "T_OrderDetails", "T_Order"})
             db().exec(QStringLiteral("delete from %1 where Oder_ID=:orderID").arg(QLatin1String(table)), {{"orderID", orderId}});
     });
 }

@@ -219,3 +219,31 @@ void PackageRecords::loadCustomerDetails(QSqlQueryModel &model, const QString &c
                                  "Elmt_OldName,Elmt_Sign,Dtal_Remark from T_OrderDetails where Cstm_ID=:c order by Dtal_ID"),
                   {{"c", cardId}});
 }
+
+namespace {
+
+// The product of an item: its number when it has one, else the product of its name.
+QPair<QString, SqlParams> productOfItem(const QVariant &productId, const QString &itemName)
+{
+    if (!productId.isNull() && productId.toInt() > 0)
+        return {QStringLiteral("Phdt_ID=:id"), {{"id", productId.toInt()}}};
+    return {QStringLiteral("Phdt_Name=:n"), {{"n", itemName}}};
+}
+
+} // namespace
+
+std::optional<bool> PackageRecords::countsTowardsAllowance(const QVariant &productId, const QString &itemName)
+{
+    const auto [where, params] = productOfItem(productId, itemName);
+    const auto r = db().first(QStringLiteral("select Phdt_Allowance from T_PhotoProducts where ") + where, params);
+    if (!r)
+        return std::nullopt;
+    return r->value(0).toBool();
+}
+
+bool PackageRecords::setCountsTowardsAllowance(const QVariant &productId, const QString &itemName, bool counts)
+{
+    auto [where, params] = productOfItem(productId, itemName);
+    params.insert(QStringLiteral("c"), counts);
+    return db().exec(QStringLiteral("update T_PhotoProducts set Phdt_Allowance=:c where ") + where, params) > 0;
+}

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 class QWidget;
 
@@ -68,6 +69,13 @@ void removeItem(const QVariant &packageKey, const QVariant &productId, const QSt
 
 // The product of that name, 0 when none.
 int productIdFor(const QString &itemName);
+
+// 计入选片张数: whether the product an item names (by its number, else by its
+// name) counts towards the photos a package includes in 选片; nullopt when
+// the item names no product. Setting it flags the product for every package
+// that holds it; false when there is no such product.
+std::optional<bool> countsTowardsAllowance(const QVariant &productId, const QString &itemName);
+bool setCountsTowardsAllowance(const QVariant &productId, const QString &itemName, bool counts);
 
 // Creating a package from order registration: refuses an empty item list
 // ("请添加套系内容。"), a quantity that is no whole number (naming its row),

@@ -7,6 +7,7 @@
 #include "PackageRecords.h"
 #include "UiServices.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -169,8 +170,13 @@ TFrm_txmx::TFrm_txmx(QWidget *parent)
     buttons->addStretch();
     buttons->addWidget(close);
 
+    m_allowance = new QCheckBox(QStringLiteral("计入选片张数"), this);
+    m_allowance->setToolTip(QStringLiteral("勾选后，这个商品的数量计入套系包含的选片张数（选片时超出的照片按加片收费）"));
+    connect(m_allowance, &QCheckBox::clicked, this, &TFrm_txmx::setAllowance);
+
     auto *right = new QVBoxLayout;
     right->addWidget(m_itemList, 1);
+    right->addWidget(m_allowance);
     right->addLayout(form);
     right->addLayout(buttons);
     auto *layout = new QHBoxLayout(this);
@@ -203,9 +209,44 @@ void TFrm_txmx::loadItems()
         caption(m_items, 2, QStringLiteral("商品名称"));
         caption(m_items, 3, QStringLiteral("数量"));
         setListColumns(m_itemList, {2, 3});
+        if (m_itemList->selectionModel())
+            connect(m_itemList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFrm_txmx::showAllowance,
+                    Qt::UniqueConnection);
     } catch (const DbError &e) {
         UiServices::instance().databaseError(this, e);
     }
+    showAllowance();
+}
+
+void TFrm_txmx::showAllowance()
+{
+    const QModelIndex i = m_itemList->currentIndex();
+    std::optional<bool> counts;
+    if (i.isValid() && i.row() < m_items.rowCount()) {
+        const QSqlRecord r = m_items.record(i.row());
+        try {
+            counts = PackageRecords::countsTowardsAllowance(r.value(1), r.value(2).toString());
+        } catch (const DbError &e) {
+            UiServices::instance().databaseError(this, e);
+        }
+    }
+    m_allowance->setEnabled(counts.has_value());
+    m_allowance->setChecked(counts.value_or(false));
+}
+
+void TFrm_txmx::setAllowance(bool counts)
+{
+    const QModelIndex i = m_itemList->currentIndex();
+    if (!i.isValid())
+        return;
+    const QSqlRecord r = m_items.record(i.row());
+    try {
+        if (!PackageRecords::setCountsTowardsAllowance(r.value(1), r.value(2).toString(), counts))
+            UiServices::instance().information(this, QStringLiteral("没有名为“%1”的产品，不能计入选片张数。").arg(r.value(2).toString()));
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(this, e);
+    }
+    showAllowance();
 }
 
 void TFrm_txmx::renamed(int row, const QString &name)

@@ -4,6 +4,7 @@
 #include <QSqlQueryModel>
 
 class EditController;
+class QCheckBox;
 class EditListBinding;
 class QLineEdit;
 class QPlainTextEdit;
@@ -51,6 +52,8 @@ public:
     QSqlQueryModel &items() { return m_items; }
     QLineEdit *nameBox() const { return m_name; }
     QLineEdit *countBox() const { return m_count; }
+    // 计入选片张数: the current item's product counts towards the photos the package includes.
+    QCheckBox *allowanceBox() const { return m_allowance; }
     void selectPackage(int row);
 
 public slots:
@@ -61,6 +64,8 @@ private:
     QVariant currentPackage() const;
     void loadItems();
     void renamed(int row, const QString &name);
+    void showAllowance();
+    void setAllowance(bool counts);
 
     class PackageModel;
     PackageModel *m_packageModel;
@@ -69,6 +74,7 @@ private:
     QTableView *m_itemList;
     QLineEdit *m_name;
     QLineEdit *m_count;
+    QCheckBox *m_allowance;
 };
 
 // The "套系添加" dialog of order registration: a name and a price, handed

@@ -313,7 +313,7 @@ void TfrmRegister::build()
 
     auto *foot = new QHBoxLayout;
     foot->addStretch();
-    for (const char *c : {"写入磁卡", "服务安排", "子母卡查询"})
+    for (const char *c : {"写入磁卡", "服务安排", "选片", "子母卡查询"})
         foot->addWidget(addButton(QString::fromUtf8(c)));
 
     auto *layout = new QVBoxLayout(this);
@@ -370,6 +370,16 @@ void TfrmRegister::build()
     }
     // The arrangement window comes with the schedule; until its opener is there the button stays off.
     button(QStringLiteral("服务安排"))->setEnabled(WindowRegistry::hasOpener(QStringLiteral("服务安排")));
+    // 选片 of the order shown (a saved one: its photos and marks hang on its number).
+    connect(button(QStringLiteral("选片")), &QPushButton::clicked, this, [this] {
+        const QString id = form().orderId.trimmed();
+        if (!m_loaded || id.isEmpty()) {
+            UiServices::instance().information(this, QStringLiteral("请先查找或保存订单，再选片。"));
+            return;
+        }
+        WindowRegistry::open(QStringLiteral("选片"), this, {{"orderId", id}});
+    });
+    button(QStringLiteral("选片"))->setEnabled(WindowRegistry::hasOpener(QStringLiteral("选片")));
 
     EditController::Hooks h;
     h.hasCurrent = [this] { return m_loaded.has_value(); };

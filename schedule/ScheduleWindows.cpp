@@ -297,6 +297,14 @@ QWidget *TfrmArrange::buildSection(SA::Service s)
     w.related = new LinkLabel(QStringLiteral("相关摄控"), w.box);
     w.related->setObjectName(QStringLiteral("related"));
     when->addStretch();
+    if (s == SA::Selection && WindowRegistry::hasOpener(QStringLiteral("选片"))) {
+        // The couple's 选片 itself, on the order of this arrangement.
+        auto *choose = new LinkLabel(QStringLiteral("开始选片"), w.box);
+        choose->setObjectName(QStringLiteral("choose"));
+        connect(choose, &LinkLabel::clicked, this,
+                [this] { WindowRegistry::open(QStringLiteral("选片"), this, {{"orderId", m_input.orderId}}); });
+        when->addWidget(choose);
+    }
     when->addWidget(w.related);
     form->setVerticalSpacing(3);
     form->addRow(QStringLiteral("预计开始时间:"), when);

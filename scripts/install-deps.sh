@@ -15,6 +15,7 @@ PACKAGES=(
   curl clang libclang-rt-14-dev libcurl4-openssl-dev
   xvfb
   qt6-translations-l10n poppler-utils imagemagick
+  libexiv2-dev libjpeg-turbo-progs
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

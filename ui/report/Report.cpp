@@ -85,7 +85,12 @@ bool parseColumn(const QString &value, ReportColumn *column)
             column->total = ReportColumn::Total::Sum;
         else if (t == QLatin1String("count") || t == QStringLiteral("计数"))
             column->total = ReportColumn::Total::Count;
-        else if (t.startsWith(QLatin1String("decimals="))) {
+        else if (t.startsWith(QLatin1String("picture=")) || t.startsWith(QStringLiteral("图片="))) {
+            bool ok = false;
+            column->pictureMm = t.mid(t.indexOf(QLatin1Char('=')) + 1).trimmed().toDouble(&ok);
+            if (!ok || column->pictureMm <= 0 || column->pictureMm > 200)
+                return false;
+        } else if (t.startsWith(QLatin1String("decimals="))) {
             bool ok = false;
             column->decimals = t.mid(9).trimmed().toInt(&ok);
             if (!ok || column->decimals < 0 || column->decimals > 6)
@@ -318,6 +323,7 @@ QString Report::format(const QVariant &value, int decimals)
     if (value.isNull() || !value.isValid())
         return {};
     switch (value.metaType().id()) {
+    case QMetaType::QImage: return {};
     case QMetaType::QDate: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case QMetaType::QTime: return value.toTime().toString(QStringLiteral("HH:mm:ss"));
@@ -459,10 +465,13 @@ QList<Report::Line> Report::lines() const
         };
         const auto rowLines = [&](const QList<QVariantMap> &rows) {
             for (const QVariantMap &row : rows) {
-                QStringList cells;
-                for (const ReportColumn &c : cols)
-                    cells << format(row.value(c.field), c.decimals);
-                out << Line{Line::Row, cells};
+                Line line{Line::Row, {}};
+                for (const ReportColumn &c : cols) {
+                    const QVariant v = row.value(c.field);
+                    line.cells << format(v, c.decimals);
+                    line.pictures << (c.pictureMm > 0 && v.metaType().id() == QMetaType::QImage ? v.value<QImage>() : QImage());
+                }
+                out << line;
             }
         };
 
@@ -579,6 +588,9 @@ int Report::layOut(QPrinter *printer, QPainter *painter, int pages) const
             const double w = qMax(1.0, rects[i].second - 2 * pad);
             h = qMax(h, fm.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap | alignOf(l, i), l.cells[i]).height());
         }
+        for (int i = 0; i < l.pictures.size() && i < cols.size(); ++i)
+            if (!l.pictures[i].isNull())
+                h = qMax(h, cols[i].pictureMm * printer->resolution() / 25.4);
         return h + 2 * pad;
     };
     const auto pageText = [](QString t, int page, int pages) {
@@ -597,9 +609,15 @@ int Report::layOut(QPrinter *printer, QPainter *painter, int pages) const
             const QRectF cell(rects[i].first, y, rects[i].second, h);
             if (boxed && l.kind != Line::GroupHeader)
                 painter->drawRect(cell);
-            if (i < l.cells.size())
+            if (i < l.pictures.size() && !l.pictures[i].isNull()) {
+                const QRectF box = cell.adjusted(pad, pad, -pad, -pad);
+                QRectF target(QPointF(0, 0), QSizeF(l.pictures[i].size()).scaled(box.size(), Qt::KeepAspectRatio));
+                target.moveCenter(box.center());
+                painter->drawImage(target, l.pictures[i]);
+            } else if (i < l.cells.size()) {
                 painter->drawText(cell.adjusted(pad, pad, -pad, -pad), Qt::TextWordWrap | Qt::AlignVCenter | alignOf(l, i),
                                   l.cells[i]);
+            }
         }
     };
 

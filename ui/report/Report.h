@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -58,6 +59,8 @@ class QWidget;
 //   [columns]
 //   column = 项目 | 收费项目 | 3 | left
 //   column = 金额 | 金额 | 1 | right | sum
+//   # a field holding a picture prints it in its cell, "picture=18" mm high
+//   column = 照片 | 照片 | 1 | center | picture=18
 //
 //   # optional: rows are grouped by a field, in the order they come; the
 //   # footer is the caption of the subtotal row under each group
@@ -84,6 +87,7 @@ struct ReportColumn
     Qt::Alignment align = Qt::AlignLeft;
     Total total = Total::None;
     int decimals = -1; // -1: the shortest form of the number
+    double pictureMm = 0; // > 0: the field's picture (a QImage), this many mm high
 };
 
 struct ReportTemplate
@@ -155,6 +159,7 @@ public:
     {
         enum Kind { Heading, Text, Header, Row, GroupHeader, GroupFooter, Total, PageFooter } kind;
         QStringList cells;
+        QList<QImage> pictures; // a row's pictures by column (null where none)
     };
     // The report's lines in print order, placeholders filled (but {page} and {pages}).
     QList<Line> lines() const;

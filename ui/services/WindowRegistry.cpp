@@ -85,6 +85,7 @@ const QStringList &WindowRegistry::knownCommands()
         "订单登记",     // order registration, from the order list and a lead's "订单"
         "摄控添加",     // the schedule dock's new entry
         "开始发送",     // the SMS queue dock's send
+        "选片",         // {"orderId"}: the couple's photo selection, from the order and its 选片 entry
     };
     return names;
 }
