@@ -56,7 +56,7 @@ namespace Schema {
 // 10: a deposit refund names the deposit it gives back (T_ChargeTotal.Chtl_RefundOf).
 // 11: the SMS queue's holds (sms.HoldBy, HoldUntil, Tries) and the index of
 //     queued rows (ix_sms_queued).
-constexpr int CurrentVersion = 11;
+constexpr int CurrentVersion = 12;
 constexpr const char *VersionTable = "lumenta_schema";
 
 const QList<TableDef> &tables();
