@@ -795,7 +795,7 @@ private slots:
         QCOMPARE(StudioSetting::studioName(), QStringLiteral("星光"));
         // A run finding the name gone again skips, never sends unsigned.
         StudioSetting::setStudioName({});
-        const QList<ReminderRun::Counts> c = runAt(at(2026, 3, 15, 12));
+        const QList<ReminderRun::Counts> c = runAt(at(2026, 3, 8, 12)); // 7 days ahead: 15 March
         QCOMPARE(c.value(0).queued, 0);
         QCOMPARE(c.value(0).reasons.value(ReminderOutcome::NoStudioName), 4);
         ReminderSender::setStudioName(QStringLiteral("光影"));
