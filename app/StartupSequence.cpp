@@ -68,8 +68,11 @@ bool CompanionProgram::start()
     p.setProgram(program);
     // The studio's Config.ini, wherever this program reads it from, and
     // the port of the link; its window is not shown.
+    // It ends when this process has ended (--owner-pid), with or without a
+    // window manager to deliver the close by title.
     p.setArguments({QStringLiteral("--config"), AppConfig::directory(), QStringLiteral("--port"),
-                    QString::number(companionPort()), QStringLiteral("--hidden")});
+                    QString::number(companionPort()), QStringLiteral("--hidden"), QStringLiteral("--owner-pid"),
+                    QString::number(QCoreApplication::applicationPid())});
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());

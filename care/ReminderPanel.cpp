@@ -170,6 +170,16 @@ void ReminderPanel::countQueuedMessages(int n)
     queued() += n;
     for (ReminderPanel *p : panels())
         p->m_first->setText(QString::number(queued()));
+    // The queue grew: "还有 N ... 正在等待" is read again once the queuing is
+    // done (one read for a whole batch).
+    static bool pending = false;
+    if (pending || panels().isEmpty())
+        return;
+    pending = true;
+    QTimer::singleShot(0, [] {
+        pending = false;
+        refreshQueueCounts();
+    });
 }
 
 void ReminderPanel::refreshQueueCounts()

@@ -7,6 +7,7 @@
 #include "OperationLog.h"
 #include "ReminderText.h"
 #include "ServerLink.h"
+#include "StudioSetting.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -26,8 +27,19 @@ QString ReminderOutcome::text(int outcome)
     case BadText: return QStringLiteral("短信内容有误");
     case OptedOut: return QStringLiteral("不接收短信");
     case TimePassed: return QStringLiteral("预约时间已过");
+    case Deleted: return QStringLiteral("已撤回：客户已删除");
+    case OptedOutLater: return QStringLiteral("已撤回：客户不接收短信");
+    case DateChanged: return QStringLiteral("已撤回：日期已更改");
+    case DatePassed: return QStringLiteral("已撤回：日期已过");
+    case SharedPhone: return QStringLiteral("与同号码的客户合发一条");
+    case NoStudioName: return QStringLiteral("未设置店名");
     }
     return QString::number(outcome);
+}
+
+bool ReminderOutcome::isWithdrawn(int outcome)
+{
+    return outcome == Deleted || outcome == OptedOutLater || outcome == DateChanged || outcome == DatePassed;
 }
 
 namespace {
@@ -142,6 +154,24 @@ void ReminderRun::readDay()
         }
         m_people << p;
     }
+    // One message per occasion and number: people due the same day whose
+    // messages would go to one phone (a couple sharing it) get one message
+    // that names them all; the first of them carries it.
+    QHash<QString, qsizetype> byNumber;
+    QList<Person> kept;
+    for (Person &p : m_people) {
+        p.outcome = outcomeFor(p, &p.number);
+        if (p.outcome == ReminderOutcome::Queued) {
+            const auto first = byNumber.constFind(p.number);
+            if (first != byNumber.cend()) {
+                kept[*first].sharing.push_back(p);
+                continue;
+            }
+            byNumber.insert(p.number, kept.size());
+        }
+        kept << p;
+    }
+    m_people = kept;
 }
 
 int ReminderRun::outcomeFor(const Person &p, QString *number) const
@@ -150,6 +180,8 @@ int ReminderRun::outcomeFor(const Person &p, QString *number) const
         return ReminderOutcome::OptedOut;
     if (!m_textProblem.isEmpty())
         return m_setting.text.trimmed().isEmpty() ? ReminderOutcome::EmptyText : ReminderOutcome::BadText;
+    if (m_studio.trimmed().isEmpty() && ReminderText::usesStudioName(m_setting.text))
+        return ReminderOutcome::NoStudioName; // never sent unsigned
     const QString raw = !p.mobile.trimmed().isEmpty() ? p.mobile : p.mobile1;
     if (raw.trimmed().isEmpty())
         return ReminderOutcome::NoMobile;
@@ -159,6 +191,14 @@ int ReminderRun::outcomeFor(const Person &p, QString *number) const
     if (!ReminderQueries::isAnniversary(m_kind) && p.occasion.isValid() && p.occasion < m_now)
         return ReminderOutcome::TimePassed;
     return ReminderOutcome::Queued;
+}
+
+QList<ReminderRun::Person> ReminderRun::groupOf(const Person &p)
+{
+    QList<Person> group{p};
+    for (const Person &q : p.sharing)
+        group << q;
+    return group;
 }
 
 void ReminderRun::writeBatch()
@@ -171,35 +211,29 @@ void ReminderRun::writeBatch()
         // under the ledger's lock, so no other desk writes in between.
         SqlParams key{{"k", int(m_kind)}, {"d", m_day}};
         QStringList names;
-        for (int i = 0; i < batch.size(); ++i) {
-            names << QStringLiteral(":p%1").arg(i);
-            key.insert(QStringLiteral("p%1").arg(i), batch.at(i).id);
-        }
+        int n = 0;
+        for (const Person &p : batch)
+            for (const Person &q : groupOf(p)) {
+                names << QStringLiteral(":p%1").arg(n);
+                key.insert(QStringLiteral("p%1").arg(n++), q.id);
+            }
         QHash<qint64, int> recorded;
         for (const QSqlRecord &r : db.records(QStringLiteral("select Psnl_ID,Rmsn_State from T_ReminderSent where "
                                                              "Rmsn_Kind=:k and Rmsn_Date=:d and Psnl_ID in (%1)")
                                                   .arg(names.join(QLatin1Char(','))),
                                               key))
             recorded.insert(r.value(0).toLongLong(), r.value(1).toInt());
+        // Numbers an earlier run already greeted for this occasion.
+        auto numberGreeted = [&](const QString &number) {
+            return db.first(QStringLiteral("select Rmsn_ID from T_ReminderSent where Rmsn_Kind=:k and Rmsn_Date=:d and "
+                                           "Rmsn_Phone=:ph and (Rmsn_State=0 or Rmsn_State=%1)")
+                                .arg(ReminderOutcome::SharedPhone),
+                            {{"k", int(m_kind)}, {"d", m_day}, {"ph", number}})
+                .has_value();
+        };
 
         int written = 0;
-        for (const Person &p : batch) {
-            const auto before = recorded.constFind(p.id);
-            if (before != recorded.cend() && *before == ReminderOutcome::Queued) {
-                ++add.already;
-                continue;
-            }
-            QString number;
-            const int outcome = outcomeFor(p, &number);
-            QVariant sn(QMetaType::fromType<qint64>());
-            if (outcome == ReminderOutcome::Queued) {
-                const ReminderText::Values v{p.name, p.sex, m_day, p.occasion.time(), m_studio};
-                sn = theOutbox().enqueue(number, ReminderText::fill(m_setting.text, v));
-                ++add.queued;
-            } else {
-                ++add.skipped;
-                ++add.reasons[outcome];
-            }
+        auto record = [&](const Person &p, int outcome, const QVariant &sn, const QString &number) {
             const SqlParams row{{"k", int(m_kind)},
                                 {"p", p.id},
                                 {"d", m_day},
@@ -209,7 +243,7 @@ void ReminderRun::writeBatch()
                                 {"sn", sn},
                                 {"ph", number.isEmpty() ? (!p.mobile.trimmed().isEmpty() ? p.mobile : p.mobile1) : number},
                                 {"desk", m_desk}};
-            if (before != recorded.cend())
+            if (recorded.contains(p.id))
                 db.exec(QStringLiteral("update T_ReminderSent set Rmsn_RunDate=:r,Rmsn_Time=:t,Rmsn_State=:s,Sn=:sn,"
                                        "Rmsn_Phone=:ph,Rmsn_Desk=:desk where Rmsn_Kind=:k and Psnl_ID=:p and Rmsn_Date=:d"),
                         row);
@@ -219,6 +253,53 @@ void ReminderRun::writeBatch()
                         row);
             if (writeHook())
                 writeHook()(++written);
+        };
+        for (const Person &p : batch) {
+            const QList<Person> group = groupOf(p);
+            bool already = false;
+            for (const Person &q : group) {
+                const auto before = recorded.constFind(q.id);
+                already = already
+                    || (before != recorded.cend()
+                        && (*before == ReminderOutcome::Queued || *before == ReminderOutcome::SharedPhone));
+            }
+            if (already) {
+                add.already += int(group.size());
+                continue;
+            }
+            QVariant sn(QMetaType::fromType<qint64>());
+            if (p.outcome == ReminderOutcome::Queued) {
+                if (numberGreeted(p.number)) {
+                    // Another run greeted this number for the occasion.
+                    for (const Person &q : group) {
+                        ++add.skipped;
+                        ++add.reasons[ReminderOutcome::SharedPhone];
+                        record(q, ReminderOutcome::SharedPhone, sn, p.number);
+                    }
+                    continue;
+                }
+                QStringList names;
+                for (const Person &q : group)
+                    names << q.name;
+                // A shared phone: the names of all, the title of none when
+                // they differ ("张伟、李娜", 先生/女士 only for one sex).
+                QString sex = p.sex;
+                for (const Person &q : group)
+                    if (q.sex != sex)
+                        sex.clear();
+                const ReminderText::Values v{names.join(QStringLiteral("、")), sex, m_day, p.occasion.time(), m_studio};
+                sn = theOutbox().enqueue(p.number, ReminderText::fill(m_setting.text, v));
+                ++add.queued;
+                record(p, ReminderOutcome::Queued, sn, p.number);
+                for (const Person &q : p.sharing) {
+                    ++add.queued;
+                    record(q, ReminderOutcome::SharedPhone, sn, p.number);
+                }
+            } else {
+                ++add.skipped;
+                ++add.reasons[p.outcome];
+                record(p, p.outcome, sn, p.number);
+            }
         }
     });
     // Counted once the batch is in.
@@ -300,12 +381,16 @@ QString ReminderRun::logText() const
 
 QString AutoReminderList::Row::resultText() const
 {
-    if (outcome != ReminderOutcome::Queued)
+    if (ReminderOutcome::isWithdrawn(outcome))
+        return ReminderOutcome::text(outcome);
+    if (outcome != ReminderOutcome::Queued && outcome != ReminderOutcome::SharedPhone)
         return QStringLiteral("跳过：") + ReminderOutcome::text(outcome);
     if (smsState == QLatin1String("1"))
         return QStringLiteral("已发送");
     if (smsState == QLatin1String("3"))
         return QStringLiteral("发送失败");
+    if (smsState == QLatin1String("4"))
+        return QStringLiteral("待确认");
     if (smsState.isEmpty())
         return QStringLiteral("已排队（短信已删除）");
     return QStringLiteral("已排队");
@@ -395,7 +480,50 @@ void ReminderSender::setStudioName(const QString &name)
 
 QString ReminderSender::studioName()
 {
-    return studioOverride().isEmpty() ? AppConfig::companyName() : studioOverride();
+    return studioOverride().isEmpty() ? StudioSetting::studioName() : studioOverride();
+}
+
+int ReminderSender::withdrawIfStale(qint64 sn, const QDateTime &now)
+{
+    Database &db = Database::con1();
+    const auto greeting = db.first(QStringLiteral("select l.Rmsn_ID,l.Rmsn_Kind,l.Psnl_ID,l.Rmsn_Date,c.Psnl_ID,c.Cstm_NoSms "
+                                                  "from T_ReminderSent l left join T_Customer c on c.Psnl_ID=l.Psnl_ID "
+                                                  "where l.Sn=:sn and l.Rmsn_State=0"),
+                                   {{"sn", sn}});
+    if (!greeting)
+        return 0; // no greeting, or one already settled
+    const Kind kind = Kind(greeting->value(1).toInt());
+    const qint64 person = greeting->value(2).toLongLong();
+    const QDate day = DateText::toDate(greeting->value(3));
+    int why = 0;
+    if (greeting->value(4).isNull()) {
+        why = ReminderOutcome::Deleted;
+    } else if (greeting->value(5).toBool()) {
+        why = ReminderOutcome::OptedOutLater;
+    } else if (day < now.date()) {
+        why = ReminderOutcome::DatePassed;
+    } else {
+        const ReminderQueries::Statement st = ReminderQueries::due(kind, day);
+        QString sql = st.sql;
+        sql.truncate(sql.lastIndexOf(QStringLiteral(" order by ")));
+        SqlParams params = st.params;
+        params.insert(QStringLiteral("withdrawPerson"), person);
+        if (!db.first(QStringLiteral("select Psnl_ID from (") + sql + QStringLiteral(") t where Psnl_ID=:withdrawPerson"),
+                      params))
+            why = ReminderOutcome::DateChanged;
+    }
+    if (why == 0)
+        return 0;
+    db.transaction([&] {
+        // Everyone the message greeted (a shared phone) is told why.
+        db.exec(QStringLiteral("update T_ReminderSent set Rmsn_State=:s,Sn=null where Sn=:sn"), {{"s", why}, {"sn", sn}});
+        db.exec(QStringLiteral("delete from sms where Sn=:sn and State='0'"), {{"sn", sn}});
+    });
+    OperationLog::write(QStringLiteral("自动提醒%1（%2）：第%3条短信%4")
+                            .arg(ReminderQueries::caption(kind), ReminderText::dayText(day))
+                            .arg(sn)
+                            .arg(ReminderOutcome::text(why)));
+    return why;
 }
 
 QList<Kind> ReminderSender::dueKinds(const QDateTime &at) const
@@ -431,7 +559,9 @@ void ReminderSender::nextStep()
         } else if (!m_run->step()) {
             const ReminderRun::Counts c = m_run->counts();
             const int kind = int(m_run->kind());
-            m_ranOn.insert(kind, now().date());
+            // The run belongs to the day it started: one that ran past
+            // midnight leaves the new day's run to come.
+            m_ranOn.insert(kind, m_run->runDay());
             m_run.reset();
             emit runFinished(kind, c.queued, c.skipped, c.already);
         }

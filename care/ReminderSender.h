@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -28,7 +29,16 @@ enum : int {
     BadText = 4,       // the text holds a placeholder the kind does not offer
     OptedOut = 5,      // the customer's 不接收短信
     TimePassed = 6,    // the appointment has already begun
+    // Queued, then withdrawn just before it left (its queue row removed):
+    Deleted = 7,       // the customer was deleted
+    OptedOutLater = 8, // the customer ticked 不接收短信 after it was queued
+    DateChanged = 9,   // the person is no longer due on that day (a date corrected)
+    DatePassed = 10,   // the day it greets is over
+    SharedPhone = 11,  // greeted in the message to the same number (a couple's one phone)
+    NoStudioName = 12, // the text names {店名} and the studio has no name set
 };
+// The outcomes that withdrew a queued greeting.
+bool isWithdrawn(int outcome);
 // "已排队", "无手机号码", ...
 QString text(int outcome);
 } // namespace ReminderOutcome
@@ -77,6 +87,8 @@ public:
     void runToEnd();
 
     ReminderQueries::Kind kind() const { return m_kind; }
+    // The day the run belongs to: the day it started, however long it runs.
+    QDate runDay() const { return m_now.date(); }
     // The occasion days the run covers, first to last.
     QDate firstOccasion() const { return m_first; }
     QDate lastOccasion() const { return m_last; }
@@ -104,9 +116,13 @@ private:
         QString name, sex, mobile, mobile1;
         bool optedOut = false;
         QDateTime occasion;
+        int outcome = 0;
+        QString number;          // where the message goes (normalised)
+        std::vector<Person> sharing; // others due the same day at the same number
     };
     void readDay();
     void writeBatch();
+    static QList<Person> groupOf(const Person &p); // the person and those sharing the number
     void finish();
     int outcomeFor(const Person &p, QString *number) const;
 
@@ -162,9 +178,17 @@ public:
     static void setOutbox(ReminderOutbox outbox);
     static const ReminderOutbox &outbox();
 
-    // The studio's name for {店名}; [skin] compony unless set.
+    // The studio's name for {店名}: the studio's setting (StudioSetting)
+    // unless a test sets one here.
     static void setStudioName(const QString &name);
     static QString studioName();
+
+    // Just before queued row `sn` leaves: when it is an automatic greeting
+    // that no longer holds (the customer deleted, 不接收短信 ticked since,
+    // no longer due on its day, its day over), the row is removed from the
+    // queue and the ledger says why. Returns that reason's outcome, or 0
+    // when the row may go (also for any row that is no greeting).
+    static int withdrawIfStale(qint64 sn, const QDateTime &now);
 
     // Kinds whose run is due at `now` and that this sender has not run today.
     QList<ReminderQueries::Kind> dueKinds(const QDateTime &now) const;

@@ -3,9 +3,12 @@
 #include <QString>
 #include <QTime>
 
-// The reminder settings of one kind, kept in Config.ini in a section named
-// by the kind's tab caption ("客户生日提醒" ...): whether reminding is on,
-// the sending time, how many days ahead and the message text (several lines).
+// The reminder settings of one kind: whether reminding is on, the sending
+// time, how many days ahead and the message text (several lines). They are
+// the studio's, kept in the database (StudioSetting) under the kind's tab
+// caption ("客户生日提醒" ...), so every desk sends on the same days with the
+// same texts, and switching a kind off at one desk stops it at all. The
+// values a desk's Config.ini held before are taken over once.
 struct ReminderSetting
 {
     bool enabled = false;
@@ -14,7 +17,7 @@ struct ReminderSetting
     QString text;
 
     static ReminderSetting read(const QString &section);
-    // False when Config.ini could not be written.
+    // False when the database refused the write.
     bool write(const QString &section) const;
     bool operator==(const ReminderSetting &) const = default;
 };

@@ -27,6 +27,11 @@ bool offers(ReminderQueries::Kind kind, const QString &name)
 
 } // namespace
 
+bool usesStudioName(const QString &text)
+{
+    return normalizedBraces(text).contains(QLatin1Char('{') + Studio + QLatin1Char('}'));
+}
+
 QList<Placeholder> placeholders(ReminderQueries::Kind kind)
 {
     QList<Placeholder> out{{Name, QStringLiteral("客户姓名")},

@@ -42,6 +42,9 @@ struct Values
 // problem(); an unknown placeholder is left as it stands.
 QString fill(const QString &text, const Values &values);
 
+// Whether the text names the studio ({店名}, also in full-width braces).
+bool usesStudioName(const QString &text);
+
 // The date as a message shows it: "3月15日".
 QString dayText(const QDate &date);
 

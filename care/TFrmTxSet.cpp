@@ -1,6 +1,7 @@
 #include "TFrmTxSet.h"
 
 #include "AppConfig.h"
+#include "StudioSetting.h"
 #include "DateBox.h"
 #include "Database.h"
 #include "DbError.h"
@@ -14,6 +15,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -48,6 +50,12 @@ TFrmTxSet::TFrmTxSet(QWidget *parent) : QDialog(parent)
     outer->addWidget(m_kinds, 0, Qt::AlignTop);
 
     auto *right = new QVBoxLayout;
+    auto *studioForm = new QFormLayout;
+    m_studio = new QLineEdit(this);
+    m_studio->setObjectName(QStringLiteral("studioName"));
+    m_studio->setPlaceholderText(QStringLiteral("短信中{店名}的内容，各工作站相同"));
+    studioForm->addRow(QStringLiteral("店名"), m_studio);
+    right->addLayout(studioForm);
     m_enabled = new QCheckBox(QStringLiteral("启用提醒"), this);
     right->addWidget(m_enabled);
     auto *form = new QFormLayout;
@@ -106,6 +114,13 @@ TFrmTxSet::TFrmTxSet(QWidget *parent) : QDialog(parent)
     }
     m_templates->setCurrentIndex(-1);
 
+    try {
+        m_studioRead = ReminderSender::studioName();
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(this, e);
+    }
+    m_studio->setText(m_studioRead);
+
     // The photo anniversary is current when the dialog opens.
     m_kinds->setCurrentIndex(ReminderQueries::PhotoAnniversary);
     m_current = m_kinds->currentIndex();
@@ -117,6 +132,10 @@ TFrmTxSet::TFrmTxSet(QWidget *parent) : QDialog(parent)
     connect(m_templates, &QComboBox::activated, this, &TFrmTxSet::chooseTemplate);
     connect(m_text, &QPlainTextEdit::textChanged, this, &TFrmTxSet::updatePreview);
     connect(m_enabled, &QCheckBox::toggled, this, &TFrmTxSet::updatePreview);
+    connect(m_studio, &QLineEdit::textChanged, this, [this](const QString &name) {
+        m_sample.studio = name.trimmed();
+        updatePreview();
+    });
     connect(m_days, &QSpinBox::valueChanged, this, [this] {
         readSample();
         updatePreview();
@@ -149,6 +168,7 @@ void TFrmTxSet::readSample()
         m_due = -1;
         m_sample = {QStringLiteral("张三"), QStringLiteral("男"), day, QTime(10, 0), ReminderSender::studioName()};
     }
+    m_sample.studio = m_studio->text().trimmed(); // as typed, before it is saved
 }
 
 void TFrmTxSet::updatePreview()
@@ -159,6 +179,8 @@ void TFrmTxSet::updatePreview()
     QString problem = ReminderText::problem(text, kind);
     if (text.trimmed().isEmpty() && !m_enabled->isChecked())
         problem.clear(); // a kind not in use needs no text
+    if (problem.isEmpty() && ReminderText::usesStudioName(text) && m_studio->text().trimmed().isEmpty())
+        problem = QStringLiteral("内容用到了{店名}，但店名还没有填写");
     if (problem.isEmpty()) {
         m_problem->clear();
         m_preview->setText(ReminderText::fill(text, m_sample));
@@ -194,8 +216,26 @@ void TFrmTxSet::saveCurrent()
 {
     if (m_current < 0)
         return;
-    if (!shown().write(m_kinds->tabText(m_current)))
-        UiServices::instance().error(this, QStringLiteral("提醒设置无法写入Config.ini!"));
+    const QString studio = m_studio->text().trimmed();
+    ReminderSetting s = shown();
+    if (s.enabled && studio.isEmpty() && ReminderText::usesStudioName(s.text)) {
+        // Never a greeting signed with nothing: the kind stays off.
+        s.enabled = false;
+        m_enabled->setChecked(false);
+        UiServices::instance().warning(this, QStringLiteral("%1的短信内容用到了{店名}，请先填写店名，才能启用提醒！")
+                                                 .arg(m_kinds->tabText(m_current)));
+    }
+    try {
+        if (studio != m_studioRead) {
+            StudioSetting::setStudioName(studio);
+            m_studioRead = studio;
+        }
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(this, e);
+        return;
+    }
+    if (!s.write(m_kinds->tabText(m_current)))
+        UiServices::instance().error(this, QStringLiteral("提醒设置无法保存到数据库!"));
 }
 
 void TFrmTxSet::kindChanged(int index)

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
@@ -27,6 +28,9 @@ QString text(const QString &name); // the first template of that name; empty whe
 // The reminder settings dialog ("提醒设置"): a vertical strip of the seven
 // kinds on the left, the kind's settings on the right. Leaving a kind's tab
 // writes it; "保存" writes the current one; "关闭" closes without writing it.
+// The settings are the studio's (the same at every desk). The studio's name
+// that {店名} stands for is set here too ("店名"); a kind whose text uses
+// {店名} cannot be switched on while the name is empty.
 class TFrmTxSet : public QDialog
 {
     Q_OBJECT
@@ -34,6 +38,7 @@ public:
     explicit TFrmTxSet(QWidget *parent = nullptr);
 
     QTabBar *kinds() const { return m_kinds; }
+    QLineEdit *studioBox() const { return m_studio; }
     QCheckBox *enabledBox() const { return m_enabled; }
     TimeBox *timeEdit() const { return m_time; }
     QSpinBox *daysBox() const { return m_days; }
@@ -65,6 +70,8 @@ private:
     void updatePreview();
 
     QTabBar *m_kinds;
+    QLineEdit *m_studio;
+    QString m_studioRead;
     QCheckBox *m_enabled;
     TimeBox *m_time;
     QSpinBox *m_days;

@@ -121,6 +121,10 @@ QList<TableDef> buildTables()
           {"Rmsn_Date", T::Date},         {"Rmsn_RunDate", T::Date},     {"Rmsn_Time", T::Date},
           {"Rmsn_State", T::Integer},     {"Sn", T::Integer},            {"Rmsn_Phone", T::Text},
           {"Rmsn_Desk", T::Text}}},
+        // Settings of the studio rather than of a desk (the automatic
+        // reminders, the studio's name), the same at every desk (added in
+        // version 12): one row per key.
+        {"T_Setting", {{"Sett_Key", T::Text}, {"Sett_Value", T::Memo}}},
         // One row per finished run of a kind: the day it ran for and its counts.
         {"T_ReminderRun",
          {{"Rmrn_ID", T::AutoNumber},     {"Rmrn_Kind", T::Integer},     {"Rmrn_Date", T::Date},
@@ -248,6 +252,9 @@ QList<IndexDef> buildIndexes()
         // several desks running the same day do at once.
         {"ux_remindsent_key", "T_ReminderSent", {"Rmsn_Kind", "Psnl_ID", "Rmsn_Date"}, true},
         {"ux_commitkey", "T_CommitKey", {"Ckey_Key"}, true},
+        // The greeting a queued SMS row carries, looked up just before it leaves.
+        {"ix_remindsent_sn", "T_ReminderSent", {"Sn"}},
+        {"ux_setting_key", "T_Setting", {"Sett_Key"}, true},
         {"ix_order_card", "T_Order", {"Cstm_ID"}},
         {"ix_order_regdate", "T_Order", {"Oder_RegDate"}},
         {"ix_details_order", "T_OrderDetails", {"Oder_ID"}},
@@ -411,6 +418,13 @@ QStringList Schema::upgradeStatements(int fromVersion, const Dialect &dialect)
     }
     if (fromVersion < 12)
         out << photoSelectionStep(dialect);
+    if (fromVersion < 13) {
+        // Version 13: studio-wide settings, and the ledger looked up by its
+        // queue row.
+        out << createTable(*table(QStringLiteral("T_Setting")), dialect)
+                   .replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "))
+            << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_remindsent_sn ON T_ReminderSent (Sn)");
+    }
     return out;
 }
 

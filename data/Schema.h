@@ -58,7 +58,9 @@ namespace Schema {
 //     queued rows (ix_sms_queued).
 // 12: 选片: the photo columns of T_ImportPhoto, the product flag
 //     T_PhotoProducts.Phdt_Allowance, T_PhotoSelection and T_SelectionSession.
-constexpr int CurrentVersion = 12;
+// 13: studio-wide settings (T_Setting) and the reminder ledger looked up by
+//     its queue row (ix_remindsent_sn).
+constexpr int CurrentVersion = 13;
 constexpr const char *VersionTable = "lumenta_schema";
 
 const QList<TableDef> &tables();

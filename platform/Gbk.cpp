@@ -58,7 +58,9 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, const
 
 } // namespace
 
-QByteArray toGbk(const QString &text)
+namespace {
+
+QByteArray fromUnicode(const char *codePage, const QString &text)
 {
     // UTF-32 in, so one unconvertible character is exactly one unit to skip.
     QByteArray utf32;
@@ -71,7 +73,19 @@ QByteArray toGbk(const QString &text)
         utf32[i * 4 + 2] = char((c >> 16) & 0xff);
         utf32[i * 4 + 3] = char((c >> 24) & 0xff);
     }
-    return convert("GBK", "UTF-32LE", utf32, QByteArrayLiteral("?"), 4, nullptr);
+    return convert(codePage, "UTF-32LE", utf32, QByteArrayLiteral("?"), 4, nullptr);
+}
+
+} // namespace
+
+QByteArray toGbk(const QString &text)
+{
+    return fromUnicode("GBK", text);
+}
+
+QByteArray toGb18030(const QString &text)
+{
+    return fromUnicode("GB18030", text);
 }
 
 QString fromGbk(const QByteArray &bytes, bool *clean)

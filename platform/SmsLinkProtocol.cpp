@@ -29,7 +29,7 @@ QString composeMessage(const QStringList &fields)
 
 QByteArray encodeMessage(const QStringList &fields)
 {
-    return toGbk(composeMessage(fields));
+    return toGb18030(composeMessage(fields));
 }
 
 QString joinFrom(const QStringList &fields, int from)

@@ -47,6 +47,8 @@ NetSmsSender::Verdict NetSmsSender::verdictFor(int gatewayResult, const QString 
         return Verdict::Unknown;
     if (gatewayResult != QXTEL_ERR_REPLY && errorText.contains(QStringLiteral("系统忙")))
         return Verdict::Busy;
+    if (gatewayResult != QXTEL_ERR_REPLY && SmsQueue::isCreditError(errorText))
+        return Verdict::NoCredit;
     return Verdict::Failed;
 }
 
@@ -57,7 +59,8 @@ QString NetSmsSender::stateFor(Verdict verdict)
     case Verdict::Failed: return SmsQueue::failed();
     case Verdict::Unknown: return SmsQueue::unknown();
     case Verdict::NotSent:
-    case Verdict::Busy: break;
+    case Verdict::Busy:
+    case Verdict::NoCredit: break;
     }
     return SmsQueue::queued();
 }
@@ -114,13 +117,15 @@ void NetSmsSender::record(qint64 sn, const QString &token, int tries, const Outc
 {
     switch (outcome.verdict) {
     case Verdict::NotSent:
+    case Verdict::NoCredit:
         SmsQueue::Claim::release(sn, token, 0, false);
         break;
     case Verdict::Busy:
         SmsQueue::Claim::release(sn, token, retryDelaySeconds(tries + 1), true);
         break;
     default:
-        SmsQueue::Claim::finish(sn, token, stateFor(outcome.verdict));
+        // A refusal keeps the gateway's reason (余额不足, ...) with the row.
+        SmsQueue::Claim::finish(sn, token, stateFor(outcome.verdict), outcome.errorText);
     }
 }
 
@@ -128,7 +133,7 @@ bool NetSmsSender::sendOneNow(const Gateway &gateway, Outcome *outcome)
 {
     SmsQueue::Claim::expireHoldsNowAndThen();
     const QString token = SmsQueue::Claim::newToken();
-    const auto row = SmsQueue::Claim::takeNext(token, holdSeconds());
+    const auto row = SmsQueue::Claim::takeNextToSend(token, holdSeconds());
     if (!row)
         return false;
     const Outcome o = sendThroughGateway(gateway, row->telephone, row->text);
@@ -146,7 +151,7 @@ bool NetSmsSender::sendNext()
     std::optional<SmsQueue::Row> row;
     try {
         SmsQueue::Claim::expireHoldsNowAndThen();
-        row = SmsQueue::Claim::takeNext(token, holdSeconds());
+        row = SmsQueue::Claim::takeNextToSend(token, holdSeconds());
     } catch (const DbError &e) {
         UiServices::instance().databaseError(nullptr, e);
         return false;
@@ -199,7 +204,10 @@ void NetSmsSender::finish(qint64 sn, const QString &token, int tries, const QStr
     case Verdict::NotSent:
         ShowSystemMessage(QStringLiteral("无法连接短信网关，向%1的短信稍后再发！").arg(number));
         break;
+    case Verdict::NoCredit:
+        break; // the link pauses and says so once
     }
     m_lastVerdict = outcome.verdict;
+    m_lastError = outcome.errorText;
     emit rowFinished(sn, stateFor(outcome.verdict));
 }

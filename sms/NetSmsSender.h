@@ -33,7 +33,9 @@ public:
     {
         QString address, userName, password;
     };
-    enum class Verdict { Sent, Failed, Unknown, NotSent, Busy };
+    // NoCredit: refused for want of credit (余额不足): the row goes back to
+    // the queue and the link pauses sending until a person resumes it.
+    enum class Verdict { Sent, Failed, Unknown, NotSent, Busy, NoCredit };
     struct Outcome
     {
         int result = 0;
@@ -64,6 +66,7 @@ public:
     bool isBusy() const { return m_busy; }
     // The verdict of the row rowFinished was last emitted for.
     Verdict lastVerdict() const { return m_lastVerdict; }
+    QString lastErrorText() const { return m_lastError; }
 
     // The whole turn on the calling thread (a second desk in tests, benchmarks).
     // False when no row could be claimed.
@@ -85,5 +88,6 @@ private:
 
     bool m_busy = false;
     Verdict m_lastVerdict = Verdict::NotSent;
+    QString m_lastError;
     std::shared_ptr<bool> m_alive;
 };

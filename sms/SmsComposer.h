@@ -12,7 +12,11 @@
 class SmsComposer
 {
 public:
+    // One UCS-2 message; the template page keeps its texts within it.
     static constexpr int MaxLength = 70;
+    // What the SMS window takes: a long text goes as one concatenated
+    // message of up to ten parts.
+    static constexpr int MaxLongLength = 670;
 
     struct Recipient
     {
@@ -32,7 +36,11 @@ public:
     // Length as staff count it: one per character, Chinese or Latin.
     static int length(const QString &text);
     // Whether a typed character may still be added to a text of that length.
-    static bool acceptsTyping(int currentLength) { return currentLength < MaxLength; }
+    static bool acceptsTyping(int currentLength, int limit = MaxLength) { return currentLength < limit; }
+    // The SMS window's live count: "共N字，分M条发送" (M as the text goes out:
+    // 160 a message for the GSM alphabet, 70 for Chinese; longer texts in
+    // parts of 153 or 67).
+    static QString countText(const QString &text);
 
     static QStringList templateNames();
     static std::optional<QString> templateText(const QString &name);
@@ -41,18 +49,20 @@ public:
     // Queues one row per checked entry whose text is not blank; those
     // entries leave the list, and so do blank ones. Unchecked entries are not
     // sent and stay in the list (`keptNumbers` names them, for the window to
-    // say so). A text the link to the SMS program cannot carry is refused
+    // say so; `optedOutNumbers` names those whose customer refuses SMS). A text the link to the SMS program cannot carry is refused
     // whole (TextNotCarriable, nothing queued). A database failure stops the
     // loop (thrown as DbError): the entries handled so far are queued and
     // gone, the rest stay. On success the link's send timer is armed.
-    SendResult send(const QString &text, int *queuedCount = nullptr, QStringList *keptNumbers = nullptr);
+    SendResult send(const QString &text, int *queuedCount = nullptr, QStringList *keptNumbers = nullptr,
+                    QStringList *optedOutNumbers = nullptr);
 
     // "|END" ends a message on the link to the SMS program: a text holding
     // it would arrive cut short, so it is never queued.
     static bool carriable(const QString &text);
     static QString notCarriableText();
-    // What the window says about the numbers "发送" left in the list.
-    static QString keptText(int queued, const QStringList &keptNumbers);
+    // What the window says about the numbers "发送" left in the list: those
+    // not ticked, and those whose customer refuses SMS, each named as such.
+    static QString keptText(int queued, const QStringList &keptNumbers, const QStringList &optedOutNumbers = {});
 
     // Called once for every row queued: the reminder panel counts them.
     static void setQueuedHook(std::function<void()> hook);

@@ -1,5 +1,6 @@
 #include "SmsPlatformLink.h"
 
+#include "Database.h"
 #include "DbError.h"
 #include "NamedMutex.h"
 #include "NetSmsSender.h"
@@ -93,11 +94,32 @@ void SmsPlatformLink::dropConnection(QTcpSocket *socket)
     if (!m_connections.removeOne(socket))
         return;
     m_readers.remove(socket);
-    if (m_outstanding.socket == socket)
-        m_outstanding.socket = nullptr; // the next connection gets the request again
+    if (m_outstanding.sn != 0 && m_outstanding.socket == socket)
+        outstandingLost();
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
+}
+
+void SmsPlatformLink::outstandingLost()
+{
+    // The program that had the request went away before it answered. It
+    // may have handed the text to the modem, and the program started next
+    // knows nothing of it: the row waits for a person (待确认) instead of
+    // going again by itself.
+    const Outstanding lost = m_outstanding;
+    m_outstanding = {};
+    try {
+        if (!SmsQueue::Claim::finish(lost.sn, m_token, SmsQueue::unknown()))
+            return; // cleared from the list meanwhile, or no longer ours
+    } catch (const DbError &e) {
+        UiServices::instance().databaseError(nullptr, e);
+        return;
+    }
+    ShowSystemMessage(QStringLiteral("短信收发系统在发送给%1的短信时中断，该短信是否送达不明，请在短信查询中确认（待确认）！")
+                          .arg(lost.telephone));
+    emit resultRecorded(lost.sn, SmsQueue::unknown());
+    armSendTimer();
 }
 
 void SmsPlatformLink::readFrom(QTcpSocket *socket)
@@ -123,8 +145,28 @@ void SmsPlatformLink::handleMessage(QTcpSocket *socket, const QString &message)
         // The text may itself contain "|": everything after the number is the text.
         try {
             SmsQueue::storeReceived(fields.value(1), SmsLink::joinFrom(fields, 2));
+            ShowSystemMessage(QStringLiteral("收到%1的短信：%2").arg(fields.value(1), SmsLink::joinFrom(fields, 2).left(60)));
+            emit receivedStored(fields.value(1), SmsLink::joinFrom(fields, 2));
         } catch (const DbError &e) {
             UiServices::instance().databaseError(nullptr, e);
+        }
+    } else if (code == SmsLink::codeReceivedKept()) {
+        // Kept by the program until stored here: stored once, then it may
+        // let it go. The desk is told of a new one.
+        const QString key = fields.value(1);
+        const QString number = fields.value(2);
+        const QString text = SmsLink::joinFrom(fields, 4);
+        bool added = false;
+        try {
+            added = SmsQueue::storeReceivedOnce(number, text, fields.value(3));
+        } catch (const DbError &e) {
+            UiServices::instance().databaseError(nullptr, e);
+            return; // not stored: no answer, the program offers it again
+        }
+        socket->write(SmsLink::encodeMessage({SmsLink::codeReceivedStored(), key}));
+        if (added) {
+            ShowSystemMessage(QStringLiteral("收到%1的短信：%2").arg(number, text.left(60)));
+            emit receivedStored(number, text);
         }
     } else if (code == SmsLink::codeSend()) {
         const QString number = fields.value(2);
@@ -134,7 +176,22 @@ void SmsPlatformLink::handleMessage(QTcpSocket *socket, const QString &message)
         const qint64 sn = fields.value(1).trimmed().toLongLong(&snOk);
         if (snOk && sn == m_outstanding.sn)
             m_outstanding = {};
-        if (SmsQueue::recordResult(fields.value(1), flag)) {
+        const QString reason = SmsLink::joinFrom(fields, 4);
+        if (state == SmsQueue::failed() && SmsQueue::isCreditError(reason)) {
+            // Not sent, and nothing more will be until credit is topped up:
+            // the row waits in the queue, sending pauses.
+            try {
+                Database::con1().exec(QStringLiteral("update sms set State='0', HoldBy=null, HoldUntil=null, Remark=:r "
+                                                     "where Sn=:sn and (State='0' or State='3')"),
+                                      {{"r", reason}, {"sn", sn}});
+            } catch (const DbError &e) {
+                UiServices::instance().databaseError(nullptr, e);
+            }
+            pauseForCredit(reason);
+            emit messageHandled(code);
+            return;
+        }
+        if (SmsQueue::recordResult(fields.value(1), flag, reason)) {
             if (state == SmsQueue::sent())
                 ShowSystemMessage(QStringLiteral("向%1发送短信成功！").arg(number));
             else if (state == SmsQueue::unknown())
@@ -184,6 +241,27 @@ void SmsPlatformLink::armSendTimer()
     m_timer->start();
 }
 
+void SmsPlatformLink::pauseForCredit(const QString &reason)
+{
+    if (m_pausedReason.isEmpty())
+        ShowSystemMessage(QStringLiteral("短信余额不足，短信发送已暂停（%1）。充值后请在“短信查询”的发送队列中选择“继续发送”。")
+                              .arg(reason));
+    m_pausedReason = reason;
+    m_timer->stop();
+}
+
+void SmsPlatformLink::resumeSending()
+{
+    m_pausedReason.clear();
+    armSendTimer();
+}
+
+void resumeSmsSending()
+{
+    if (SmsPlatformLink *link = SmsPlatformLink::instance())
+        link->resumeSending();
+}
+
 void SmsPlatformLink::setNetSender(NetSmsSender *sender)
 {
     if (m_netSender)
@@ -195,6 +273,10 @@ void SmsPlatformLink::setNetSender(NetSmsSender *sender)
         connect(sender, &NetSmsSender::rowFinished, this, [this, sender](qint64 sn, const QString &state) {
             if (state != SmsQueue::queued())
                 emit resultRecorded(sn, state);
+            if (sender->lastVerdict() == NetSmsSender::Verdict::NoCredit) {
+                pauseForCredit(sender->lastErrorText());
+                return;
+            }
             // A gateway that cannot be reached is not retried every two
             // seconds: that row waits for the next arming. Every other
             // verdict lets the next row go.
@@ -206,6 +288,8 @@ void SmsPlatformLink::setNetSender(NetSmsSender *sender)
 void SmsPlatformLink::sendTimerTick()
 {
     m_timer->stop();
+    if (!m_pausedReason.isEmpty())
+        return; // paused for want of credit: a person resumes it
     const QString mode = Session::current().smsRouteMode;
     if (mode == QStringLiteral("外网")) {
         netTick();
@@ -247,7 +331,8 @@ bool SmsPlatformLink::sendNextQueued()
     }
     if (m_outstanding.sn != 0) {
         // One request at a time: while it is unanswered nothing else goes.
-        // Only when its connection went does it go again, to the next one.
+        // It goes again only to the program that has it, when that program
+        // says its device is ready after it could not take the request.
         if (m_outstanding.socket && m_connections.contains(m_outstanding.socket))
             return true;
         if (m_connections.isEmpty())
@@ -266,7 +351,7 @@ bool SmsPlatformLink::sendNextQueued()
     SmsQueue::Claim::expireHoldsNowAndThen();
     if (m_connections.isEmpty())
         return !SmsQueue::nextQueued().has_value();
-    const auto row = SmsQueue::Claim::takeNext(m_token, HoldSeconds);
+    const auto row = SmsQueue::Claim::takeNextToSend(m_token, HoldSeconds);
     if (!row)
         return true; // nothing queued: the timer stays off
     if (!SmsQueue::carriable(row->text)) {
@@ -298,6 +383,18 @@ void armSmsSendTimer()
 
 QString smsPlatformStatusText()
 {
-    return NamedMutex::exists(QStringLiteral("porvale")) ? QStringLiteral("短信服务平台正在运行！")
-                                                          : QStringLiteral("短信服务平台没有启动！");
+    if (!NamedMutex::exists(QStringLiteral("porvale")))
+        return QStringLiteral("短信服务平台没有启动！");
+    // Running is not enough: SMS leave only through a program connected to
+    // this one whose device is ready.
+    const SmsPlatformLink *link = SmsPlatformLink::instance();
+    if (!link)
+        return QStringLiteral("短信服务平台正在运行！");
+    if (link->connectionCount() == 0)
+        return QStringLiteral("短信服务平台正在运行，但没有连接到本程序，短信现在不能发出！");
+    if (!link->pausedReason().isEmpty())
+        return QStringLiteral("短信服务平台正在运行，但短信发送已暂停（%1），继续发送前短信不会发出！").arg(link->pausedReason());
+    if (!link->deviceFault().isEmpty())
+        return QStringLiteral("短信服务平台正在运行，但短信设备不可用（%1），短信现在不能发出！").arg(link->deviceFault());
+    return QStringLiteral("短信服务平台正在运行！");
 }

@@ -24,10 +24,11 @@ class QTimer;
 // request is outstanding at a time: a tick while it is unanswered sends
 // nothing (a second 发送 does not start a second chain). The row is held in
 // the queue for this link (SmsQueue::Claim), so another workstation's link
-// cannot send it too. When the connection that had the request goes, the
-// same row goes again to the next one; the companion program answers a
-// repeat of a serial number it already holds or finished without sending it
-// again. Requests go out only in send mode "内网"; in "外网" the tick hands
+// cannot send it too. When the connection that had the request goes before
+// its answer, the row becomes "4" (待确认): the program may have handed it
+// to the modem, and a program started anew would send it a second time; a
+// person decides in the SMS lists. The companion program answers a repeat of
+// a serial number it already holds or finished without sending it again. Requests go out only in send mode "内网"; in "外网" the tick hands
 // the queue to the internet sender instead (when one is attached).
 //
 // The companion program reports its device with code "0003" (flag "1"
@@ -35,7 +36,13 @@ class QTimer;
 // faulty no request goes out and the row of an unanswered request goes back
 // to the queue; the fault is shown once. Result flag "4" means the outcome
 // is unknown (the device took the message and its answer was lost): the row
-// becomes "4" (待确认).
+// becomes "4" (待确认). A refusal for want of credit (SmsQueue::isCreditError,
+// from the program or the internet sender) puts its row back in the queue
+// and pauses sending, said once, until a person resumes it.
+//
+// A received SMS the program kept ("0004", with the SIM's time stamp) is
+// stored once and answered "0005", so the program lets it go; the desk is
+// told with a pop-up.
 //
 // Everything runs on the thread of the event loop; sockets never block.
 class SmsPlatformLink : public QObject
@@ -71,6 +78,10 @@ public:
     // The companion program's last word on its device: empty while it is
     // ready (or has not said).
     QString deviceFault() const { return m_deviceFault; }
+    // Sending paused for want of credit (the reason), empty while it goes.
+    QString pausedReason() const { return m_pausedReason; }
+    // A person resumes it (after topping up): the queue goes again.
+    void resumeSending();
     // How long a row stays held for an unanswered request.
     static constexpr int HoldSeconds = 1800;
 
@@ -81,12 +92,15 @@ signals:
     void messageHandled(const QString &code);
     // A send result was recorded (the reminder panel's counters follow it).
     void resultRecorded(qint64 sn, const QString &state);
+    // A received SMS was stored (the desk is told; the SMS window's 收件箱 follows).
+    void receivedStored(const QString &number, const QString &text);
 
 private:
     void acceptConnections();
     void readFrom(QTcpSocket *socket);
     void handleMessage(QTcpSocket *socket, const QString &message);
     void dropConnection(QTcpSocket *socket);
+    void outstandingLost();
     bool sendNextQueued();
     void netTick();
 
@@ -108,10 +122,17 @@ private:
     QString m_token; // this link's hold on queued rows
     Outstanding m_outstanding;
     QString m_deviceFault;
+    QString m_pausedReason;
+    void pauseForCredit(const QString &reason);
 };
+
+// Resumes the running link's sending after a credit pause ("继续发送").
+void resumeSmsSending();
 
 // Arms the running link's send timer; does nothing without a link.
 void armSmsSendTimer();
 
-// The platform-running check of the status link: the name "porvale" held or not.
+// The status link's answer whether SMS can leave now: the name "porvale" not
+// held ("没有启动"); held, but no program connected to this link, or its
+// device not usable (each said, with "短信现在不能发出"); or running and ready.
 QString smsPlatformStatusText();

@@ -2,10 +2,12 @@
 #include "ServerLink.h"
 
 #include "Database.h"
+#include "ReminderSender.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace SmsQueue {
@@ -40,15 +42,33 @@ QString stateForFlag(const QString &flag)
     return failed();
 }
 
-bool recordResult(const QString &sn, const QString &flag)
+namespace {
+QVariant reasonValue(const QString &state, const QString &reason)
+{
+    if (state == sent() || reason.trimmed().isEmpty())
+        return QVariant(QMetaType(QMetaType::QString));
+    return reason.trimmed().left(250);
+}
+} // namespace
+
+bool isCreditError(const QString &reason)
+{
+    static const QRegularExpression modemCredit(QStringLiteral("\\+CMS ERROR:\\s*5\\d\\d"));
+    return reason.contains(QStringLiteral("余额不足")) || reason.contains(QStringLiteral("欠费"))
+        || modemCredit.match(reason).hasMatch();
+}
+
+bool recordResult(const QString &sn, const QString &flag, const QString &reason)
 {
     bool ok = false;
     const qint64 number = sn.trimmed().toLongLong(&ok);
     if (!ok)
         return false;
+    const QString state = stateForFlag(flag);
     try {
-        Database::con1().exec(QStringLiteral("update sms set State=:s, HoldBy=null, HoldUntil=null where Sn=:sn"),
-                              {{"s", stateForFlag(flag)}, {"sn", number}});
+        Database::con1().exec(
+            QStringLiteral("update sms set State=:s, Remark=:r, HoldBy=null, HoldUntil=null where Sn=:sn"),
+            {{"s", state}, {"r", reasonValue(state, reason)}, {"sn", number}});
     } catch (const DbError &) {
         return false;
     }
@@ -62,15 +82,49 @@ void storeReceived(const QString &telephone, const QString &text)
         {{"a", telephone}, {"b", text}, {"c", ServerLink::now().date()}, {"d", received()}});
 }
 
-QString listStatement(const QString &state)
+QDateTime receivedAt(const QString &simStamp)
+{
+    // "26/12/13,12:00:00+32": the zone (quarter hours) is the sender's network's; the desk's clock is local.
+    const QDateTime t = QDateTime::fromString(simStamp.left(17), QStringLiteral("yy/MM/dd,HH:mm:ss"));
+    if (!t.isValid())
+        return QDateTime::currentDateTime();
+    return QDateTime(t.date().addYears(t.date().year() < 2000 ? 100 : 0), t.time());
+}
+
+bool storeReceivedOnce(const QString &telephone, const QString &text, const QString &simStamp)
+{
+    Database &db = Database::con1();
+    const QDateTime at = receivedAt(simStamp);
+    bool added = false;
+    db.lockedTransaction(QStringLiteral("sms received"), [&] {
+        if (db.first(QStringLiteral("select Sn from sms where State='2' and Telephone=:a and ReceiveTime=:c and SmsMatter=:b"),
+                     {{"a", telephone}, {"b", text}, {"c", at}}))
+            return;
+        db.exec(QStringLiteral("insert into sms (Telephone,SmsMatter,ReceiveTime,State) values (:a,:b,:c,:d)"),
+                {{"a", telephone}, {"b", text}, {"c", at}, {"d", received()}});
+        added = true;
+    });
+    return added;
+}
+
+int receivedCount()
+{
+    return Database::con1().value(QStringLiteral("select count(*) from sms where State='2'")).toInt();
+}
+
+QString listStatement(const QString &state, const QString &only)
 {
     QString where;
-    if (state == failed())
+    if (state == failed() && only == failed())
+        where = QStringLiteral("where state='3'");
+    else if (state == failed() && only == unknown())
+        where = QStringLiteral("where state='4'");
+    else if (state == failed())
         where = QStringLiteral("where state='3' or state='4'");
     else
         where = QStringLiteral("where state='%1'").arg(state == sent() ? sent() : state == received() ? received() : queued());
     QString sql = QStringLiteral("SELECT\nsn AS 编号,\nReceiveTime AS 时间,\nSmsMatter AS 内容,\nState AS 状态,\n"
-                                 "Telephone AS 电话\nFROM Sms\n")
+                                 "Telephone AS 电话,\nRemark AS 原因\nFROM Sms\n")
         + where;
     if (state == sent())
         sql += QStringLiteral("\norder by sn desc");
@@ -105,6 +159,22 @@ bool requeue(qint64 sn)
 {
     return Database::con1().exec(requeueSet + QStringLiteral("where Sn=:sn and (State='3' or State='4')"), {{"sn", sn}})
         == 1;
+}
+
+bool markSent(qint64 sn)
+{
+    return Database::con1().exec(QStringLiteral("update sms set State='1', Remark=:r where Sn=:sn and State='4'"),
+                                 {{"r", QStringLiteral("人工确认已送达")}, {"sn", sn}})
+        == 1;
+}
+
+QList<qint64> unresolved(const QList<qint64> &sns)
+{
+    QList<qint64> out;
+    for (qint64 sn : sns)
+        if (Database::con1().value(QStringLiteral("select State from sms where Sn=:sn"), {{"sn", sn}}).toString() == unknown())
+            out << sn;
+    return out;
 }
 
 QString stateWord(const QString &code, const QString &tabState)
@@ -195,11 +265,21 @@ std::optional<Row> takeNext(const QString &token, int holdSeconds)
     return std::nullopt;
 }
 
-bool finish(qint64 sn, const QString &token, const QString &state)
+std::optional<Row> takeNextToSend(const QString &token, int holdSeconds)
 {
-    return Database::con1().exec(
-               QStringLiteral("update sms set State=:s, HoldBy=null, HoldUntil=null where Sn=:sn and HoldBy=:tok"),
-               {{"s", state}, {"sn", sn}, {"tok", token}})
+    for (int i = 0; i < 1000; ++i) {
+        const auto row = takeNext(token, holdSeconds);
+        if (!row || ReminderSender::withdrawIfStale(row->sn, ReminderSender::now()) == 0)
+            return row;
+    }
+    return std::nullopt;
+}
+
+bool finish(qint64 sn, const QString &token, const QString &state, const QString &reason)
+{
+    return Database::con1().exec(QStringLiteral("update sms set State=:s, Remark=:r, HoldBy=null, HoldUntil=null "
+                                                "where Sn=:sn and HoldBy=:tok"),
+                                 {{"s", state}, {"r", reasonValue(state, reason)}, {"sn", sn}, {"tok", token}})
         == 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "SmsComposer.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -24,11 +25,11 @@ QList<QPushButton *> addButtonRow(QWidget *owner, QBoxLayout *layout,
     return out;
 }
 
-LimitedTextEdit::LimitedTextEdit(QWidget *parent) : QPlainTextEdit(parent) {}
+LimitedTextEdit::LimitedTextEdit(QWidget *parent) : QPlainTextEdit(parent), m_limit(SmsComposer::MaxLength) {}
 
 bool LimitedTextEdit::full() const
 {
-    return !SmsComposer::acceptsTyping(SmsComposer::length(toPlainText()));
+    return !SmsComposer::acceptsTyping(SmsComposer::length(toPlainText()), m_limit);
 }
 
 void LimitedTextEdit::keyPressEvent(QKeyEvent *event)
@@ -39,6 +40,7 @@ void LimitedTextEdit::keyPressEvent(QKeyEvent *event)
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const bool newLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if ((typesText || newLine) && full()) {
+        QApplication::beep(); // refused, and heard so
         event->accept();
         return;
     }

@@ -3,11 +3,14 @@
 #include "Database.h"
 #include "DateText.h"
 #include "KingFilter.h"
+#include "SmsPlatformLink.h"
 #include "SmsQueue.h"
 #include "SmsWidgets.h"
 #include "UiServices.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -21,6 +24,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 SmsStateWords::SmsStateWords(const QString &tabState, QObject *parent) : QIdentityProxyModel(parent), m_tabState(tabState) {}
 
@@ -53,7 +58,7 @@ const TabLayout tabLayouts[4] = {
     {"已发送短信", {{"编号", 49}, {"时间", 139}, {"电话", 140}, {"状态", 78}}, true},
     {"已收到短信", {{"编号", 49}, {"时间", 136}, {"电话", 149}, {"状态", 61}}, true},
     {"短信发送队列", {{"电话", 106}, {"内容", 283}, {"状态", 55}}, false},
-    {"发送失败列表", {{"电话", 106}, {"内容", 283}, {"状态", 55}}, false},
+    {"发送失败列表", {{"时间", 139}, {"电话", 106}, {"内容", 240}, {"状态", 55}, {"原因", 160}}, false},
 };
 
 const char *clearQuestions[4] = {"您确定要清空已发送列表吗？", "您确定要清空已收到短信吗？", "您确定要清空短信发送队列吗？",
@@ -85,7 +90,7 @@ TFrmMsgList::TFrmMsgList(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("TFrmMsgList"));
     setWindowTitle(QStringLiteral("短信查询"));
     setModal(true);
-    resize(640, 520);
+    resize(800, 520);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(windowHeader(QStringLiteral("短信发送历史列表"), QStringLiteral("列出以往发送的短信的内容!"), this));
     auto *bar = new QToolBar(this);
@@ -104,7 +109,8 @@ TFrmMsgList::TFrmMsgList(QWidget *parent) : QDialog(parent)
         auto *grid = new QTableView(page);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        // Failed and unresolved messages are handled in groups: several rows.
+        grid->setSelectionMode(tab == Failed ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
         grid->verticalHeader()->hide();
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         m_models[t] = new QSqlQueryModel(this);
@@ -121,6 +127,19 @@ TFrmMsgList::TFrmMsgList(QWidget *parent) : QDialog(parent)
         grid->setModel(m_words[t]);
         if (tabLayouts[t].contentBox)
             connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, tab] { showContent(tab); });
+        if (tab == Failed) {
+            auto *filterRow = new QHBoxLayout;
+            auto *label = new QLabel(QStringLiteral("显示："), page);
+            m_failedFilter = new QComboBox(page);
+            m_failedFilter->setObjectName(QStringLiteral("failedFilter"));
+            m_failedFilter->addItems({QStringLiteral("全部"), QStringLiteral("发送失败"), QStringLiteral("待确认")});
+            label->setBuddy(m_failedFilter);
+            filterRow->addWidget(label);
+            filterRow->addWidget(m_failedFilter);
+            filterRow->addStretch(1);
+            pl->addLayout(filterRow);
+            connect(m_failedFilter, &QComboBox::currentIndexChanged, this, [this] { refresh(Failed); });
+        }
         pl->addWidget(grid, 1);
         if (tabLayouts[t].contentBox) {
             m_contents[t] = new QPlainTextEdit(page);
@@ -138,11 +157,13 @@ TFrmMsgList::TFrmMsgList(QWidget *parent) : QDialog(parent)
             break;
         case Queue:
             menu->addAction(QStringLiteral("删除短信"), this, [this] { deleteSelected(Queue); });
-            menu->addAction(QStringLiteral("继续发送")); // does nothing, as it always did
+            // Sending paused for want of credit goes on once a person says so.
+            menu->addAction(QStringLiteral("继续发送"), this, [] { resumeSmsSending(); });
             menu->addSeparator();
             break;
         case Failed:
             menu->addAction(QStringLiteral("刷新"), this, [this] { refresh(Failed); });
+            menu->addAction(QStringLiteral("标记为已发送"), this, &TFrmMsgList::markSelectedSent);
             menu->addAction(QStringLiteral("重新发送"), this, &TFrmMsgList::resendFailed);
             menu->addAction(QStringLiteral("删除"), this, [this] { deleteSelected(Failed); });
             menu->addSeparator();
@@ -172,7 +193,12 @@ void TFrmMsgList::refresh(Tab tab)
 {
     m_words[tab]->showAllAs({});
     try {
-        Database::con1().setQuery(m_models[tab], SmsQueue::listStatement(stateOf(tab)));
+        QString only;
+        if (tab == Failed && m_failedFilter)
+            only = m_failedFilter->currentIndex() == 1 ? SmsQueue::failed()
+                 : m_failedFilter->currentIndex() == 2 ? SmsQueue::unknown()
+                                                       : QString();
+        Database::con1().setQuery(m_models[tab], SmsQueue::listStatement(stateOf(tab), only));
         while (m_models[tab]->canFetchMore())
             m_models[tab]->fetchMore();
     } catch (const DbError &e) {
@@ -212,14 +238,55 @@ void TFrmMsgList::showContent(Tab tab)
                                                             : QString());
 }
 
+QList<qint64> TFrmMsgList::selectedSns(Tab tab) const
+{
+    QList<qint64> out;
+    const int col = columnOf(m_models[tab], QStringLiteral("编号"));
+    QList<int> rows;
+    for (const QModelIndex &i : m_grids[tab]->selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    for (int r : rows)
+        out << m_models[tab]->record(r).value(col).toLongLong();
+    return out;
+}
+
 void TFrmMsgList::clearList(Tab tab)
 {
-    if (!UiServices::instance().question(this, QString::fromUtf8(clearQuestions[tab])))
+    UiServices &ui = UiServices::instance();
+    if (tab == Failed) {
+        // Only what the person chose, and a 待确认 row only when the question
+        // said so: once deleted nobody can tell whether it reached the customer.
+        const QList<qint64> chosen = selectedSns(Failed);
+        if (chosen.isEmpty()) {
+            ui.information(this, QStringLiteral("请先选择要清空的短信！"));
+            return;
+        }
+        try {
+            const qsizetype open = SmsQueue::unresolved(chosen).size();
+            const QString question = open == 0
+                ? QString::fromUtf8(clearQuestions[tab])
+                : QStringLiteral("所选的%1条短信中有%2条待确认（是否送达不明），清空后将无法再确认。您确定要清空所选短信吗？")
+                      .arg(chosen.size())
+                      .arg(open);
+            if (!ui.ask(this, question, UiServices::Buttons::YesNo, false))
+                return;
+            Database::con1().transaction([&] {
+                for (qint64 sn : chosen)
+                    SmsQueue::remove(sn);
+            });
+        } catch (const DbError &e) {
+            ui.databaseError(this, e);
+        }
+        refresh(tab);
+        return;
+    }
+    if (!ui.ask(this, QString::fromUtf8(clearQuestions[tab]), UiServices::Buttons::YesNo, false))
         return;
     try {
         SmsQueue::clearState(stateOf(tab));
     } catch (const DbError &e) {
-        UiServices::instance().databaseError(this, e);
+        ui.databaseError(this, e);
     }
     refresh(tab);
 }
@@ -240,17 +307,54 @@ void TFrmMsgList::deleteSelected(Tab tab)
 
 void TFrmMsgList::resendFailed()
 {
-    refresh(Failed);
-    try {
-        const int col = columnOf(m_models[Failed], QStringLiteral("编号"));
-        for (int r = 0; r < m_models[Failed]->rowCount(); ++r)
-            SmsQueue::requeue(m_models[Failed]->record(r).value(col).toLongLong());
-    } catch (const DbError &e) {
-        UiServices::instance().databaseError(this, e);
+    UiServices &ui = UiServices::instance();
+    const QList<qint64> chosen = selectedSns(Failed);
+    if (chosen.isEmpty()) {
+        if (m_models[Failed]->rowCount() > 0)
+            ui.information(this, QStringLiteral("请先选择要重新发送的短信！"));
         return;
     }
-    // The list is not read again: it still shows the rows, now as queued.
-    m_words[Failed]->showAllAs(SmsQueue::queued());
+    try {
+        const qsizetype open = SmsQueue::unresolved(chosen).size();
+        if (open > 0
+            && !ui.ask(this,
+                       QStringLiteral("所选短信中有%1条待确认：客户可能已经收到，重新发送后客户可能收到两次。"
+                                      "您确定要重新发送吗？")
+                           .arg(open),
+                       UiServices::Buttons::YesNo, false))
+            return;
+        Database::con1().transaction([&] {
+            for (qint64 sn : chosen)
+                SmsQueue::requeue(sn);
+        });
+    } catch (const DbError &e) {
+        ui.databaseError(this, e);
+        return;
+    }
+    refresh(Failed);
+    refresh(Queue);
+}
+
+void TFrmMsgList::markSelectedSent()
+{
+    UiServices &ui = UiServices::instance();
+    const QList<qint64> chosen = selectedSns(Failed);
+    int marked = 0;
+    try {
+        Database::con1().transaction([&] {
+            for (qint64 sn : chosen)
+                marked += SmsQueue::markSent(sn) ? 1 : 0;
+        });
+    } catch (const DbError &e) {
+        ui.databaseError(this, e);
+        return;
+    }
+    if (marked == 0) {
+        ui.information(this, QStringLiteral("请选择待确认的短信：只有待确认的短信可以标记为已发送！"));
+        return;
+    }
+    refresh(Failed);
+    refresh(Sent);
 }
 
 void TFrmMsgList::filter()

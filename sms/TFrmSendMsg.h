@@ -14,7 +14,9 @@ class QPushButton;
 class QToolButton;
 
 // The SMS window ("短信发送"): recipients with check marks, templates, the
-// message text with its length, "发送" queues one row per checked number.
+// message text with its live count ("共N字，分M条发送": a long text goes as
+// one concatenated message), "发送" queues one row per checked number and
+// says what it queued and which numbers it left (not ticked, or refusing SMS).
 class TFrmSendMsg : public QDialog
 {
     Q_OBJECT
@@ -33,6 +35,10 @@ public:
     QComboBox *templateBox() const { return m_templates; }
     LimitedTextEdit *textBox() const { return m_text; }
     QLabel *lengthLabel() const { return m_length; }
+    QLabel *countLabel() const { return m_count; }
+    // "收件箱：N条": the messages customers sent (it follows new ones).
+    QLabel *inboxLabel() const { return m_inbox; }
+    void refreshInbox();
     QPushButton *sendButton() const { return m_send; }
     QPushButton *invertButton() const { return m_invert; }
     QPushButton *generatorButton() const { return m_generator; }
@@ -58,6 +64,8 @@ private:
     QComboBox *m_templates = nullptr;
     LimitedTextEdit *m_text = nullptr;
     QLabel *m_length = nullptr;
+    QLabel *m_count = nullptr;
+    QLabel *m_inbox = nullptr;
     QPushButton *m_send = nullptr;
 };
 

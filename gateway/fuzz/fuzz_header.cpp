@@ -23,7 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t end = stream.find("\r\n\r\n");
     if (complete != (end != std::string::npos))
         std::abort();
-    if (complete) {
+    if (complete && client.IsChunked()) {
+        // Decoded chunks are never more than the bytes after the blank line.
+        if (client.BodyBytesReceived() > static_cast<long>(stream.size() - end - 4))
+            std::abort();
+        if (client.ChunkedComplete() && client.BodyUnreadable())
+            std::abort();
+    } else if (complete && !client.BodyUnreadable()) {
         // Everything after the blank line counts as body.
         if (client.BodyBytesReceived() != static_cast<long>(stream.size() - end - 4))
             std::abort();

@@ -26,6 +26,57 @@ void Trace(const char* what)
     TraceLine(line);
 }
 
+// Value of the header line named name, the name compared without regard to
+// case (proxies write "transfer-encoding"), blanks around the value trimmed.
+std::string HeaderValueAnyCase(const std::string& header, std::string_view name)
+{
+    size_t pos = header.find("\r\n");
+    while (pos != std::string::npos) {
+        const size_t start = pos + 2;
+        size_t end = header.find("\r\n", start);
+        const std::string_view line(header.data() + start, (end == std::string::npos ? header.size() : end) - start);
+        const size_t colon = line.find(':');
+        if (colon != std::string_view::npos && EqualsNoCase(line.substr(0, colon), name)) {
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+                value.remove_suffix(1);
+            return std::string(value.substr(0, kMaxHeaderValue));
+        }
+        pos = end;
+    }
+    return std::string();
+}
+
+// A chunk-size line: hexadecimal digits, then optionally ";" and extensions.
+// False when it is not one or the size is beyond any reply we accept.
+bool ChunkSizeOf(std::string_view line, size_t& size)
+{
+    size = 0;
+    size_t i = 0;
+    for (; i < line.size(); ++i) {
+        const char c = line[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        size = size * 16 + static_cast<size_t>(digit);
+        if (size > CHttpClient::kMaxReplyBytes)
+            return false;
+    }
+    if (i == 0)
+        return false;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    return i == line.size() || line[i] == ';';
+}
+
 }  // namespace
 
 CHttpClient::CHttpClient()
@@ -84,6 +135,11 @@ void CHttpClient::Reset()
     m_state = Idle;
     m_written = false;
     m_status = 0;
+    m_chunked = false;
+    m_unreadable = false;
+    m_chunkState = ChunkSize;
+    m_chunkLeft = 0;
+    m_chunkLine.clear();
     RemoveTempFile();
 }
 
@@ -155,6 +211,11 @@ void CHttpClient::HeaderCompleted(size_t headerEnd)
     m_contentLength = LeadingInteger(HeaderValue(m_responseHeader, "Content-Length"));
     m_responseContentType = HeaderValue(m_responseHeader, "Content-Type");
     m_binary = m_responseContentType.find("text") == std::string::npos;
+    // A proxy may answer an HTTP/1.0 request in chunks. Any other transfer
+    // encoding is one this client cannot undo: the body is unreadable.
+    const std::string encoding = HeaderValueAnyCase(m_responseHeader, "Transfer-Encoding");
+    m_chunked = EqualsNoCase(encoding, "chunked");
+    m_unreadable = !encoding.empty() && !m_chunked && !EqualsNoCase(encoding, "identity");
     // "HTTP/1.0 200 OK": the three digits after the first blank.
     m_status = 0;
     if (m_responseHeader.compare(0, 5, "HTTP/") == 0) {
@@ -201,6 +262,71 @@ bool CHttpClient::FeedReply(const char* data, size_t len)
 }
 
 void CHttpClient::FeedBody(const char* data, size_t len)
+{
+    if (m_chunked)
+        FeedChunked(data, len);
+    else
+        StoreBody(data, len);
+}
+
+void CHttpClient::FeedChunked(const char* data, size_t len)
+{
+    // Size line CR LF, that many data bytes, CR LF; ...; a last chunk of
+    // size 0, trailer lines, an empty line. A bare LF ends a line too.
+    static constexpr size_t kMaxLine = 1024;
+    size_t i = 0;
+    while (i < len && !m_unreadable && m_chunkState != ChunkDone) {
+        if (m_chunkState == ChunkData) {
+            const size_t n = std::min(m_chunkLeft, len - i);
+            StoreBody(data + i, n);
+            i += n;
+            m_chunkLeft -= n;
+            if (m_chunkLeft == 0)
+                m_chunkState = ChunkDataEnd;
+            continue;
+        }
+        const char c = data[i++];
+        if (c != '\n') {
+            m_chunkLine.push_back(c);
+            if (m_chunkLine.size() > kMaxLine)
+                m_unreadable = true;
+            continue;
+        }
+        std::string_view line = m_chunkLine;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        switch (m_chunkState) {
+        case ChunkSize: {
+            size_t size = 0;
+            if (!ChunkSizeOf(line, size)) {
+                m_unreadable = true;
+            } else if (size == 0) {
+                m_chunkState = ChunkTrailer;
+            } else {
+                m_chunkLeft = size;
+                m_chunkState = ChunkData;
+            }
+            break;
+        }
+        case ChunkDataEnd:
+            // The data of a chunk is followed by its line end and nothing else.
+            if (line.empty())
+                m_chunkState = ChunkSize;
+            else
+                m_unreadable = true;
+            break;
+        case ChunkTrailer:
+            if (line.empty())
+                m_chunkState = ChunkDone;
+            break;
+        default:
+            break;
+        }
+        m_chunkLine.clear();
+    }
+}
+
+void CHttpClient::StoreBody(const char* data, size_t len)
 {
     if (len == 0)
         return;
@@ -286,7 +412,29 @@ int CHttpClient::Request(const std::string& method, const std::string& url)
             FeedReply(buf, static_cast<size_t>(n));
     }
 
-    if (m_contentLength > 0) {
+    if (m_unreadable) {
+        Close();
+        return 0;
+    }
+    if (m_chunked) {
+        // A chunked body counts only when it arrived to its last chunk: a
+        // fragment ("1f" alone) is no answer, whatever digits it starts with.
+        while (!ChunkedComplete()) {
+            if (m_unreadable) {
+                Close();
+                return 0;
+            }
+            const long n = Receive(buf, sizeof buf);
+            if (n < 0 || (n == 0 && !IsConnected()) || !WithinReplyLimit(n)) {
+                Close();
+                return 0;
+            }
+            if (n > 0)
+                FeedBody(buf, static_cast<size_t>(n));
+        }
+        Close();
+        Trace("read ok");
+    } else if (m_contentLength > 0) {
         while (m_bodyReceived < m_contentLength) {
             const long n = Receive(buf, sizeof buf);
             if (n < 0 || (n == 0 && !IsConnected()) || !WithinReplyLimit(n)) {

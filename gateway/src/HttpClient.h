@@ -39,7 +39,8 @@ public:
     void SetPostData(const std::string& body, const std::string& contentType);
 
     // 1 when a complete reply arrived (the header, then the body by its
-    // Content-Length or, without one, up to the peer's close), 0 when
+    // Content-Length, to its last chunk when chunked, or, without either, up
+    // to the peer's close), 0 when
     // connecting, sending or receiving failed, -1 when the URL is not an
     // "http://" URL. After a 0, RequestWritten() tells whether the whole
     // request had left: then the gateway may have acted on it.
@@ -73,9 +74,18 @@ public:
 
     // Reply processing, separate from the socket so it can be driven with
     // arbitrary packet boundaries. FeedReply returns true once the header is
-    // complete; bytes after the blank line count as body.
+    // complete; bytes after the blank line count as body (decoded first when
+    // the reply is chunked).
     bool FeedReply(const char* data, size_t len);
     void FeedBody(const char* data, size_t len);
+
+    // The reply announced "Transfer-Encoding: chunked".
+    bool IsChunked() const { return m_chunked; }
+    // Chunked body: the last chunk and the trailer have arrived.
+    bool ChunkedComplete() const { return m_chunkState == ChunkDone; }
+    // The body cannot be read: malformed chunk framing, or a transfer
+    // encoding other than chunked. Nothing of it may be taken as the answer.
+    bool BodyUnreadable() const { return m_unreadable; }
 
     // Clears the reply and removes the temporary file of a previous request.
     void Reset();
@@ -85,6 +95,11 @@ private:
     bool WithinReplyLimit(long received);
     void HeaderCompleted(size_t headerEnd);
     void RemoveTempFile();
+    // Stores decoded body bytes (response text or temporary file).
+    void StoreBody(const char* data, size_t len);
+    void FeedChunked(const char* data, size_t len);
+
+    enum ChunkState { ChunkSize, ChunkData, ChunkDataEnd, ChunkTrailer, ChunkDone };
 
     std::string m_method = "GET";
     std::string m_url;
@@ -106,6 +121,12 @@ private:
     State m_state = Idle;
     bool m_written = false;
     int m_status = 0;
+
+    bool m_chunked = false;
+    bool m_unreadable = false;
+    ChunkState m_chunkState = ChunkSize;
+    size_t m_chunkLeft = 0;  // data bytes of the current chunk still to come
+    std::string m_chunkLine;  // size, data end or trailer line being read
 
     std::string m_pending;  // reply bytes before the end of the header
     size_t m_replyBytes = 0;  // header and body bytes read, against kMaxReplyBytes

@@ -1,5 +1,7 @@
 #include "AtModem.h"
 
+#include "SmsText.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -104,33 +106,32 @@ QString AtModem::fromUcs2Hex(const QByteArray &hex)
 
 QStringList AtModem::parts(const QString &text)
 {
-    if (text.size() <= MaxSingleLength)
-        return {text};
-    QStringList out;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        qsizetype n = qMin<qsizetype>(MaxPartLength, text.size() - at);
-        // A character outside the basic plane is never split in two.
-        if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate())
-            --n;
-        out << text.mid(at, n);
-        at += n;
-    }
-    if (out.isEmpty())
-        out << QString();
-    return out;
+    return SmsText::parts(text);
 }
 
 QByteArray AtModem::partData(const QString &part, int index, int count, quint8 ref)
 {
+    return partData(part, index, count, ref, false);
+}
+
+QByteArray AtModem::partData(const QString &part, int index, int count, quint8 ref, bool gsm7)
+{
+    // A single message is entered as text in the character set of AT+CSCS
+    // (UCS-2); with the GSM 7-bit data coding the modem turns it into the
+    // alphabet's septets itself.
     if (count <= 1)
         return toUcs2Hex(part);
     // User-data header: length 5, IEI 00 (concatenation, 8-bit reference),
     // length 3, reference, number of parts, this part's number (from 1).
-    QByteArray header("050003");
+    QByteArray header("\x05\x00\x03", 3);
     for (int v : {int(ref), count, index + 1})
-        header += QByteArray::number(v, 16).rightJustified(2, '0').toUpper();
-    return header + toUcs2Hex(part);
+        header += char(quint8(v));
+    if (!gsm7)
+        return header.toHex().toUpper() + toUcs2Hex(part);
+    // With the header flag the data is the user data as octets: the header,
+    // one fill bit up to a septet boundary (6 octets are 48 bits), then the
+    // packed septets.
+    return (header + SmsText::packSeptets(SmsText::toGsm7Septets(part), 1)).toHex().toUpper();
 }
 
 void AtModem::open()
@@ -187,6 +188,8 @@ void AtModem::closePort(const QString &reason)
     }
     failQueuedSends(Result::NotSent);
     m_queue.clear();
+    m_listQueued = false;
+    m_listed.clear();
     m_inCmgr = false;
     emit note(reason);
     setReady(false, reason);
@@ -215,7 +218,89 @@ void AtModem::startInit()
     init("AT+CSMP=17,167,0,8");
     if (!m_centre.trimmed().isEmpty())
         init("AT+CSCA=\"" + toUcs2Hex(m_centre.trimmed()) + "\"");
+    init("AT+CSDH=1"); // +CMGR shows the first octet and data coding
     init("AT+CNMI=2,1,0,0,0");
+    queueList(); // what arrived while nobody listened
+}
+
+void AtModem::queueList()
+{
+    if (m_listQueued)
+        return;
+    m_listQueued = true;
+    Command list;
+    list.line = "AT+CMGL=\"ALL\"";
+    list.list = true;
+    enqueue(list);
+}
+
+QList<QByteArray> AtModem::splitFields(const QByteArray &line)
+{
+    QList<QByteArray> out;
+    QByteArray field;
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (c == ',' && !quoted) {
+            out << field.trimmed();
+            field.clear();
+            continue;
+        }
+        field += c;
+    }
+    out << field.trimmed();
+    return out;
+}
+
+SmsDevice::Incoming AtModem::parseRead(const QByteArray &header, const QByteArray &data)
+{
+    // +CMGR: <stat>,<oa>,[<alpha>],<scts>[,<tooa>,<fo>,<pid>,<dcs>,<sca>,<tosca>,<length>]
+    const qsizetype colon = header.indexOf(':');
+    const QList<QByteArray> f = splitFields(header.mid(colon + 1));
+    Incoming m;
+    m.number = fromUcs2Hex(f.value(1));
+    m.stamp = QString::fromLatin1(f.value(3));
+    bool hasFo = false;
+    const int fo = f.value(5).toInt(&hasFo);
+    const int dcs = f.value(7).toInt();
+    const int coding = (dcs & 0x0C) >> 2; // 0 GSM 7-bit, 1 8-bit, 2 UCS-2
+    if (!hasFo || !(fo & 0x40)) {
+        m.text = fromUcs2Hex(data);
+        return m;
+    }
+    // The user data as octets: the header, then the text.
+    const QByteArray octets = QByteArray::fromHex(data);
+    const int udhl = octets.isEmpty() ? 0 : quint8(octets.at(0));
+    const QByteArray udh = octets.mid(1, udhl);
+    for (int i = 0; i + 1 < udh.size();) {
+        const int iei = quint8(udh.at(i)), len = quint8(udh.at(i + 1));
+        const QByteArray v = udh.mid(i + 2, len);
+        if (iei == 0x00 && len == 3) {
+            m.reference = quint8(v.at(0));
+            m.count = quint8(v.at(1));
+            m.part = quint8(v.at(2));
+        } else if (iei == 0x08 && len == 4) {
+            m.reference = (quint8(v.at(0)) << 8) | quint8(v.at(1));
+            m.count = quint8(v.at(2));
+            m.part = quint8(v.at(3));
+        }
+        i += 2 + len;
+    }
+    const QByteArray body = octets.mid(1 + udhl);
+    if (coding == 2) {
+        m.text = fromUcs2Hex(body.toHex().toUpper());
+    } else if (coding == 1) {
+        m.text = QString::fromLatin1(body);
+    } else {
+        const int headerBits = (1 + udhl) * 8;
+        const int fill = (7 - headerBits % 7) % 7;
+        const int count = (int(octets.size()) * 8 - headerBits - fill) / 7;
+        m.text = SmsText::fromGsm7Septets(SmsText::unpackSeptets(octets.mid(1 + udhl), fill, count));
+    }
+    return m;
 }
 
 void AtModem::send(qint64 id, const QString &number, const QString &text)
@@ -224,13 +309,18 @@ void AtModem::send(qint64 id, const QString &number, const QString &text)
         QTimer::singleShot(0, this, [this, id] { emit sent(id, Result::NotSent); });
         return;
     }
+    // A text the GSM alphabet holds goes as 7-bit (data coding 0: 160
+    // characters a message), anything else as UCS-2 (data coding 8).
+    const bool gsm7 = SmsText::fitsGsm7(text);
+    const QByteArray coding = gsm7 ? "0" : "8";
     const QStringList pieces = parts(text);
     const int count = int(pieces.size());
     const quint8 ref = count > 1 ? ++m_reference : 0;
     m_messages.insert(id, MessageState{count, 0, Result::Sent});
-    if (count > 1) {
+    if (count > 1 || gsm7) {
         Command setup;
-        setup.line = "AT+CSMP=81,167,0,8"; // TP-UDHI: the data begins with the header
+        // TP-UDHI for parts: the data begins with the header.
+        setup.line = (count > 1 ? "AT+CSMP=81,167,0," : "AT+CSMP=17,167,0,") + coding;
         setup.sendId = id;
         setup.part = -1;
         enqueue(setup);
@@ -238,13 +328,13 @@ void AtModem::send(qint64 id, const QString &number, const QString &text)
     for (int i = 0; i < count; ++i) {
         Command c;
         c.line = "AT+CMGS=\"" + toUcs2Hex(number.trimmed()) + "\"";
-        c.payload = partData(pieces[i], i, count, ref) + '\x1A';
+        c.payload = partData(pieces[i], i, count, ref, gsm7) + '\x1A';
         c.sendId = id;
         c.part = i;
         c.partCount = count;
         enqueue(c);
     }
-    if (count > 1) {
+    if (count > 1 || gsm7) {
         Command restore;
         restore.line = "AT+CSMP=17,167,0,8";
         enqueue(restore);
@@ -278,7 +368,11 @@ void AtModem::partDone(const Command &c, Result result)
             m_queue.removeAt(i);
     const Result whole = m.accepted > 0 ? Result::Unknown : result;
     m_messages.erase(it);
+    setFailure(result == Result::Failed    ? m_lastError
+               : result == Result::Unknown ? QStringLiteral("短信设备没有应答")
+                                           : QString());
     emit sent(id, whole);
+    setFailure({});
 }
 
 void AtModem::failQueuedSends(Result result)
@@ -299,7 +393,7 @@ void AtModem::failQueuedSends(Result result)
 void AtModem::enqueue(const Command &c)
 {
     m_queue.enqueue(c);
-    if (!m_busy)
+    if (!m_busy && !m_reinit)
         startNext();
 }
 
@@ -391,11 +485,18 @@ void AtModem::handleLine(const QByteArray &line)
 {
     static const QRegularExpression cmti(QStringLiteral("^\\+CMTI:\\s*\"[^\"]*\",\\s*(\\d+)"));
     const auto m = cmti.match(QString::fromLatin1(line));
-    if (m.hasMatch()) { // a new message is stored: read it, then delete it
-        Command read;
-        read.readIndex = m.captured(1).toInt();
-        read.line = "AT+CMGR=" + QByteArray::number(read.readIndex);
-        enqueue(read);
+    if (m.hasMatch()) { // a new message is stored: list the SIM, read each, then delete it
+        queueList();
+        return;
+    }
+    // One restart says RDY and, seconds later, SMS Ready: one set-up.
+    if (line == "RDY" || (line == "SMS Ready" && !(m_sinceRdy.isValid() && m_sinceRdy.elapsed() < 60000))) {
+        if (line == "RDY")
+            m_sinceRdy.start();
+        // The modem started anew (power dip, watchdog): it is back with its
+        // defaults (PDU mode, echo on), so it is set up again before the next
+        // command goes; what it was doing is lost.
+        modemRestarted();
         return;
     }
     if (m_phase == Phase::Resync) {
@@ -411,6 +512,7 @@ void AtModem::handleLine(const QByteArray &line)
         return; // an answer nobody waits for: never credited to a later command
     if (m_current.sendId >= 0 && m_current.part >= 0) {
         if (isError(line)) {
+            m_lastError = QString::fromLatin1(line);
             finishCurrent(false);
         } else if (m_payloadWritten && line.startsWith("+CMGS:")) {
             m_gotCmgs = true;
@@ -419,6 +521,14 @@ void AtModem::handleLine(const QByteArray &line)
         }
         // Anything else (a late OK of an earlier command) is not this send's.
         return;
+    }
+    if (m_current.list) {
+        static const QRegularExpression listed(QStringLiteral("^\\+CMGL:\\s*(\\d+)"));
+        const auto l = listed.match(QString::fromLatin1(line));
+        if (l.hasMatch())
+            m_listed << l.captured(1).toInt();
+        if (!isFinal(line))
+            return; // the data lines: each message is read on its own
     }
     if (m_current.readIndex >= 0) {
         if (line.startsWith("+CMGR:")) {
@@ -440,22 +550,39 @@ void AtModem::handleLine(const QByteArray &line)
 void AtModem::finishCurrent(bool ok)
 {
     m_timer->stop();
+    if (ok)
+        m_lastError.clear();
     const Command done = m_current;
     m_busy = false;
     m_current = {};
     if (done.sendId >= 0)
         partDone(done, ok ? Result::Sent : Result::Failed);
+    if (done.list) {
+        m_listQueued = false;
+        // Each listed message is read, handed on, then deleted; before
+        // anything else that waits.
+        QList<Command> reads;
+        for (int index : std::as_const(m_listed)) {
+            Command read;
+            read.readIndex = index;
+            read.line = "AT+CMGR=" + QByteArray::number(index);
+            reads << read;
+        }
+        m_listed.clear();
+        for (qsizetype i = reads.size() - 1; i >= 0; --i)
+            m_queue.prepend(reads.at(i));
+    }
     if (done.readIndex >= 0 && m_inCmgr) {
-        // +CMGR: "REC UNREAD","<sender>",,"<time>"
-        const QList<QByteArray> fields = m_cmgrHeader.mid(6).split(',');
-        QByteArray sender = fields.value(1).trimmed();
-        if (sender.startsWith('"'))
-            sender = sender.mid(1, sender.size() - 2);
-        if (ok)
-            emit received(fromUcs2Hex(sender), fromUcs2Hex(m_cmgrText));
-        Command remove;
-        remove.line = "AT+CMGD=" + QByteArray::number(done.readIndex);
-        m_queue.prepend(remove);
+        if (ok) {
+            // Handed on first (the receiver keeps it safe before it
+            // returns); deleted from the SIM only then.
+            emit received(parseRead(m_cmgrHeader, m_cmgrText));
+            if (!takeKeepOnSim()) {
+                Command remove;
+                remove.line = "AT+CMGD=" + QByteArray::number(done.readIndex);
+                m_queue.prepend(remove);
+            }
+        }
     }
     m_inCmgr = false;
     m_cmgrHeader.clear();
@@ -467,6 +594,39 @@ void AtModem::finishCurrent(bool ok)
         setReady(true);
         emit note(QStringLiteral("短信设备已就绪：%1").arg(description()));
     }
+    startNext();
+}
+
+void AtModem::modemRestarted()
+{
+    emit note(QStringLiteral("短信设备已重新启动，重新设置"));
+    m_timer->stop();
+    m_quiet->stop();
+    m_inCmgr = false;
+    m_cmgrHeader.clear();
+    m_cmgrText.clear();
+    if (m_busy) {
+        const Command c = m_current;
+        m_busy = false;
+        m_current = {};
+        if (c.list)
+            m_listQueued = false;
+        // A text that had gone to the modem may or may not have left.
+        if (c.sendId >= 0)
+            partDone(c, m_payloadWritten ? Result::Unknown : Result::NotSent);
+    }
+    m_phase = Phase::Running;
+    // The set-up goes first, once (RDY and SMS Ready come for one restart).
+    for (qsizetype i = m_queue.size() - 1; i >= 0; --i)
+        if (m_queue.at(i).init)
+            m_queue.removeAt(i);
+    const QQueue<Command> rest = m_queue;
+    m_queue.clear();
+    m_reinit = true;
+    startInit();
+    m_reinit = false;
+    for (const Command &c : rest)
+        m_queue.enqueue(c);
     startNext();
 }
 
@@ -485,6 +645,8 @@ void AtModem::timedOut()
     if (!m_busy)
         return;
     const Command c = m_current;
+    if (c.list)
+        m_listQueued = false;
     emit note(QStringLiteral("短信设备没有应答：%1").arg(QString::fromLatin1(c.line)));
     if (c.init) {
         closePort(QStringLiteral("短信设备没有应答"));

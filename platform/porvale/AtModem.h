@@ -17,14 +17,27 @@ class QTimer;
 //   configured), AT+CNMI=2,1,0,0,0;
 //   sending:  AT+CMGS="<number>" CR, the prompt "> ", the text, Ctrl-Z,
 //             then +CMGS: <mr> and OK, or ERROR / +CMS ERROR: <n>;
-//   incoming: +CMTI: "SM",<index>  ->  AT+CMGR=<index>  ->  AT+CMGD=<index>.
-// Numbers and texts cross the line as hexadecimal UCS-2. A text longer than
-// one message (70 characters) goes as a concatenated message in text mode:
-// AT+CSMP=81,167,0,8 sets the user-data-header flag, so each part's data is
-// the header (IEI 00: reference, count, number) followed by at most 67
-// characters, in hexadecimal (27.005, text mode with TP-UDHI); the phone
-// joins the parts in order. Afterwards AT+CSMP=17,167,0,8 again. Each part
-// is checked; the whole counts as sent only when every part was.
+//   incoming: the SIM is listed (AT+CMGL="ALL") when the modem is set up and
+//             after each +CMTI: "SM",<index>; each listed message is read
+//             (AT+CMGR=<index>, with AT+CSDH=1 its first octet and data
+//             coding) and handed on (received()), and only then deleted
+//             (AT+CMGD=<index>). A part of a long message comes with its
+//             concatenation header split off.
+// Numbers and texts cross the line as hexadecimal UCS-2. A text the GSM
+// 7-bit alphabet holds goes with data coding 0 (AT+CSMP=17,167,0,0 before
+// it): 160 characters in one message, and the modem turns the entered text
+// into septets. A text longer than one message (70 UCS-2 characters, 160
+// septets) goes as a concatenated message in text mode: AT+CSMP=81,167,0,8
+// (or ...,0 for 7-bit) sets the user-data-header flag, so each part's data
+// is the user data as hexadecimal octets: the header (IEI 00: reference,
+// count, number), then at most 67 UCS-2 characters, or one fill bit and at
+// most 153 packed septets (27.005, text mode with TP-UDHI); the phone joins
+// the parts in order. Afterwards AT+CSMP=17,167,0,8 again. Each part is
+// checked; the whole counts as sent only when every part was.
+//
+// A modem that starts anew says RDY (and SMS Ready): it is back in its
+// defaults, so the set-up above runs again before the next command; a text
+// it had been given then is of unknown outcome.
 //
 // Commands go one at a time, and a result belongs to the command that is
 // waiting for it: a send counts as sent only on its own +CMGS: <mr> followed
@@ -41,8 +54,8 @@ class AtModem : public SmsDevice
 {
     Q_OBJECT
 public:
-    static constexpr int MaxSingleLength = 70;
-    static constexpr int MaxPartLength = 67; // with the 6-byte header
+    static constexpr int MaxSingleLength = 70; // UCS-2
+    static constexpr int MaxPartLength = 67;   // UCS-2, with the 6-byte header
 
     AtModem(QString port, int baud, QString centre, QObject *parent = nullptr);
     ~AtModem() override;
@@ -62,11 +75,19 @@ public:
     static QString devicePath(const QString &port);
     static QByteArray toUcs2Hex(const QString &text);
     static QString fromUcs2Hex(const QByteArray &hex);
+    // A +CMGR header line and its data, as a received message: the sender,
+    // the time stamp, and with the user-data-header flag in the first
+    // octet, the concatenation header taken off the text (UCS-2, 8-bit or
+    // GSM 7-bit data). Fields are split with their quotes respected.
+    static SmsDevice::Incoming parseRead(const QByteArray &header, const QByteArray &data);
+    static QList<QByteArray> splitFields(const QByteArray &line);
     // The parts a text goes out in (one when it fits one message).
     static QStringList parts(const QString &text);
     // The hexadecimal data of part `index` of `count` (reference `ref`):
     // the text alone for a single message, header and text otherwise.
     static QByteArray partData(const QString &part, int index, int count, quint8 ref);
+    // The same for a text going as GSM 7-bit (gsm7) or UCS-2.
+    static QByteArray partData(const QString &part, int index, int count, quint8 ref, bool gsm7);
 
 private:
     struct Command
@@ -76,6 +97,7 @@ private:
         qint64 sendId = -1; // the message this command sends a part of (or sets up: part -1)
         int part = 0, partCount = 1;
         int readIndex = -1; // the stored message this command reads
+        bool list = false;  // AT+CMGL: lists the stored messages
         bool init = false;  // part of bringing the modem up
     };
     enum class Phase { Closed, Running, Resync };
@@ -95,6 +117,7 @@ private:
     bool writeRaw(const QByteArray &bytes);
     void failQueuedSends(SmsDevice::Result result);
     void partDone(const Command &c, SmsDevice::Result result);
+    void modemRestarted();
 
     QString m_port;
     int m_baud;
@@ -113,11 +136,19 @@ private:
     QByteArray m_buffer;
     QQueue<Command> m_queue;
     bool m_busy = false;
+    bool m_reinit = false; // queuing the set-up again: nothing starts meanwhile
+    // Since the last RDY: the SMS Ready of the same restart does not start
+    // the set-up a second time.
+    QElapsedTimer m_sinceRdy;
     bool m_payloadWritten = false;
     bool m_gotCmgs = false;
     Command m_current;
+    QString m_lastError;     // the modem's last error line (+CMS ERROR: ...)
     QByteArray m_cmgrHeader; // +CMGR header line of the message being read
     QByteArray m_cmgrText;
+    QList<int> m_listed; // indexes AT+CMGL listed
+    bool m_listQueued = false;
+    void queueList();
     bool m_inCmgr = false;
     // Parts of a long text: how many are still out, and the worst result so far.
     struct MessageState

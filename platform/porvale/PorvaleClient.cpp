@@ -22,14 +22,17 @@ PorvaleClient::PorvaleClient(SmsDevice *device, quint16 port, QObject *parent)
 
     connect(&m_socket, &QTcpSocket::connected, this, [this] {
         m_reader = {};
+        m_offered.clear();
         emit note(QStringLiteral("已连接到主程序"));
         m_keepAlive->start();
         reportDevice();
+        offerReceived();
     });
     connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
         emit note(QStringLiteral("与主程序的连接已断开"));
         m_keepAlive->stop();
         m_retry->start();
+        emit disconnectedFromMain();
     });
     connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         if (m_socket.state() != QAbstractSocket::ConnectedState)
@@ -53,18 +56,27 @@ PorvaleClient::PorvaleClient(SmsDevice *device, quint16 port, QObject *parent)
                            : result == SmsDevice::Result::Unknown ? QStringLiteral("4")
                                                                    : QStringLiteral("0");
         remember(r.sn, r.number, flag);
-        write({SmsLink::codeSend(), r.sn, r.number, flag});
+        // A refusal says why (the modem's error), so the row can show it.
+        QStringList answer{SmsLink::codeSend(), r.sn, r.number, flag};
+        if (flag != QStringLiteral("1") && !m_device->failure().isEmpty())
+            answer << m_device->failure();
+        write(answer);
         emit note(result == SmsDevice::Result::Sent      ? QStringLiteral("向%1发送成功").arg(r.number)
                   : result == SmsDevice::Result::Unknown ? QStringLiteral("向%1发送的结果不明").arg(r.number)
                                                          : QStringLiteral("向%1发送失败").arg(r.number));
     });
-    connect(device, &SmsDevice::received, this, [this](const QString &number, const QString &text) {
-        // "|END" would end the message early: its bar goes as the full-width
-        // one, so the whole text arrives.
-        QString carried = text;
-        carried.replace(QStringLiteral("|END"), QStringLiteral("｜END"));
-        write({SmsLink::codeReceived(), number, carried});
-        emit note(QStringLiteral("收到%1的短信").arg(number));
+    connect(device, &SmsDevice::received, this, [this](const SmsDevice::Incoming &message) {
+        if (!m_journal)
+            setJournalPath(QStringLiteral("porvale_inbox.journal"));
+        if (!m_journal->add(message)) {
+            // Not kept safe: it stays on the SIM and is read again later.
+            m_device->keepOnSim();
+            emit note(QStringLiteral("收到%1的短信，但无法写入 %2，短信保留在SIM卡上").arg(message.number, m_journal->path()));
+            return;
+        }
+        emit note(message.count > 1 ? QStringLiteral("收到%1的长短信（第%2/%3部分）").arg(message.number).arg(message.part).arg(message.count)
+                                    : QStringLiteral("收到%1的短信").arg(message.number));
+        offerReceived();
     });
     connect(device, &SmsDevice::readyChanged, this, [this](bool, const QString &) { reportDevice(); });
 }
@@ -110,6 +122,30 @@ void PorvaleClient::remember(const QString &sn, const QString &number, const QSt
         m_finished.remove(m_finishedOrder.dequeue());
 }
 
+void PorvaleClient::setJournalPath(const QString &path)
+{
+    m_journal = std::make_unique<ReceivedJournal>(path);
+    if (!m_journal->load())
+        emit note(QStringLiteral("无法读取 %1").arg(path));
+    offerReceived();
+}
+
+void PorvaleClient::offerReceived()
+{
+    if (!m_journal || !isConnected())
+        return;
+    for (const ReceivedJournal::Ready &r : m_journal->ready()) {
+        if (m_offered.contains(r.key))
+            continue;
+        m_offered.insert(r.key);
+        // "|END" would end the message early: its bar goes as the
+        // full-width one, so the whole text arrives.
+        QString carried = r.text;
+        carried.replace(QStringLiteral("|END"), QStringLiteral("｜END"));
+        write({SmsLink::codeReceivedKept(), QString::number(r.key), r.number, r.stamp, carried});
+    }
+}
+
 void PorvaleClient::readMessages()
 {
     for (const QString &m : m_reader.feed(m_socket.readAll()))
@@ -120,6 +156,12 @@ void PorvaleClient::handle(const QString &message)
 {
     const QStringList fields = SmsLink::SplitLinkMessage(message, -1);
     const QString code = fields.value(0).left(4);
+    if (code == SmsLink::codeReceivedStored()) {
+        // The main program has it: it leaves the journal.
+        if (m_journal && m_journal->remove(fields.value(1).toLongLong()))
+            emit note(QStringLiteral("短信已交给主程序"));
+        return;
+    }
     if (code != SmsLink::codeSend())
         return; // the greeting needs no answer
     const Request r{fields.value(1), fields.value(2)};

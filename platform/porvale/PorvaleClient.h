@@ -1,11 +1,15 @@
 #pragma once
 
+#include "ReceivedJournal.h"
 #include "SmsDevice.h"
 #include "SmsLinkProtocol.h"
 
 #include <QHash>
 #include <QObject>
 #include <QQueue>
+#include <QSet>
+
+#include <memory>
 #include <QTcpSocket>
 
 class QTimer;
@@ -26,6 +30,12 @@ class QTimer;
 // Each serial number is sent once: a repeat of one that is on its way is
 // dropped, and a repeat of one finished recently is answered with the
 // result it had, without sending it again.
+//
+// A received SMS is first written to the journal (ReceivedJournal, synced
+// to the disk; the modem deletes it from the SIM only after that), then
+// offered to the main program as "0004" key, number, the SIM's time stamp,
+// text, whenever it is connected; the main program stores it once and
+// answers "0005" key, and only then does it leave the journal.
 class PorvaleClient : public QObject
 {
     Q_OBJECT
@@ -36,12 +46,17 @@ public:
     PorvaleClient(SmsDevice *device, quint16 port, QObject *parent = nullptr);
 
     void start();
+    // Where received messages wait for the main program (read at once).
+    void setJournalPath(const QString &path);
+    const ReceivedJournal *journal() const { return m_journal.get(); }
     bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     void setRetryIntervalMs(int ms);
 
 signals:
     // What happened, for the program's window.
     void note(const QString &text);
+    // The connection to the main program was lost.
+    void disconnectedFromMain();
 
 private:
     void connectToMain();
@@ -50,6 +65,7 @@ private:
     void write(const QStringList &fields);
     void reportDevice();
     void remember(const QString &sn, const QString &number, const QString &flag);
+    void offerReceived();
 
     struct Request
     {
@@ -71,6 +87,8 @@ private:
     QHash<QString, Finished> m_finished;  // Sn -> its result
     QQueue<QString> m_finishedOrder;
     qint64 m_nextId = 1;
+    std::unique_ptr<ReceivedJournal> m_journal;
+    QSet<qint64> m_offered; // keys offered on this connection
 };
 
 // [NoteSend] of Config.ini as the companion program reads it (the same

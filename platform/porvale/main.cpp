@@ -14,12 +14,16 @@
 //
 // The main program starts it with --hidden: its window (titled 短信发送模块,
 // the title the main program closes it by when it exits) exists but is not
-// shown. Closing that window, shown or not, ends the program.
+// shown. Closing that window, shown or not, ends the program. The main
+// program also names itself (--owner-pid): when that process has ended,
+// this one ends too, so a changed setting takes effect at the next start
+// even where no window manager delivered the close.
 //
-//   porvale [--port N] [--config DIR] [--simulated] [--hidden]
+//   porvale [--port N] [--config DIR] [--simulated] [--hidden] [--owner-pid PID]
 //           [--command-timeout MS] [--send-timeout MS]
 #include "AtModem.h"
 #include "NamedMutex.h"
+#include "OwnerWatch.h"
 #include "PorvaleClient.h"
 
 #include <QApplication>
@@ -63,6 +67,7 @@ int main(int argc, char **argv)
     args.addOption({QStringLiteral("config"), QStringLiteral("config"), QStringLiteral("dir")});
     args.addOption({QStringLiteral("simulated"), QStringLiteral("simulated device")});
     args.addOption({QStringLiteral("hidden"), QStringLiteral("window not shown")});
+    args.addOption({QStringLiteral("owner-pid"), QStringLiteral("the main program"), QStringLiteral("pid")});
     args.addOption({QStringLiteral("command-timeout"), QStringLiteral("ms"), QStringLiteral("ms")});
     args.addOption({QStringLiteral("send-timeout"), QStringLiteral("ms"), QStringLiteral("ms")});
     args.process(app);
@@ -83,7 +88,8 @@ int main(int argc, char **argv)
     } else if (!settings.found) {
         device = new MissingDevice(QStringLiteral("找不到配置文件 %1").arg(QDir::toNativeSeparators(configPath)), &app);
     } else if (settings.comm.isEmpty()) {
-        device = new MissingDevice(QStringLiteral("没有设定短信设备的串口（短信设置：COM设定）"), &app);
+        device = new MissingDevice(
+            QStringLiteral("没有设定短信设备的串口（在主程序的 设置 → 网络设置 → COM短信设备设定 中填写“COM设定”）"), &app);
     } else {
         auto *modem = new AtModem(settings.comm, settings.baud, settings.centre, &app);
         if (args.isSet(QStringLiteral("command-timeout")))
@@ -123,9 +129,20 @@ int main(int argc, char **argv)
 
     PorvaleClient client(device, quint16(args.value(QStringLiteral("port")).toUInt()));
     QObject::connect(&client, &PorvaleClient::note, &window, note);
+    // Received SMS wait beside the studio's Config.ini until the main program has them.
+    client.setJournalPath(QDir(configDir).filePath(QStringLiteral("porvale_inbox.journal")));
     device->open();
     showState(device->isReady(), device->problem());
     client.start();
+    OwnerWatch owner(args.value(QStringLiteral("owner-pid")).toLongLong());
+    if (args.isSet(QStringLiteral("owner-pid"))) {
+        QObject::connect(&owner, &OwnerWatch::ownerEnded, &app, [note] {
+            note(QStringLiteral("主程序已退出，短信发送模块随之退出"));
+            QCoreApplication::quit();
+        });
+        QObject::connect(&client, &PorvaleClient::disconnectedFromMain, &owner, &OwnerWatch::check);
+        owner.start();
+    }
     QuitOnClose quitOnClose;
     window.installEventFilter(&quitOnClose);
     if (args.isSet(QStringLiteral("hidden")))

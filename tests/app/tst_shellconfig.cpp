@@ -306,7 +306,7 @@ private slots:
         const QString marker = work.filePath("started");
         QFile program(work.filePath(QString::fromLatin1(CompanionProgram::FileName)));
         QVERIFY(program.open(QIODevice::WriteOnly));
-        program.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+        program.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1.args'\ntouch '%1'\n").arg(marker).toUtf8());
         program.close();
         program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString old = QDir::currentPath();
@@ -315,10 +315,18 @@ private slots:
         QDir::setCurrent(old);
         QCOMPARE(Session::current().smsRouteMode, mode);
         QCOMPARE(tried, started);
-        if (started)
+        if (started) {
             QTRY_VERIFY(QFile::exists(marker));
-        else
+            // Hidden, and told whose it is: it ends when this program ends.
+            QFile args(marker + QStringLiteral(".args"));
+            QVERIFY(args.open(QIODevice::ReadOnly));
+            const QString line = QString::fromUtf8(args.readAll()).trimmed();
+            QVERIFY2(line.contains(QStringLiteral("--hidden")), qPrintable(line));
+            QVERIFY2(line.contains(QStringLiteral("--owner-pid %1").arg(QCoreApplication::applicationPid())),
+                     qPrintable(line));
+        } else {
             QVERIFY(!QFile::exists(marker));
+        }
     }
 
     // Without the companion program no SMS leaves: start-up says so.

@@ -16,6 +16,7 @@
 #include "SmsPlatformLink.h"
 #include "SmsQueue.h"
 #include "SmsWindows.h"
+#include "StudioSetting.h"
 #include "TFrmAutoRemind.h"
 #include "TFrmTxSet.h"
 #include "TFrm_setdate.h"
@@ -27,7 +28,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -360,7 +364,7 @@ private slots:
         QCOMPARE(sender.runDueNow().size(), 0);
         QCOMPARE(count("select count(*) from sms"), 0);
         setNow(at(2026, 3, 15, 9, 30));
-        QCOMPARE(sender.dueKinds(m_now), QList<RQ>{RQ::Birthday});
+        QVERIFY(sender.dueKinds(m_now) == QList<RQ>{RQ::Birthday});
         QCOMPARE(sender.runDueNow().size(), 1);
         QCOMPARE(count("select count(*) from sms"), 2);
         setNow(at(2026, 3, 15, 18));
@@ -368,7 +372,7 @@ private slots:
         QCOMPARE(sender.runDueNow().size(), 0);
         QCOMPARE(count("select count(*) from T_ReminderRun"), 1);
         setNow(at(2026, 3, 16, 9, 30));
-        QCOMPARE(sender.dueKinds(m_now), QList<RQ>{RQ::Birthday});
+        QVERIFY(sender.dueKinds(m_now) == QList<RQ>{RQ::Birthday});
         sender.runDueNow();
         QCOMPARE(queued(), (QStringList{"13800000001:张伟", "13800000002:李娜", "13800000003:王强"}));
 
@@ -413,6 +417,7 @@ private slots:
         // The first run of a kind reaches its own day only.
         TestDb::openFresh(engine);
         fillStudio();
+        enable(RQ::Birthday, 2, "{姓名}{日期}"); // the settings live in the studio's database
         runAt(at(2026, 3, 14));
         QCOMPARE(queued(), QStringList{"13800000003:王强3月16日"});
     }
@@ -582,6 +587,218 @@ private slots:
         });
         emit panel.autoReminderLink()->clicked();
         QCOMPARE(opened, QStringLiteral("今日自动提醒5"));
+    }
+
+    // Midnight passes while the 23:59 run (0 days ahead) is writing: the
+    // run belongs to the day it started, and the next day's greetings go
+    // at the next day's 23:59.
+    void midnightInARun_data() { TestDb::addEngineRows(); }
+    void midnightInARun()
+    {
+        QFETCH(QString, engine);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        TestDb::openFresh(engine);
+        fillStudio();
+        addCustomer({"K09", "钱多", "男", {1990, 3, 14}, {}, "", "13800000009"});
+        addCustomer({"K09", "钱少", "女", {1991, 3, 14}, {}, "", "13800000010"});
+        enable(RQ::Birthday, 0, "{姓名}{日期}", QTime(23, 59));
+        ReminderRun::batchSize = 1;
+        ReminderRun::setWriteHook([this](int) {
+            if (m_now.date() == QDate(2026, 3, 14))
+                setNow(at(2026, 3, 15, 0, 0) .addSecs(30)); // the clock passes midnight mid-run
+        });
+        ReminderSender sender;
+        QSignalSpy idle(&sender, &ReminderSender::idle);
+        setNow(at(2026, 3, 14, 23, 59));
+        sender.check();
+        QVERIFY(idle.wait(10000));
+        QCOMPARE(queued(), (QStringList{"13800000009:钱多3月14日", "13800000010:钱少3月14日"}));
+        QCOMPARE(DateText::toDate(Database::con1().value("select max(Rmrn_Date) from T_ReminderRun")), QDate(2026, 3, 14));
+        ReminderRun::setWriteHook({});
+
+        // Past midnight, before 23:59: nothing due yet.
+        sender.check();
+        QTest::qWait(50);
+        QCOMPARE(count("select count(*) from sms"), 2);
+        setNow(at(2026, 3, 15, 23, 59));
+        QVERIFY(sender.dueKinds(m_now) == QList<RQ>{RQ::Birthday});
+        sender.check();
+        QVERIFY(idle.wait(10000));
+        QCOMPARE(queued(), (QStringList{"13800000001:张伟3月15日", "13800000002:李娜3月15日", "13800000009:钱多3月14日",
+                                        "13800000010:钱少3月14日"}));
+    }
+
+    // A greeting is checked again just before it leaves: changes to the
+    // customer after it was queued withdraw it, and the ledger says why.
+    void changedAfterQueuing_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("change");    // statement run after queuing
+        QTest::addColumn<int>("sendDay");       // day of March it is about to leave
+        QTest::addColumn<QString>("outcome");   // 张伟's ledger afterwards
+        for (const QString &e : TestDb::engines()) {
+            const char *n = e == QStringLiteral("sqlite") ? "sqlite" : "postgres";
+            QTest::addRow("%s unchanged", n) << e << QString() << 15 << QStringLiteral("已排队");
+            QTest::addRow("%s deleted", n) << e << QStringLiteral("delete from T_Customer where Cstm_Name='张伟'") << 15
+                                           << QStringLiteral("已撤回：客户已删除");
+            QTest::addRow("%s opted out", n)
+                << e << QStringLiteral("update T_Customer set Cstm_NoSms=true where Cstm_Name='张伟'") << 15
+                << QStringLiteral("已撤回：客户不接收短信");
+            QTest::addRow("%s birthday corrected", n)
+                << e << QStringLiteral("update T_Customer set Cstm_Birthday='1990-04-02 00:00:00' where Cstm_Name='张伟'")
+                << 15 << QStringLiteral("已撤回：日期已更改");
+            QTest::addRow("%s its day is over", n) << e << QString() << 16 << QStringLiteral("已撤回：日期已过");
+        }
+    }
+    void changedAfterQueuing()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, change);
+        QFETCH(int, sendDay);
+        QFETCH(QString, outcome);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        TestDb::openFresh(engine);
+        fillStudio();
+        enable(RQ::Birthday, 0, "{姓名}生日快乐");
+        runAt(at(2026, 3, 15, 12));
+        QCOMPARE(queued(), (QStringList{"13800000001:张伟生日快乐", "13800000002:李娜生日快乐"}));
+        if (!change.isEmpty())
+            Database::con1().exec(change);
+        setNow(at(2026, 3, sendDay, 12, 30));
+        // What the senders take next, as they take it just before sending.
+        const QString token = SmsQueue::Claim::newToken();
+        QStringList left;
+        while (const auto row = SmsQueue::Claim::takeNextToSend(token, 60)) {
+            left << row->telephone;
+            SmsQueue::Claim::finish(row->sn, token, SmsQueue::sent());
+        }
+        left.sort();
+        const bool goes = outcome == QStringLiteral("已排队");
+        if (sendDay == 16) // the day over: neither goes
+            QCOMPARE(left, QStringList{});
+        else
+            QCOMPARE(left, goes ? (QStringList{"13800000001", "13800000002"}) : QStringList{"13800000002"});
+        const QString zhang = Database::con1()
+                                  .value("select Rmsn_State from T_ReminderSent where Rmsn_Phone='13800000001'")
+                                  .toString();
+        QCOMPARE(ReminderOutcome::text(zhang.toInt()), outcome);
+        if (!goes) {
+            QCOMPARE(count("select count(*) from sms where Telephone='13800000001'"), 0);
+            QVERIFY(!logEntries().filter(outcome).isEmpty());
+        }
+    }
+
+    // A couple sharing one phone: one greeting per occasion that names
+    // both, however many desks or runs; the ledger has both.
+    void sharedPhone_data() { TestDb::addEngineRows(); }
+    void sharedPhone()
+    {
+        QFETCH(QString, engine);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        TestDb::openFresh(engine);
+        addCustomer({"K07", "陈晨", "男", {1990, 1, 1}, {2020, 3, 15}, "", "13900000007"});
+        addCustomer({"K07", "林琳", "女", {1991, 1, 2}, {2020, 3, 15}, "", "139 0000 0007"});
+        addOrder("O7", "K07");
+        addEntry("O7", "取片", at(2026, 3, 15, 16), at(2026, 3, 15, 17));
+        enable(RQ::WeddingAnniversary, 0, "{姓名}{称呼}，结婚周年快乐");
+        enable(RQ::PickUp, 0, "{姓名}请于{时间}取片");
+        const QList<ReminderRun::Counts> first = runAt(at(2026, 3, 15, 12));
+        QCOMPARE(queued(), (QStringList{"13900000007:陈晨、林琳请于16:00取片", "13900000007:陈晨、林琳，结婚周年快乐"}));
+        QCOMPARE(ledger(RQ::WeddingAnniversary), sorted({"陈晨:已排队", "林琳:与同号码的客户合发一条"}));
+        QCOMPARE(ledger(RQ::PickUp), sorted({"陈晨:已排队", "林琳:与同号码的客户合发一条"}));
+        // Another run that day (a second desk) sends nothing more.
+        runAt(at(2026, 3, 15, 15));
+        QCOMPARE(count("select count(*) from sms"), 2);
+        // The day's list shows the shared greeting as queued for both.
+        const QList<AutoReminderList::Row> rows = AutoReminderList::ofDay(QDate(2026, 3, 15));
+        QCOMPARE(rows.size(), 4);
+        for (const AutoReminderList::Row &r : rows)
+            QCOMPARE(r.resultText(), QStringLiteral("已排队"));
+        // 待确认 is shown as such, not as queued.
+        Database::con1().exec("update sms set State='4'");
+        for (const AutoReminderList::Row &r : AutoReminderList::ofDay(QDate(2026, 3, 15)))
+            QCOMPARE(r.resultText(), QStringLiteral("待确认"));
+    }
+
+    // The settings are the studio's: two desks with different Config.ini
+    // files go by one set, taken over once from the first desk's file;
+    // switching a kind off at one desk stops it at the other.
+    void settingsSharedByDesks_data() { TestDb::addEngineRows(); }
+    void settingsSharedByDesks()
+    {
+        QFETCH(QString, engine);
+        LUMENTA_REQUIRE_ENGINE(engine);
+        TestDb::openFresh(engine);
+        fillStudio();
+        QTemporaryDir deskA, deskB;
+        auto writeIni = [](const QString &dir, const QString &text) {
+            QFile f(QDir(dir).filePath("Config.ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text.toUtf8());
+        };
+        writeIni(deskA.path(), "[客户生日提醒]\r\n启用提醒=1\r\n提醒时间=09:00\r\n提前发送天数=0\r\n提醒内容={姓名}生日快乐——{店名}\r\n"
+                               "[skin]\r\ncompony=星光婚纱摄影\r\n");
+        writeIni(deskB.path(), "[客户生日提醒]\r\n启用提醒=1\r\n提醒时间=17:00\r\n提前发送天数=3\r\n提醒内容=另一台的内容\r\n");
+        ReminderSender::setStudioName({}); // the studio's own setting
+        AppConfig::setDirectory(deskA.path());
+        const ReminderSetting atA = ReminderSetting::read("客户生日提醒");
+        AppConfig::setDirectory(deskB.path());
+        const ReminderSetting atB = ReminderSetting::read("客户生日提醒");
+        QCOMPARE(atB, atA); // desk B's file is not read: the first desk's values were taken over
+        QCOMPARE(atB.time, QTime(9, 0));
+        QCOMPARE(atB.daysAhead, 0);
+        QCOMPARE(ReminderSender::studioName(), QStringLiteral("星光婚纱摄影"));
+
+        ReminderSender senderA, senderB;
+        QVERIFY(senderB.dueKinds(at(2026, 3, 15, 9, 30)) == QList<RQ>{RQ::Birthday});
+        runAt(at(2026, 3, 15, 9, 30));
+        QCOMPARE(queued(), (QStringList{"13800000001:张伟生日快乐——星光婚纱摄影", "13800000002:李娜生日快乐——星光婚纱摄影"}));
+
+        // Switched off at desk B: desk A no longer runs it.
+        ReminderSetting off = atB;
+        off.enabled = false;
+        QVERIFY(off.write("客户生日提醒"));
+        AppConfig::setDirectory(deskA.path());
+        QVERIFY(senderA.dueKinds(at(2026, 3, 16, 9, 30)).isEmpty());
+        ReminderSender::setStudioName(QStringLiteral("光影"));
+        AppConfig::setDirectory(m_dir.path());
+    }
+
+    // {店名} with no studio name set: never sent unsigned; the dialog does
+    // not let such a kind be switched on.
+    void studioNameRequired()
+    {
+        TestDb::openFresh("sqlite");
+        fillStudio();
+        ReminderSender::setStudioName({});
+        RecordingUiServices ui;
+        {
+            TFrmTxSet dialog;
+            QCOMPARE(dialog.studioBox()->text(), QString());
+            dialog.kinds()->setCurrentIndex(int(RQ::Birthday));
+            dialog.enabledBox()->setChecked(true);
+            dialog.textEdit()->setPlainText(QStringLiteral("{姓名}生日快乐——{店名}"));
+            QVERIFY(dialog.problemLabel()->text().contains(QStringLiteral("店名还没有填写")));
+            dialog.saveButton()->click();
+            QCOMPARE(ui.messages.size(), 1);
+            QVERIFY(ui.lastText().contains(QStringLiteral("请先填写店名")));
+            QVERIFY(!dialog.enabledBox()->isChecked());
+            QVERIFY(!ReminderSetting::read("客户生日提醒").enabled);
+            // With the name filled the kind goes on, and the name is the studio's.
+            dialog.studioBox()->setText(QStringLiteral("星光"));
+            dialog.enabledBox()->setChecked(true);
+            QCOMPARE(dialog.previewLabel()->text().right(4), QStringLiteral("——星光"));
+            dialog.saveButton()->click();
+            QCOMPARE(ui.messages.size(), 1);
+            QVERIFY(ReminderSetting::read("客户生日提醒").enabled);
+        }
+        QCOMPARE(StudioSetting::studioName(), QStringLiteral("星光"));
+        // A run finding the name gone again skips, never sends unsigned.
+        StudioSetting::setStudioName({});
+        const QList<ReminderRun::Counts> c = runAt(at(2026, 3, 8, 12)); // 7 days ahead: 15 March
+        QCOMPARE(c.value(0).queued, 0);
+        QCOMPARE(c.value(0).reasons.value(ReminderOutcome::NoStudioName), 4);
+        ReminderSender::setStudioName(QStringLiteral("光影"));
     }
 
 private:

@@ -1,6 +1,7 @@
 // The reminder window, the reminder settings dialog and the reminder panel,
 // driven offscreen.
 #include "AppConfig.h"
+#include "StudioSetting.h"
 #include "DateBox.h"
 #include "LinkLabel.h"
 #include "RecordingUiServices.h"
@@ -183,16 +184,17 @@ private slots:
             w.daysBox()->setValue(30);
             w.closeButton()->click();
         }
-        const IniFile ini = AppConfig::file();
-        QCOMPARE(ini.readString("客户生日提醒", "启用提醒"), QStringLiteral("1"));
-        QCOMPARE(ini.readString("客户生日提醒", "提醒时间"), QStringLiteral("09:30"));
-        QCOMPARE(ini.readString("客户生日提醒", "提前发送天数"), QStringLiteral("3"));
+        // Kept as the studio's settings, in the database, not in this desk's Config.ini.
+        QCOMPARE(StudioSetting::value("客户生日提醒|启用提醒").value_or("?"), QStringLiteral("1"));
+        QCOMPARE(StudioSetting::value("客户生日提醒|提醒时间").value_or("?"), QStringLiteral("09:30"));
+        QCOMPARE(StudioSetting::value("客户生日提醒|提前发送天数").value_or("?"), QStringLiteral("3"));
+        QVERIFY(!AppConfig::file().hasKey("客户生日提醒", "启用提醒"));
         const ReminderSetting birthday = ReminderSetting::read("客户生日提醒");
         QVERIFY(birthday.enabled);
         QCOMPARE(birthday.time, QTime(9, 30));
         QCOMPARE(birthday.daysAhead, 3);
-        QVERIFY(ini.hasKey("拍照周年提醒", "启用提醒"));
-        QVERIFY(!ini.hasKey("结婚周年提醒", "提醒内容"));
+        QVERIFY(StudioSetting::value("拍照周年提醒|启用提醒").has_value());
+        QVERIFY(!StudioSetting::value("结婚周年提醒|提醒内容").has_value());
         QCOMPARE(ReminderSetting::read("结婚周年提醒"), ReminderSetting());
 
         // Back in the dialog: what was written shows; "保存" writes the current tab.

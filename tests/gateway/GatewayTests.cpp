@@ -685,6 +685,99 @@ TEST_CASE(reply_framing, binary_body_goes_to_temporary_file)
     CHECK(!exists);  // removed with the client
 }
 
+TEST_CASE(reply_framing, chunked_bodies_are_read_whole_or_not_at_all)
+{
+    // A proxy in front of the gateway may answer the HTTP/1.0 request in
+    // chunks. The first body line is then a chunk size ("1f"), never the
+    // gateway's number: only the decoded, complete body is the answer, and a
+    // chunked body cut short leaves the outcome unknown.
+    // -4:余额不足，请及时充值后再发送 (31 bytes in GBK: 0x1f)
+    const std::string refusal = "-4:\xD3\xE0\xB6\xEE\xB2\xBB\xD7\xE3\xA3\xAC\xC7\xEB\xBC\xB0\xCA\xB1\xB3\xE4\xD6\xB5\xBA\xF3\xD4\xD9\xB7\xA2\xCB\xCD";
+    REQUIRE(refusal.size() == 0x1f);
+    const std::string header = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gbk\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string whole = header + "1f\r\n" + refusal + "\r\n0\r\n\r\n";
+    struct Row {
+        const char* what;
+        std::vector<std::string> pieces;  // sent with a pause in between, then the close
+        int send;
+        std::string error;  // expected error text after the send
+    };
+    const Row rows[] = {
+        {"refusal in one chunk", {whole}, -4, refusal},
+        {"refusal in pieces across every boundary",
+         {header.substr(0, 40), header.substr(40) + "1", "f\r", "\n-4:", refusal.substr(3, 9), refusal.substr(12) + "\r",
+          "\n0\r\n", "\r\n"},
+         -4, refusal},
+        {"refusal in two chunks with an extension",
+         {header + "2;name=x\r\n-4\r\n1D\r\n" + refusal.substr(2) + "\r\n0\r\nX-Trailer: 1\r\n\r\n"}, -4, refusal},
+        {"lower-case transfer encoding, bare line feeds",
+         {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\ntransfer-encoding: Chunked\r\n\r\n2\n15\n0\n\n"}, 15, ""},
+        {"chunked wins over a length",
+         {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n"
+          "1\r\n7\r\n0\r\n\r\n"},
+         7, ""},
+        {"accepted, extra bytes after the last chunk", {header + "1\r\n9\r\n0\r\n\r\nrubbish"}, 9, ""},
+        // Cut short: never a number from a fragment.
+        {"only the size line", {header + "1f\r\n"}, -1000, kUnknown},
+        {"part of the refusal", {header + "1f\r\n-4:\xD3\xE0\xB6\xEE"}, -1000, kUnknown},
+        {"whole chunk but no last chunk", {header + "1f\r\n" + refusal + "\r\n"}, -1000, kUnknown},
+        {"last chunk without its empty line", {header + "1\r\n5\r\n0\r\n"}, -1000, kUnknown},
+        {"header only", {header}, -1000, kUnknown},
+        // Broken framing: nothing of it is an answer.
+        {"size is no number", {header + "zz\r\n5\r\n0\r\n\r\n"}, -1000, kUnknown},
+        {"chunk longer than its size", {header + "1\r\n55\r\n0\r\n\r\n"}, -1000, kUnknown},
+        {"size beyond any reply", {header + "fffffffffffffffff\r\n5"}, -1000, kUnknown},
+        {"unknown transfer encoding",
+         {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: gzip, chunked\r\n\r\n1\r\n5\r\n0\r\n\r\n"},
+         -1000, kUnknown},
+    };
+    for (const Row& row : rows) {
+        Scope s(row.what);
+        LoopbackServer server([&](Connection& c) {
+            if (c.ReadRequest().empty())
+                return;
+            for (size_t i = 0; i < row.pieces.size(); ++i) {
+                if (i > 0)
+                    Pause();
+                c.Send(row.pieces[i]);
+            }
+        });
+        Session session(server.Url());
+        CHECK_EQ(L.Send(session, "1", "x", 0), row.send);
+        CHECK_EQ(session.Error(), row.error);
+    }
+
+    // The account query reads its fields from the decoded body; a fragment
+    // is no answer (-3: a query changes nothing at the gateway).
+    struct QueryRow {
+        const char* what;
+        std::string reply;
+        int expected;
+    };
+    const QueryRow queries[] = {
+        {"whole", header + "4\r\nLeft\r\n3\r\n=12\r\n0\r\n\r\n", 12},
+        {"cut short", header + "7\r\nLeft=12", -3},
+    };
+    for (const QueryRow& row : queries) {
+        Scope s(std::string("query, ") + row.what);
+        LoopbackServer server(Answer(row.reply));
+        Session session(server.Url());
+        CHECK_EQ(L.QueryAccount(session), row.expected);
+    }
+
+    // The same through the configured HTTP proxy (which relays the bytes).
+    {
+        Scope s("refusal through the proxy");
+        LoopbackServer origin(Answer(whole));
+        LoopbackProxy proxy;
+        HostFile ini("httpclient.ini", ProxyIni(1, "127.0.0.1", proxy.Port()));
+        Session session(origin.Url());
+        CHECK_EQ(L.Send(session, "13800000001", "x", 0), -4);
+        CHECK_EQ(session.Error(), refusal);
+        CHECK_EQ(proxy.Requests().size(), 1u);
+    }
+}
+
 // =========================================================================
 // Transport failures (-3)
 // =========================================================================

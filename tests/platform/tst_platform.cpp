@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <memory>
+
 // Xlib last: its macros (Bool, Status, None) clash with Qt's headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -76,6 +78,58 @@ Display *openDisplayWithin(const QByteArray &name, int milliseconds)
         QTest::qWait(100);
     return dpy;
 }
+
+// The least a reparenting window manager does: it takes over the root's
+// map requests and puts each new top-level window into a frame of its own
+// (so the client's window is no longer a child of the root), as a desktop's
+// window manager does.
+class TinyWindowManager
+{
+public:
+    explicit TinyWindowManager(const QByteArray &display) : m_dpy(XOpenDisplay(display.constData()))
+    {
+        if (!m_dpy)
+            return;
+        XSelectInput(m_dpy, DefaultRootWindow(m_dpy), SubstructureRedirectMask | SubstructureNotifyMask);
+        XSync(m_dpy, False);
+    }
+    ~TinyWindowManager()
+    {
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+    }
+    bool running() const { return m_dpy != nullptr; }
+    int framed() const { return m_framed; }
+    // Handles what arrived (call it often).
+    void pump()
+    {
+        while (m_dpy && XPending(m_dpy)) {
+            XEvent ev;
+            XNextEvent(m_dpy, &ev);
+            if (ev.type == MapRequest) {
+                const Window client = ev.xmaprequest.window;
+                const Window frame =
+                    XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 10, 10, 400, 300, 2, 0, 0xffffff);
+                XReparentWindow(m_dpy, client, frame, 0, 20);
+                XMapWindow(m_dpy, frame);
+                XMapWindow(m_dpy, client);
+                ++m_framed;
+            } else if (ev.type == ConfigureRequest) {
+                XWindowChanges wc{};
+                wc.x = ev.xconfigurerequest.x;
+                wc.y = ev.xconfigurerequest.y;
+                wc.width = ev.xconfigurerequest.width;
+                wc.height = ev.xconfigurerequest.height;
+                XConfigureWindow(m_dpy, ev.xconfigurerequest.window, unsigned(ev.xconfigurerequest.value_mask), &wc);
+            }
+            XFlush(m_dpy);
+        }
+    }
+
+private:
+    Display *m_dpy;
+    int m_framed = 0;
+};
 
 } // namespace
 
@@ -306,6 +360,99 @@ private slots:
         QVERIFY(!NamedMutex::exists(QStringLiteral("porvale")));
         QCOMPARE(CloseWindowByTitle(QStringLiteral("短信发送模块")), 0);
 
+        if (porvale.state() != QProcess::NotRunning) {
+            porvale.kill();
+            porvale.waitForFinished(5000);
+        }
+    }
+
+    // The main program ends (closed, killed or crashed): the companion
+    // program it started ends too, and gives up its name, whatever shows
+    // its window: the offscreen platform, an X server without a window
+    // manager, and one whose window manager frames every window (where its
+    // hidden window is never found by title).
+    void porvaleEndsWithItsOwner_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("windowManager");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("offscreen, hidden") << QStringLiteral("offscreen") << false << true;
+        QTest::newRow("X without window manager, hidden") << QStringLiteral("xcb") << false << true;
+        QTest::newRow("X with window manager, hidden") << QStringLiteral("xcb") << true << true;
+        QTest::newRow("X with window manager, shown") << QStringLiteral("xcb") << true << false;
+    }
+    void porvaleEndsWithItsOwner()
+    {
+        QFETCH(QString, platform);
+        QFETCH(bool, windowManager);
+        QFETCH(bool, hidden);
+        QTemporaryDir names, config;
+        ScopedEnv mutexNames("LUMENTA_MUTEX_DIR", names.path().toLocal8Bit());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        std::unique_ptr<TinyWindowManager> wm;
+        if (platform == QStringLiteral("xcb")) {
+            if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+                QSKIP("Xvfb is not installed");
+            startDisplay();
+            QVERIFY(!m_display.isEmpty());
+            env.insert(QStringLiteral("DISPLAY"), QString::fromUtf8(m_display));
+            if (windowManager) {
+                wm = std::make_unique<TinyWindowManager>(m_display);
+                QVERIFY(wm->running());
+            }
+        }
+        // The owner: a process standing in for the main program.
+        QProcess owner;
+        owner.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(owner.waitForStarted(5000));
+        QTcpServer main; // where the main program listens: porvale connects
+        QVERIFY(main.listen(QHostAddress::LocalHost));
+        QProcess porvale;
+        porvale.setProcessEnvironment(env);
+        porvale.setProcessChannelMode(QProcess::ForwardedChannels);
+        QStringList args{"--port", QString::number(main.serverPort()), "--config", config.path(), "--owner-pid",
+                         QString::number(owner.processId())};
+        if (hidden)
+            args << QStringLiteral("--hidden");
+        porvale.start(QStringLiteral(PORVALE_PROGRAM), args);
+        QVERIFY(porvale.waitForStarted(5000));
+        QDeadlineTimer up(20000);
+        while (!NamedMutex::exists(QStringLiteral("porvale")) && !up.hasExpired()) {
+            if (wm)
+                wm->pump();
+            QTest::qWait(50);
+        }
+        QVERIFY(NamedMutex::exists(QStringLiteral("porvale")));
+        QDeadlineTimer connected(10000);
+        while (!main.hasPendingConnections() && !connected.hasExpired()) {
+            if (wm)
+                wm->pump();
+            QTest::qWait(50);
+        }
+        QVERIFY(main.hasPendingConnections());
+        for (int i = 0; i < 20; ++i) { // let the window come up (and be framed)
+            if (wm)
+                wm->pump();
+            QTest::qWait(50);
+        }
+        if (wm && !hidden)
+            QVERIFY(wm->framed() >= 1);
+        QCOMPARE(porvale.state(), QProcess::Running);
+
+        owner.kill(); // the main program ends without a word
+        owner.waitForFinished(5000);
+        QElapsedTimer took;
+        took.start();
+        bool ended = false;
+        while (!(ended = porvale.waitForFinished(50)) && took.elapsed() < 10000)
+            if (wm)
+                wm->pump();
+        QVERIFY2(ended, "porvale outlived its owner");
+        QVERIFY(took.elapsed() < 5000);
+        QCOMPARE(porvale.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(porvale.exitCode(), 0);
+        QVERIFY(!NamedMutex::exists(QStringLiteral("porvale")));
         if (porvale.state() != QProcess::NotRunning) {
             porvale.kill();
             porvale.waitForFinished(5000);

@@ -22,6 +22,8 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
+
+#include <atomic>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -113,6 +115,8 @@ private slots:
     void gatewayVerdicts();
     void drainedThroughTheLink_data() { TestDb::addEngineRows(); }
     void drainedThroughTheLink();
+    void outOfCreditPausesTheLink_data() { TestDb::addEngineRows(); }
+    void outOfCreditPausesTheLink();
     void silentGatewayDoesNotBlock_data() { TestDb::addEngineRows(); }
     void silentGatewayDoesNotBlock();
     void twoDesksNeverSendARowTwice_data() { TestDb::addEngineRows(); }
@@ -170,6 +174,8 @@ void TestNetSender::gatewayVerdicts_data()
         QTest::addRow("%s accepted", n) << e << "13800000001" << "1" << QStringLiteral("向13800000001发送短信成功！") << false;
         QTest::addRow("%s accepted as zero", n) << e << "13800000002" << "1" << QStringLiteral("向13800000002发送短信成功！") << false;
         QTest::addRow("%s refused", n) << e << "13800000003" << "3" << QStringLiteral("向13800000003发送短信失败！") << false;
+        // Out of credit: the row waits queued; the link pauses (no popup here).
+        QTest::addRow("%s out of credit", n) << e << "13800000009" << "0" << QString() << true;
         QTest::addRow("%s reply lost after the request", n)
             << e << "13800000004" << "4"
             << QStringLiteral("向13800000004的短信已交给短信网关，但没有收到应答，请确认是否送达（待确认）！") << false;
@@ -194,7 +200,8 @@ void TestNetSender::gatewayVerdicts()
     LoopbackServer gateway(gatewayByNumber(
         {{"13800000001", "1"},
          {"13800000002", "0: ok"},
-         {"13800000003", "-10: \xD3\xE0\xB6\xEE\xB2\xBB\xD7\xE3"},
+         {"13800000003", "-10: \xBA\xC5\xC2\xEB\xCE\xDE\xD0\xA7"},   // -10: 号码无效
+         {"13800000009", "-10: \xD3\xE0\xB6\xEE\xB2\xBB\xD7\xE3"},   // -10: 余额不足
          {"13800000004", ""},
          {"13800000005", gwtest::HttpReply("<html><body>404 Not Found</body></html>", true, "text/html", "404 Not Found")},
          {"13800000006", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n-12: bad account"},
@@ -211,7 +218,10 @@ void TestNetSender::gatewayVerdicts()
     QCOMPARE(finished.at(0).at(1).toString(), state);
     QCOMPARE(stateOf(sn), state);
     QVERIFY(holdOf(sn).isNull()); // the hold is gone whatever the verdict
-    QCOMPARE(m_popups, QStringList{popup});
+    QCOMPARE(m_popups, popup.isEmpty() ? QStringList{} : QStringList{popup});
+    if (number == QStringLiteral("13800000003")) // the refusal's reason stays with the row
+        QCOMPARE(Database::con1().value("select Remark from sms where Sn=:s", {{"s", sn}}).toString(),
+                 QStringLiteral("-10: 号码无效"));
     if (unreachable) {
         QVERIFY(sender.sendNext());
         QVERIFY(finished.wait(10000));
@@ -223,10 +233,54 @@ void TestNetSender::gatewayVerdicts()
     QCOMPARE(QString::fromStdString(gwtest::Param(target, "User")), QStringLiteral("studio"));
     QCOMPARE(QByteArray::fromStdString(gwtest::Param(target, "Pass")), QByteArray("\xC3\xDC\xC2\xEB"));
     QCOMPARE(QByteArray::fromStdString(gwtest::Param(target, "Text")), QByteArray("\xC4\xFA\xBA\xC3 & \xD4\xD9\xBC\xFB"));
+    if (again) { // back in the queue: the next turn takes it again
+        QVERIFY(sender.sendNext());
+        QVERIFY(finished.wait(10000));
+        return;
+    }
     // Only a row back in the queue goes out again, and a busy one not yet.
     QCOMPARE(sender.sendNext(), again);
     QTest::qWait(100);
     QCOMPARE(int(gateway.Requests().size()), 1);
+}
+
+// The gateway says 余额不足: the row waits queued, sending pauses with one
+// message, no request goes while paused; resumed (after topping up), the
+// queue goes on from that row.
+void TestNetSender::outOfCreditPausesTheLink()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    std::atomic<bool> topped{false};
+    LoopbackServer gateway([&](gwtest::Connection &c) {
+        if (c.ReadRequest().empty())
+            return;
+        c.Send(gwtest::HttpReply(topped ? "1" : "-4:\xD3\xE0\xB6\xEE\xB2\xBB\xD7\xE3")); // -4:余额不足
+    });
+    configure(gateway.Url());
+    QList<qint64> rows;
+    for (const char *n : {"13800000001", "13800000002", "13800000003"})
+        rows << SmsQueue::enqueue(QString::fromLatin1(n), QStringLiteral("通知"));
+    SmsPlatformLink link(0);
+    link.sendTimer()->setInterval(10);
+    NetSmsSender sender;
+    link.setNetSender(&sender);
+    link.armSendTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(!link.pausedReason().isEmpty(), 10000);
+    QTest::qWait(300);
+    link.armSendTimer();
+    QTest::qWait(200);
+    QCOMPARE(int(gateway.Requests().size()), 1); // every later row would be refused the same way
+    for (qint64 sn : rows)
+        QCOMPARE(stateOf(sn), QStringLiteral("0"));
+    QCOMPARE(m_popups.filter(QStringLiteral("短信发送已暂停")).size(), 1);
+    QVERIFY(m_popups.filter(QStringLiteral("向")).isEmpty()); // no row reported failed
+    topped = true;
+    resumeSmsSending();
+    for (qint64 sn : rows)
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(sn), QStringLiteral("1"), 20000);
+    QCOMPARE(int(gateway.Requests().size()), 4);
 }
 
 void TestNetSender::drainedThroughTheLink()

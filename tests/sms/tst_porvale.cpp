@@ -12,6 +12,7 @@
 #include "Session.h"
 #include "SmsPlatformLink.h"
 #include "SmsQueue.h"
+#include "Gbk.h"
 #include "SystemMessage.h"
 #include "TestDb.h"
 
@@ -29,6 +30,15 @@
 #include <unistd.h>
 
 namespace {
+
+QList<QByteArray> withPrefix(const QList<QByteArray> &lines, const char *prefix)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &l : lines)
+        if (l.startsWith(prefix))
+            out << l;
+    return out;
+}
 
 QString stateOf(qint64 sn)
 {
@@ -59,6 +69,14 @@ private slots:
     void unpluggedModemIsReopened_data() { TestDb::addEngineRows(); }
     void unpluggedModemIsReopened();
     void repeatedRequestIsSentOnce();
+    void textGoesInItsAlphabet_data() { TestDb::addEngineRows(); }
+    void textGoesInItsAlphabet();
+    void restartedModemIsSetUpAgain_data() { TestDb::addEngineRows(); }
+    void restartedModemIsSetUpAgain();
+    void porvaleKilledWithTextInModemSendsOnce_data() { TestDb::addEngineRows(); }
+    void porvaleKilledWithTextInModemSendsOnce();
+    void receivedWhileProgramClosed_data() { TestDb::addEngineRows(); }
+    void receivedWhileProgramClosed();
 
 private:
     void startPorvale(quint16 port, const QString &configText, const QStringList &extra = {});
@@ -187,10 +205,12 @@ void TestPorvale::modemOnPseudoTerminal()
                                                       QStringLiteral("--config"), m_config.path()});
     QTRY_COMPARE_WITH_TIMEOUT(link.connectionCount(), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(modem.commands.contains("AT+CNMI=2,1,0,0,0"), 10000);
-    QCOMPARE(modem.commands.mid(0, 7),
+    QCOMPARE(modem.commands.mid(0, 8),
              (QList<QByteArray>{"AT", "ATE0", "AT+CMGF=1", "AT+CSCS=\"UCS2\"", "AT+CSMP=17,167,0,8",
                                 "AT+CSCA=\"" + AtModem::toUcs2Hex(QStringLiteral("+8613800100500")) + "\"",
-                                "AT+CNMI=2,1,0,0,0"}));
+                                "AT+CSDH=1", "AT+CNMI=2,1,0,0,0"}));
+    // Then the SIM is read for what came while nobody listened.
+    QTRY_VERIFY(modem.commands.contains("AT+CMGL=\"ALL\""));
 
     // A queued row goes out as an AT send and comes back as a result.
     const qint64 sn = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("您好|世界"));
@@ -207,9 +227,10 @@ void TestPorvale::modemOnPseudoTerminal()
     QTRY_COMPARE_WITH_TIMEOUT(stateOf(refused), QStringLiteral("3"), 10000);
 
     // An unsolicited incoming SMS becomes a received row, and is deleted from the modem.
-    modem.storedSender = AtModem::toUcs2Hex(QStringLiteral("13912345678"));
-    modem.storedText = AtModem::toUcs2Hex(QStringLiteral("收到|谢谢"));
-    modem.write("\r\n+CMTI: \"SM\",3\r\n");
+    FakeModem::Stored incoming;
+    incoming.sender = AtModem::toUcs2Hex(QStringLiteral("13912345678"));
+    incoming.text = AtModem::toUcs2Hex(QStringLiteral("收到|谢谢"));
+    modem.arrive(3, incoming);
     QTRY_COMPARE_WITH_TIMEOUT(
         Database::con1().value(QStringLiteral("select count(*) from sms where State='2'")).toInt(), 1, 10000);
     const auto row = Database::con1().first(QStringLiteral("select Telephone,SmsMatter from sms where State='2'"));
@@ -405,6 +426,197 @@ void TestPorvale::repeatedRequestIsSentOnce()
              (QStringList{QStringLiteral("NOTEBEGIN|0002|77|13800000077|1|END"),
                           QStringLiteral("NOTEBEGIN|0002|77|13800000077|1|END")}));
     QCOMPARE(modem.sent.size(), 1);
+}
+
+// What reaches the modem for each kind of text: GSM 7-bit when the alphabet
+// holds it (160 a message, 153 a part), UCS-2 otherwise, and characters the
+// old GBK link lost (an emoji) whole.
+void TestPorvale::textGoesInItsAlphabet()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    FakeModem modem(m_config.filePath(QStringLiteral("modem")));
+    SmsPlatformLink link(0);
+    link.sendTimer()->setInterval(20);
+    startPorvale(link.port(), modemConfig(modem));
+    QTRY_VERIFY_WITH_TIMEOUT(modem.commands.contains("AT+CNMI=2,1,0,0,0"), 10000);
+
+    struct Row
+    {
+        const char *what;
+        QString text;
+        int parts;
+        QByteArray csmp; // in force while the parts went
+    };
+    const QString ascii160 = QString(160, QLatin1Char('x'));
+    QString mixed; // 158 septets of letters and 2 of € (an extension character): 160 + 2
+    mixed = QString(159, QLatin1Char('a')) + QStringLiteral("€");
+    const Row rows[] = {
+        {"160 ASCII characters: one 7-bit message", ascii160, 1, "AT+CSMP=17,167,0,0"},
+        {"161 ASCII characters: two 7-bit parts", ascii160 + QLatin1Char('y'), 2, "AT+CSMP=81,167,0,0"},
+        {"extension character takes two septets", mixed, 2, "AT+CSMP=81,167,0,0"},
+        {"306 ASCII characters: two full parts", QString(306, QLatin1Char('z')), 2, "AT+CSMP=81,167,0,0"},
+        {"emoji greeting whole in UCS-2", QStringLiteral("生日快乐😀！"), 1, "AT+CSMP=17,167,0,8"},
+        {"a backtick is not in the alphabet", QStringLiteral("`") + QString(100, QLatin1Char('a')), 2,
+         "AT+CSMP=81,167,0,8"},
+        {"70 Chinese characters: one UCS-2 message", QString(70, QChar(0x4F60)), 1, "AT+CSMP=17,167,0,8"},
+    };
+    for (const Row &row : rows) {
+        const qsizetype before = modem.sent.size();
+        const qint64 sn = SmsQueue::enqueue(QStringLiteral("13800000001"), row.text);
+        link.armSendTimer();
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(sn), QStringLiteral("1"), 10000);
+        QCOMPARE(modem.sent.size() - before, qsizetype(row.parts));
+        QString joined;
+        for (qsizetype i = before; i < modem.sent.size(); ++i) {
+            QVERIFY2(modem.sentCsmp[i] == row.csmp, row.what);
+            joined += FakeModem::decode(modem.sent[i].second, modem.sentCsmp[i]);
+        }
+        QVERIFY2(joined == row.text, row.what);
+    }
+    // Every message leaves the modem set for UCS-2 again.
+    QTRY_COMPARE(withPrefix(modem.commands, "AT+CSMP").last(), QByteArray("AT+CSMP=17,167,0,8"));
+}
+
+// A modem that restarts mid-queue (RDY, SMS Ready; back in PDU mode with
+// echo on): the message it had is 待确认, the set-up runs again before the
+// next command, and the next ten messages all go.
+void TestPorvale::restartedModemIsSetUpAgain()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    FakeModem modem(m_config.filePath(QStringLiteral("modem")));
+    SmsPlatformLink link(0);
+    link.sendTimer()->setInterval(20);
+    startPorvale(link.port(), modemConfig(modem));
+    QTRY_VERIFY_WITH_TIMEOUT(modem.commands.contains("AT+CNMI=2,1,0,0,0"), 10000);
+    modem.delays = {-1}; // the first text is taken and never answered
+    const qint64 inFlight = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("重启前"));
+    link.armSendTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(withPrefix(modem.commands, "AT+CMGS").size() == 1, 10000);
+    QTest::qWait(300); // the text is in the modem
+    const qsizetype restartAt = modem.commands.size();
+    modem.restart();
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(inFlight), QStringLiteral("4"), 10000);
+
+    QList<qint64> rows;
+    for (int i = 0; i < 10; ++i)
+        rows << SmsQueue::enqueue(QStringLiteral("139000000%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("第%1条").arg(i));
+    link.armSendTimer();
+    for (qint64 sn : rows)
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(sn), QStringLiteral("1"), 15000);
+    QCOMPARE(modem.sent.size(), 10);
+    // Set up again, in order, before the first send after the restart.
+    const QList<QByteArray> after = modem.commands.mid(restartAt);
+    const qsizetype firstSend = after.indexOf(withPrefix(after, "AT+CMGS").value(0));
+    const QList<QByteArray> setup = after.mid(0, firstSend);
+    for (const QByteArray &c : {QByteArray("ATE0"), QByteArray("AT+CMGF=1"), QByteArray("AT+CSCS=\"UCS2\""),
+                                QByteArray("AT+CSMP=17,167,0,8"), QByteArray("AT+CNMI=2,1,0,0,0")})
+        QVERIFY2(setup.contains(c), c.constData());
+    QVERIFY(setup.indexOf("ATE0") < setup.indexOf("AT+CMGF=1"));
+    QVERIFY(!modem.commands.mid(restartAt).contains("AT+CMGF=0"));
+    QCOMPARE(setup.count("ATE0"), 1); // RDY and SMS Ready: one set-up
+}
+
+// porvale ends while the modem holds a text; a new porvale starts. The
+// program does not hand it the same row: the modem got one submit, the row
+// waits for a person.
+void TestPorvale::porvaleKilledWithTextInModemSendsOnce()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    FakeModem modem(m_config.filePath(QStringLiteral("modem")));
+    modem.silent = true;
+    SmsPlatformLink link(0);
+    link.sendTimer()->setInterval(20);
+    startPorvale(link.port(), modemConfig(modem));
+    QTRY_VERIFY_WITH_TIMEOUT(modem.commands.contains("AT+CNMI=2,1,0,0,0"), 10000);
+    const qint64 sn = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("只发一次"));
+    link.armSendTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(withPrefix(modem.commands, "AT+CMGS").size() == 1, 10000);
+    QTest::qWait(300);
+    m_porvale.kill();
+    m_porvale.waitForFinished(5000);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(sn), QStringLiteral("4"), 10000);
+
+    modem.silent = false;
+    startPorvale(link.port(), modemConfig(modem));
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionCount(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(modem.commands.count("AT+CNMI=2,1,0,0,0") == 2, 10000);
+    link.armSendTimer();
+    QTest::qWait(1500);
+    QCOMPARE(withPrefix(modem.commands, "AT+CMGS").size(), 1);
+    QCOMPARE(stateOf(sn), QStringLiteral("4"));
+}
+
+// Customers reply while the main program is closed: porvale reads the SIM
+// at start (AT+CMGL) and after +CMTI, keeps each message in its journal
+// before it deletes it from the SIM, joins a long one by its header, and
+// hands them over once the program is there: each stored once, however often
+// either side restarts.
+void TestPorvale::receivedWhileProgramClosed()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    FakeModem modem(m_config.filePath(QStringLiteral("modem")));
+    FakeModem::Stored early;
+    early.sender = FakeModem::toUcs2(QStringLiteral("13911111111"));
+    early.text = FakeModem::toUcs2(QStringLiteral("早就到了的回复"));
+    early.stamp = "26/12/12,20:00:00+32";
+    modem.arrive(1, early, false); // on the SIM before porvale starts
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close(); // nobody listens: the program is closed
+    startPorvale(port, modemConfig(modem));
+    QTRY_VERIFY_WITH_TIMEOUT(modem.commands.contains("AT+CMGD=1"), 10000);
+    // A long reply in two parts, the second first, while still closed.
+    const QString partOne = QString(67, QChar(0x597D)), partTwo = QStringLiteral("谢谢！");
+    modem.arrive(5, FakeModem::longPart(QStringLiteral("13922222222"), partTwo, 0x2A, 2, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(modem.commands.contains("AT+CMGD=5"), 10000);
+    modem.arrive(6, FakeModem::longPart(QStringLiteral("13922222222"), partOne, 0x2A, 2, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(modem.commands.contains("AT+CMGD=6"), 10000);
+    QVERIFY(modem.sim.isEmpty());
+    // Deleted from the SIM only once kept: the journal has them.
+    QFile journal(m_config.filePath(QStringLiteral("porvale_inbox.journal")));
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    const QString kept = QString::fromUtf8(journal.readAll());
+    journal.close();
+    QVERIFY(kept.contains(QStringLiteral("早就到了的回复")));
+    QVERIFY(kept.contains(partTwo));
+    QCOMPARE(Database::con1().value(QStringLiteral("select count(*) from sms")).toInt(), 0);
+
+    // The program starts: both reach the table, once, the long one whole.
+    QStringList popups;
+    QMetaObject::Connection c = connect(&SystemMessage::instance(), &SystemMessage::shown, this,
+                                        [&](const QString &t) { popups << t; });
+    {
+        SmsPlatformLink link(port);
+        QVERIFY(link.isListening());
+        QTRY_COMPARE_WITH_TIMEOUT(Database::con1().value(QStringLiteral("select count(*) from sms where State='2'")).toInt(),
+                                  2, 15000);
+        // The program closes and opens again; porvale restarts too.
+    }
+    m_porvale.terminate();
+    QVERIFY(m_porvale.waitForFinished(5000));
+    startPorvale(port, modemConfig(modem));
+    SmsPlatformLink again(port);
+    QTRY_COMPARE_WITH_TIMEOUT(again.connectionCount(), 1, 15000);
+    QTest::qWait(500);
+    disconnect(c);
+    const auto rows = Database::con1().records(
+        QStringLiteral("select Telephone,SmsMatter,ReceiveTime from sms where State='2' order by Telephone"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].value(1).toString(), QStringLiteral("早就到了的回复"));
+    QCOMPARE(rows[0].value(2).toDateTime(), QDateTime(QDate(2026, 12, 12), QTime(20, 0)));
+    QCOMPARE(rows[1].value(0).toString(), QStringLiteral("13922222222"));
+    QCOMPARE(rows[1].value(1).toString(), partOne + partTwo);
+    QCOMPARE(popups.filter(QStringLiteral("收到")).size(), 2);
+    QVERIFY(!journal.open(QIODevice::ReadOnly) || journal.readAll().trimmed().isEmpty());
 }
 
 QTEST_MAIN(TestPorvale)

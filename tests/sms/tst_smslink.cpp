@@ -140,6 +140,10 @@ private slots:
     void twoLinksShareOneQueue();
     void reminderPanelFollowsTheQueue_data() { TestDb::addEngineRows(); }
     void reminderPanelFollowsTheQueue();
+    void creditErrorPausesSending_data();
+    void creditErrorPausesSending();
+    void keptReceivedStoredOnce_data() { TestDb::addEngineRows(); }
+    void keptReceivedStoredOnce();
 
 private:
     QStringList m_popups;
@@ -235,6 +239,18 @@ void TestSmsLink::gbkRoundTrip()
     QCOMPARE(fromGbk(QByteArray("\xB6\xCC\xD0\xC5")), QStringLiteral("短信"));
     QCOMPARE(toGbk(QStringLiteral("a😀b")), QByteArray("a?b")); // no GBK code: a question mark
     QCOMPARE(fromGbk(QByteArray("a\xFF" "b")), QStringLiteral("a\uFFFDb"));
+    // The link speaks GB18030: GBK's bytes for what GBK has, every other
+    // character whole (an emoji is four bytes), read back at any split.
+    QCOMPARE(encodeMessage({"0002", "1", "短信"}), QByteArray("NOTEBEGIN|0002|1|\xB6\xCC\xD0\xC5|END"));
+    const QString greetingText = QStringLiteral("生日快乐😀！€𠀀");
+    const QByteArray wire = encodeMessage({"0002", "7", "13800000001", greetingText});
+    QVERIFY(!wire.contains('?'));
+    for (int split = 1; split < wire.size(); ++split) {
+        FrameReader r;
+        QStringList got = r.feed(wire.left(split));
+        got += r.feed(wire.mid(split));
+        QCOMPARE(got, QStringList{composeMessage({"0002", "7", "13800000001", greetingText})});
+    }
     // A reader cannot be made to hold on to bytes that never end a message.
     FrameReader reader;
     reader.feed(QByteArray(FrameReader::MaxPending + 100, 'x'));
@@ -390,13 +406,22 @@ void TestSmsLink::queueDrainsOneRowPerResult()
     QVERIFY(oldest.drain(200).isEmpty());
     QCOMPARE(stateOf(third), QStringLiteral("0"));
 
-    // When the oldest connection goes, the same row goes to the next one.
+    // When the oldest connection goes before it answered, its program may
+    // have handed the text to the modem: the row waits for a person (待确认)
+    // and is never sent again by itself; the next row goes to the next one.
+    m_popups.clear();
     oldest.socket.disconnectFromHost();
     QVERIFY(eventually([&] { return link.connectionCount() == 1; }));
+    QVERIFY(eventually([&] { return stateOf(third) == QStringLiteral("4"); }));
+    QCOMPARE(m_popups.size(), 1);
+    QVERIFY(m_popups[0].contains(QStringLiteral("13800000003")));
+    QVERIFY(m_popups[0].contains(QStringLiteral("待确认")));
     link.armSendTimer();
-    QCOMPARE(younger.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(third));
-    younger.sendFields({"0002", QString::number(third), "13800000003", "1"});
     QCOMPARE(younger.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(fourth));
+    younger.sendFields({"0002", QString::number(fourth), "13800000004", "1"});
+    QVERIFY(eventually([&] { return stateOf(fourth) == QStringLiteral("1"); }));
+    QVERIFY(younger.drain(200).isEmpty()); // the unresolved row stays where it is
+    QCOMPARE(stateOf(third), QStringLiteral("4"));
 }
 
 void TestSmsLink::joinedAndSplitMessages()
@@ -485,6 +510,19 @@ void TestSmsLink::platformCheck()
         QCOMPARE(smsPlatformStatusText(), QStringLiteral("短信服务平台正在运行！"));
         NamedMutex second(QStringLiteral("porvale"));
         QVERIFY(!second.acquire());
+        // Running is not the same as SMS leaving: the link says what stops them.
+        SmsPlatformLink link(0);
+        QCOMPARE(smsPlatformStatusText(), QStringLiteral("短信服务平台正在运行，但没有连接到本程序，短信现在不能发出！"));
+        Peer p(link.port());
+        p.receive();
+        QCOMPARE(smsPlatformStatusText(), QStringLiteral("短信服务平台正在运行！"));
+        p.sendFields({"0003", "0", "无法打开串口 COM3"});
+        QVERIFY(eventually([&] { return !link.deviceFault().isEmpty(); }));
+        QCOMPARE(smsPlatformStatusText(),
+                 QStringLiteral("短信服务平台正在运行，但短信设备不可用（无法打开串口 COM3），短信现在不能发出！"));
+        p.sendFields({"0003", "1", "GSM调制解调器"});
+        QVERIFY(eventually([&] { return link.deviceFault().isEmpty(); }));
+        QCOMPARE(smsPlatformStatusText(), QStringLiteral("短信服务平台正在运行！"));
     }
     // The checks kept nothing alive: the name is free, and can be taken again.
     QCOMPARE(smsPlatformStatusText(), QStringLiteral("短信服务平台没有启动！"));
@@ -827,6 +865,106 @@ void TestSmsLink::reminderPanelFollowsTheQueue()
     p.sendFields({"0002", QString::number(first), "13800000001", "1"});
     QVERIFY(eventually([&] { return panel.lineCounter(2)->text() == QStringLiteral("1"); }));
     QCOMPARE(panel.lineCounter(3)->text(), QStringLiteral("1"));
+    // Queuing more (the SMS window counts each message it queues): the
+    // waiting number follows at once, not only at the next result.
+    for (int i = 0; i < 3; ++i) {
+        SmsQueue::enqueue(QStringLiteral("1390000000%1").arg(i), QStringLiteral("c"));
+        ReminderPanel::countQueuedMessages(1);
+    }
+    QVERIFY(eventually([&] { return panel.lineCounter(3)->text() == QStringLiteral("4"); }));
+}
+
+void TestSmsLink::creditErrorPausesSending_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("reason"); // the program's reason for a refusal
+    QTest::addColumn<bool>("pauses");
+    for (const QString &e : TestDb::engines()) {
+        const char *n = e == QStringLiteral("sqlite") ? "sqlite" : "postgres";
+        QTest::addRow("%s modem without credit", n) << e << QStringLiteral("+CMS ERROR: 500") << true;
+        QTest::addRow("%s modem 512", n) << e << QStringLiteral("+CMS ERROR: 512") << true;
+        QTest::addRow("%s arrears", n) << e << QStringLiteral("-4:余额不足") << true;
+        QTest::addRow("%s other refusal", n) << e << QStringLiteral("+CMS ERROR: 38") << false;
+        QTest::addRow("%s no reason", n) << e << QString() << false;
+    }
+}
+
+// Out of credit: the refused row waits in the queue (with its reason),
+// sending pauses with one message, nothing more goes until a person
+// resumes it; then the queue goes on. Any other refusal fails its row only.
+void TestSmsLink::creditErrorPausesSending()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, reason);
+    QFETCH(bool, pauses);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    const qint64 first = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("一"));
+    const qint64 second = SmsQueue::enqueue(QStringLiteral("13800000002"), QStringLiteral("二"));
+    SmsPlatformLink link(0);
+    link.sendTimer()->setInterval(5);
+    Peer p(link.port());
+    p.receive();
+    link.armSendTimer();
+    QCOMPARE(p.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(first));
+    QStringList result{"0002", QString::number(first), "13800000001", "0"};
+    if (!reason.isNull())
+        result << reason;
+    p.sendFields(result);
+    if (!pauses) {
+        QVERIFY(eventually([&] { return stateOf(first) == QStringLiteral("3"); }));
+        QCOMPARE(Database::con1().value("select Remark from sms where Sn=:s", {{"s", first}}).toString(), reason);
+        QCOMPARE(p.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(second));
+        QVERIFY(link.pausedReason().isEmpty());
+        return;
+    }
+    QVERIFY(eventually([&] { return !link.pausedReason().isEmpty(); }));
+    QCOMPARE(stateOf(first), QStringLiteral("0"));
+    QCOMPARE(m_popups.filter(QStringLiteral("短信发送已暂停")).size(), 1);
+    QVERIFY(m_popups.last().contains(reason));
+    link.armSendTimer(); // 发送 pressed again meanwhile
+    link.armSendTimer();
+    QVERIFY(p.drain(300).isEmpty());
+    QCOMPARE(m_popups.filter(QStringLiteral("短信发送已暂停")).size(), 1);
+    QVERIFY(smsPlatformStatusText().contains(QStringLiteral("暂停")) || !NamedMutex::exists(QStringLiteral("porvale")));
+    resumeSmsSending();
+    QCOMPARE(p.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(first));
+    p.sendFields({"0002", QString::number(first), "13800000001", "1"});
+    QCOMPARE(p.receive().value(0).section(QLatin1Char('|'), 2, 2), QString::number(second));
+    QCOMPARE(stateOf(first), QStringLiteral("1"));
+}
+
+// A message the program kept in its journal is offered with the SIM's time
+// stamp until it is answered; offered again (a restart of either side) it is
+// stored once, and the desk is told once.
+void TestSmsLink::keptReceivedStoredOnce()
+{
+    QFETCH(QString, engine);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    SmsPlatformLink link(0);
+    QSignalSpy stored(&link, &SmsPlatformLink::receivedStored);
+    const QString text = QStringLiteral("好的，我们下午到|谢谢😀");
+    for (int turn = 0; turn < 3; ++turn) {
+        Peer p(link.port());
+        p.receive();
+        p.sendFields({"0004", "17", "13912345678", "26/12/13,09:15:30+32", text});
+        QCOMPARE(p.receive(), QStringList{QStringLiteral("NOTEBEGIN|0005|17|END")});
+    }
+    // The same words at another moment are another message.
+    Peer p(link.port());
+    p.receive();
+    p.sendFields({"0004", "18", "13912345678", "26/12/13,10:00:00+32", text});
+    QCOMPARE(p.receive(), QStringList{QStringLiteral("NOTEBEGIN|0005|18|END")});
+    const auto rows = Database::con1().records(
+        QStringLiteral("select Telephone,SmsMatter,ReceiveTime,State from sms order by ReceiveTime"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].value(1).toString(), text);
+    QCOMPARE(rows[0].value(2).toDateTime(), QDateTime(QDate(2026, 12, 13), QTime(9, 15, 30)));
+    QCOMPARE(rows[0].value(3).toString(), QStringLiteral("2"));
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(m_popups.filter(QStringLiteral("收到13912345678的短信")).size(), 2);
+    QCOMPARE(SmsQueue::receivedCount(), 2);
 }
 
 QTEST_MAIN(TestSmsLink)

@@ -111,6 +111,8 @@ private slots:
     void messageLists();
     void clearLists_data();
     void clearLists();
+    void unresolvedMessages_data();
+    void unresolvedMessages();
     void sendModeDialog();
     void settingsPage();
     void templatePage_data() { TestDb::addEngineRows(); }
@@ -231,9 +233,19 @@ void TestSmsWindows::sendQueuesCheckedEntries()
     } else {
         QCOMPARE(m_ui.messages.size(), 1);
         QCOMPARE(m_ui.last().caption, QStringLiteral("提示"));
-        QCOMPARE(m_ui.lastText(), SmsComposer::keptText(int(queued.size()), kept));
+        QStringList refusing;
+        for (const QString &k : kept)
+            if (optedOut.contains(k))
+                refusing << k;
+        QCOMPARE(m_ui.lastText(), SmsComposer::keptText(int(queued.size()), kept, refusing));
         for (const QString &k : kept)
             QVERIFY(m_ui.lastText().contains(k));
+        // What was queued is called queued, and a refusing customer's
+        // number is named as such, not as "没有勾选".
+        QVERIFY(m_ui.lastText().startsWith(queued.isEmpty() ? QStringLiteral("没有短信加入发送队列。")
+                                                            : QStringLiteral("已将%1条短信加入发送队列。").arg(queued.size())));
+        QCOMPARE(m_ui.lastText().contains(QStringLiteral("不接收短信")), !refusing.isEmpty());
+        QCOMPARE(m_ui.lastText().contains(QStringLiteral("没有勾选")), refusing.size() < kept.size());
     }
     QVERIFY(link.sendTimer()->isActive()); // the link takes it from here
 }
@@ -282,17 +294,45 @@ void TestSmsWindows::typingLimit()
     TFrmSendMsg w;
     w.show();
     w.textBox()->setFocus();
+    // A long text goes as one concatenated message: typing goes on past one
+    // SMS, and the count says what it costs.
     const QString seventy = QString(35, QChar(0x559C)) + QString(35, QLatin1Char('a')); // 喜 and letters count alike
     type(w.textBox(), seventy);
     QCOMPARE(w.textBox()->toPlainText(), seventy);
     QCOMPARE(w.lengthLabel()->text(), QStringLiteral("70"));
+    QCOMPARE(w.countLabel()->text(), QStringLiteral("共70字，分1条发送"));
     QTest::keyClicks(w.textBox(), QStringLiteral("b"));
-    QTest::keyClick(w.textBox(), Qt::Key_Return);
-    QCOMPARE(w.textBox()->toPlainText(), seventy); // the 71st character is refused
+    QCOMPARE(w.textBox()->toPlainText(), seventy + QLatin1Char('b'));
+    QCOMPARE(w.countLabel()->text(), QStringLiteral("共71字，分2条发送"));
     QTest::keyClick(w.textBox(), Qt::Key_Backspace);
-    QCOMPARE(w.lengthLabel()->text(), QStringLiteral("69"));
-    QTest::keyClicks(w.textBox(), QStringLiteral("c"));
     QCOMPARE(w.lengthLabel()->text(), QStringLiteral("70"));
+
+    struct Row
+    {
+        QString text;
+        QString count;
+    };
+    const Row rows[] = {
+        {QString(), QStringLiteral("共0字")},
+        {QString(160, QLatin1Char('a')), QStringLiteral("共160字，分1条发送")}, // the GSM alphabet: 160 a message
+        {QString(161, QLatin1Char('a')), QStringLiteral("共161字，分2条发送")},
+        {QString(306, QLatin1Char('a')), QStringLiteral("共306字，分2条发送")}, // 153 a part
+        {QString(134, QChar(0x559C)), QStringLiteral("共134字，分2条发送")},   // 67 a part
+        {QString(135, QChar(0x559C)), QStringLiteral("共135字，分3条发送")},
+        {QStringLiteral("生日快乐😀"), QStringLiteral("共5字，分1条发送")},   // an emoji is one character
+    };
+    for (const Row &r : rows) {
+        w.textBox()->setPlainText(r.text);
+        QCOMPARE(w.countLabel()->text(), r.count);
+    }
+
+    // At ten parts' worth typing stops (Backspace still works).
+    const QString full = QString(SmsComposer::MaxLongLength - 1, QChar(0x6C99));
+    w.textBox()->setPlainText(full);
+    w.textBox()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w.textBox(), QStringLiteral("xy"));
+    QCOMPARE(w.lengthLabel()->text(), QString::number(SmsComposer::MaxLongLength));
+    QCOMPARE(w.textBox()->toPlainText(), full + QLatin1Char('x'));
 
     // Pasting is not limited, and the pasted text is queued as it is.
     const QString hundred = QString(100, QChar(0x6C99));
@@ -573,7 +613,7 @@ void TestSmsWindows::messageLists()
         return out;
     };
     QCOMPARE(shownColumns(TFrmMsgList::Sent), (QStringList{"编号", "时间", "电话", "状态"}));
-    QCOMPARE(shownColumns(TFrmMsgList::Failed), (QStringList{"电话", "内容", "状态"}));
+    QCOMPARE(shownColumns(TFrmMsgList::Failed), (QStringList{"时间", "电话", "内容", "状态", "原因"}));
 
     // The pop-up menus, tab by tab.
     auto items = [&](TFrmMsgList::Tab tab) {
@@ -584,18 +624,20 @@ void TestSmsWindows::messageLists()
     };
     QCOMPARE(items(TFrmMsgList::Sent), QStringList{"清空列表"});
     QCOMPARE(items(TFrmMsgList::Queue), (QStringList{"删除短信", "继续发送", "-", "清空列表"}));
-    QCOMPARE(items(TFrmMsgList::Failed), (QStringList{"刷新", "重新发送", "删除", "-", "清空列表"}));
+    QCOMPARE(items(TFrmMsgList::Failed), (QStringList{"刷新", "标记为已发送", "重新发送", "删除", "-", "清空列表"}));
 
-    // Resending: every failed row is queued again; the list is not re-read
-    // and shows the rows as queued.
+    // Resending the selected rows: the 待确认 one among them is named in a
+    // question that defaults to 否; both are queued again, the list re-read.
     SmsPlatformLink link(0);
+    w.grid(TFrmMsgList::Failed)->selectAll();
     w.resendFailed();
-    QCOMPARE(w.list(TFrmMsgList::Failed)->rowCount(), 2);
-    QCOMPARE(cell(TFrmMsgList::Failed, 1, "状态"), QStringLiteral("未发送"));
+    QCOMPARE(m_ui.messages.size(), 1);
+    QVERIFY(m_ui.lastText().contains(QStringLiteral("收到两次")));
+    QVERIFY(!m_ui.last().defaultYes);
+    QCOMPARE(w.list(TFrmMsgList::Failed)->rowCount(), 0);
     QCOMPARE(Database::con1().value(QStringLiteral("select count(*) from sms where State='0'")).toInt(), 3);
     QVERIFY(!link.sendTimer()->isActive()); // they go when the timer is next armed
-    w.refresh(TFrmMsgList::Failed);
-    QCOMPARE(w.list(TFrmMsgList::Failed)->rowCount(), 0);
+    m_ui.clear();
     w.resendFailed(); // empty failed list: nothing happens
     QVERIFY(m_ui.messages.isEmpty());
 
@@ -642,6 +684,8 @@ void TestSmsWindows::clearLists()
     };
     TFrmMsgList w;
     const auto t = TFrmMsgList::Tab(tab);
+    if (t == TFrmMsgList::Failed)
+        w.grid(t)->selectAll(); // the failed list clears what is selected
     m_ui.answers.enqueue(UiServices::Answer::No);
     w.clearList(t);
     QCOMPARE(count(state), 2);
@@ -649,9 +693,111 @@ void TestSmsWindows::clearLists()
     QCOMPARE(m_ui.messages.size(), 2);
     QCOMPARE(m_ui.last().caption, QStringLiteral("询问"));
     QCOMPARE(m_ui.lastText(), question);
+    QVERIFY(!m_ui.last().defaultYes); // a reflex Enter clears nothing
     QCOMPARE(count(state), 0);
     QCOMPARE(w.list(t)->rowCount(), 0);
     QCOMPARE(Database::con1().value(QStringLiteral("select count(*) from sms")).toInt(), 6); // the other lists stay
+}
+
+void TestSmsWindows::unresolvedMessages_data()
+{
+    // On the failed list: a failed row "f" (refused: 余额不足), a 待确认 row
+    // "u"; which are selected, what the person does, the answer to a
+    // question, and then the states of f and u, the question (if any).
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("states");  // State of f, then of u; "-" deleted
+    QTest::addColumn<QString>("asked");   // part of the question, or of the notice ("" none)
+    for (const QString &e : TestDb::engines()) {
+        const char *n = e == QStringLiteral("sqlite") ? "sqlite" : "postgres";
+        struct R { const char *name, *sel, *act; bool ans; const char *states, *asked; };
+        const R rows[] = {
+            {"mark unknown", "u", "mark", true, "31", ""},
+            {"mark both: only the unknown one", "fu", "mark", true, "31", ""},
+            {"mark a failed one: told", "f", "mark", true, "34", "只有待确认的短信"},
+            {"mark nothing selected: told", "", "mark", true, "34", "只有待确认的短信"},
+            {"resend failed: no question", "f", "resend", true, "04", ""},
+            {"resend unknown: warned, yes", "u", "resend", true, "30", "收到两次"},
+            {"resend unknown: warned, no", "u", "resend", false, "34", "收到两次"},
+            {"resend nothing selected: told", "", "resend", true, "34", "请先选择要重新发送"},
+            {"clear failed", "f", "clear", true, "-4", "您确定要清空发送失败吗？"},
+            {"clear with unknown: named, no", "fu", "clear", false, "34", "有1条待确认"},
+            {"clear with unknown: named, yes", "fu", "clear", true, "--", "有1条待确认"},
+            {"clear nothing selected: told", "", "clear", true, "34", "请先选择要清空"},
+        };
+        for (const R &r : rows)
+            QTest::addRow("%s %s", n, r.name) << e << QString::fromLatin1(r.sel) << QString::fromLatin1(r.act) << r.ans
+                                              << QString::fromLatin1(r.states) << QString::fromUtf8(r.asked);
+    }
+}
+
+void TestSmsWindows::unresolvedMessages()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, selected);
+    QFETCH(QString, action);
+    QFETCH(bool, answer);
+    QFETCH(QString, states);
+    QFETCH(QString, asked);
+    LUMENTA_REQUIRE_ENGINE(engine);
+    TestDb::openFresh(engine);
+    const qint64 f = SmsQueue::enqueue(QStringLiteral("13800000001"), QStringLiteral("失败的"));
+    const qint64 u = SmsQueue::enqueue(QStringLiteral("13800000002"), QStringLiteral("不明的"));
+    SmsQueue::recordResult(QString::number(f), QStringLiteral("0"), QStringLiteral("-4:余额不足"));
+    SmsQueue::recordResult(QString::number(u), QStringLiteral("4"));
+
+    TFrmMsgList w;
+    QAbstractItemModel *list = w.list(TFrmMsgList::Failed);
+    auto column = [&](const QString &caption) {
+        for (int c = 0; c < list->columnCount(); ++c)
+            if (list->headerData(c, Qt::Horizontal).toString() == caption)
+                return c;
+        return -1;
+    };
+    QCOMPARE(list->rowCount(), 2);
+    // The refusal's reason and the time are shown.
+    QCOMPARE(list->index(0, column(QStringLiteral("原因"))).data().toString(), QStringLiteral("-4:余额不足"));
+    QVERIFY(!list->index(1, column(QStringLiteral("时间"))).data().toString().isEmpty());
+    // The filter narrows the list to one kind and back.
+    w.failedFilter()->setCurrentIndex(2);
+    QCOMPARE(list->rowCount(), 1);
+    QCOMPARE(list->index(0, column(QStringLiteral("状态"))).data().toString(), QStringLiteral("待确认"));
+    w.failedFilter()->setCurrentIndex(1);
+    QCOMPARE(list->rowCount(), 1);
+    QCOMPARE(list->index(0, column(QStringLiteral("状态"))).data().toString(), QStringLiteral("发送失败"));
+    w.failedFilter()->setCurrentIndex(0);
+    QCOMPARE(list->rowCount(), 2);
+
+    QItemSelectionModel *sel = w.grid(TFrmMsgList::Failed)->selectionModel();
+    sel->clearSelection();
+    if (selected.contains(QLatin1Char('f')))
+        sel->select(list->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (selected.contains(QLatin1Char('u')))
+        sel->select(list->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_ui.clear();
+    m_ui.answers.enqueue(answer ? UiServices::Answer::Yes : UiServices::Answer::No);
+    if (action == QStringLiteral("mark"))
+        w.markSelectedSent();
+    else if (action == QStringLiteral("resend"))
+        w.resendFailed();
+    else
+        w.clearList(TFrmMsgList::Failed);
+
+    auto state = [](qint64 sn) {
+        const QVariant v = Database::con1().value(QStringLiteral("select State from sms where Sn=:s"), {{"s", sn}});
+        return v.isValid() && !v.isNull() ? v.toString() : QStringLiteral("-");
+    };
+    QCOMPARE(state(f) + state(u), states);
+    if (asked.isEmpty()) {
+        QVERIFY(m_ui.messages.isEmpty());
+    } else {
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY2(m_ui.lastText().contains(asked), qPrintable(m_ui.lastText()));
+        if (m_ui.last().caption == QStringLiteral("询问"))
+            QVERIFY(!m_ui.last().defaultYes);
+    }
 }
 
 void TestSmsWindows::sendModeDialog()
