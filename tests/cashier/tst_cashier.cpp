@@ -368,8 +368,11 @@ void TestCashier::chargeItems()
     QVERIFY(!ChargeItems::remove(items.at(0)));
     QVERIFY(!ChargeItems::remove(items.at(1)));
     QVERIFY(ChargeItems::remove(items.at(2)));
-    QCOMPARE(ui.messages.size(), 2);
-    QCOMPARE(ui.lastText(), QStringLiteral("该收费项目不能删除，删除后会发生异常！"));
+    // The two built-in items are refused; the third is deleted after its question.
+    QCOMPARE(ui.messages.size(), 3);
+    QCOMPARE(ui.messages.at(0).text, QStringLiteral("该收费项目不能删除，删除后会发生异常！"));
+    QCOMPARE(ui.messages.at(1).text, QStringLiteral("该收费项目不能删除，删除后会发生异常！"));
+    QCOMPARE(ui.lastText(), QStringLiteral("确定要删除该收费项目吗?"));
     QCOMPARE(names(), (QStringList{"安瓶", "加片", "礼服", "放大"}));
 
     // Renaming only what is still as it was read.

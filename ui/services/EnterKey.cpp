@@ -15,6 +15,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -199,6 +200,18 @@ public:
                 p->setTabChangesFocus(true);
             else if (auto *t = qobject_cast<QTextEdit *>(watched))
                 t->setTabChangesFocus(true);
+            return false;
+        case QEvent::FocusIn:
+            // Arriving in a multi-line box from another box (Enter, Tab), the
+            // cursor goes to the end of what is there: the next typing adds to
+            // the text, and Enter there breaks a line or moves on, never
+            // pushing the text down. A click keeps the place clicked.
+            if (static_cast<QFocusEvent *>(e)->reason() != Qt::MouseFocusReason) {
+                if (auto *p = qobject_cast<QPlainTextEdit *>(watched); p && !p->textCursor().hasSelection())
+                    p->moveCursor(QTextCursor::End);
+                else if (auto *t = qobject_cast<QTextEdit *>(watched); t && !t->textCursor().hasSelection())
+                    t->moveCursor(QTextCursor::End);
+            }
             return false;
         case QEvent::Show:
             // A window's own Show comes after its children's, when a button
